@@ -1,0 +1,44 @@
+// Inside the PC: how its parts reach each other. Not for the program's code.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/Registers.h"
+
+namespace pc::detail {
+
+// Power-on state of each part; resetMachine() calls them, the event queue first.
+void resetSchedule();
+void resetInterrupts();
+void resetPic();
+void resetTimer();
+void resetSpeaker();
+void resetKeyboard();
+void resetUarts();
+void resetVideo();
+void resetMouse();
+void resetStandardOutput();
+
+// The services behind callService().
+void videoService(Registers& regs);     // INT 10h
+void serialService(Registers& regs);    // INT 14h
+void keyboardService(Registers& regs);  // INT 16h
+void dosService(Registers& regs);       // INT 21h
+void mouseService(Registers& regs);     // INT 33h
+
+// The I/O space: each device maps its ports at reset. Unmapped ports read FFh.
+struct PortHandler {
+    std::uint8_t (*read)(std::uint16_t port);
+    void (*write)(std::uint16_t port, std::uint8_t value);
+};
+void mapPorts(std::uint16_t first, std::uint16_t count, PortHandler handler);
+
+// Runs the events that are due; with `block`, first waits for the next one (or outside input).
+// Interrupts are delivered afterwards when enabled. Returns true when anything happened.
+bool pump(bool block);
+
+// Marks video memory changed, so the renderer looks at it.
+void videoChanged();
+bool takeVideoChanged();
+
+}  // namespace pc::detail

@@ -1,0 +1,19 @@
+// Port I/O on the PC's I/O space: the UARTs, the 8259, PIT channel 2 and port 61h.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+std::uint8_t inb(std::uint16_t port);
+void outb(std::uint16_t port, std::uint8_t value);
+
+inline constexpr std::uint16_t kPicCommand = 0x20;
+inline constexpr std::uint16_t kPicMask = 0x21;
+inline constexpr std::uint16_t kPitChannel2 = 0x42;
+inline constexpr std::uint16_t kPitControl = 0x43;
+inline constexpr std::uint16_t kSpeakerPort = 0x61;
+inline constexpr std::uint16_t kCom1Base = 0x3F8;
+inline constexpr std::uint16_t kCom2Base = 0x2F8;
+
+}  // namespace pc

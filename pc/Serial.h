@@ -1,0 +1,50 @@
+// The far side of a UART: a Line (host serial device, simulator, or nothing).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+inline constexpr int kCom1 = 0;
+inline constexpr int kCom2 = 1;
+
+// What the UART receives from its line. Call it from the pump (an event or host input).
+class LineReceiver {
+public:
+    virtual ~LineReceiver() = default;
+    // One character arrived; `framingError` when it arrived at a different line speed.
+    virtual void receiveFromLine(std::uint8_t byte, bool framingError) = 0;
+};
+
+class Line {
+public:
+    virtual ~Line() = default;
+    // The UART attaches itself; bytes from the far end go to `receiver`.
+    virtual void attach(LineReceiver* receiver) = 0;
+    virtual void detach() = 0;
+    // False makes the UART read FFh from every register, as a missing UART does.
+    virtual bool present() = 0;
+    // A character has left the UART's shift register at machine time now.
+    virtual void transmit(std::uint8_t byte) = 0;
+    // Line speed from the divisor (115200 / divisor) and the line control register.
+    virtual void configure(int baud, std::uint8_t lineControl) = 0;
+    virtual void setModemControl(bool dtr, bool rts) = 0;
+    // For the port-blocked warning: the device, and why it is not usable ("" when it is).
+    virtual std::string deviceName() const = 0;
+    virtual std::string problem() const = 0;
+};
+
+// Joins a line to COM1 or COM2 (nullptr: nothing attached, the port reads FFh).
+// The line is not owned.
+void attachLine(int com, Line* line);
+Line* attachedLine(int com);
+
+// On the test machine: whether setting IER bit 1 with the transmitter empty raises the
+// transmitter-empty interrupt at once (real 8250s differ). True at reset.
+void setThreInterruptOnEnable(int com, bool raise);
+
+// Character time at the UART's current divisor: 10 bits (8N1) at 115200 / divisor baud.
+std::int64_t characterTimeNs(int com);
+
+}  // namespace pc

@@ -1,0 +1,8 @@
+// The About window.
+#pragma once
+
+namespace zorvad {
+
+int showAbout();
+
+}  // namespace zorvad

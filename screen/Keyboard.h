@@ -1,0 +1,17 @@
+// Keys, tick delays with the speaker, and timed waits.
+#pragma once
+
+namespace zorvad {
+
+extern int lastKey;     // CP866 code of the last key, or 0 for an extended key
+extern int lastExtKey;  // scan code of the last extended key
+
+bool keyWaiting();  // INT 16h function 01h
+void readKey();     // INT 21h function 08h, twice for an extended key
+void delayTicks(int frequency, int ticks);
+int waitKey(int ticks);
+int waitKeyOrClick(int ticks);
+
+void resetKeyState();
+
+}  // namespace zorvad

@@ -1,0 +1,17 @@
+// The mouse as the screens see it: driver state, position and left presses.
+#pragma once
+
+namespace zorvad {
+
+// 0 no driver; 1 a driver answered; 2 or 3 its buttons, after the set-up at start.
+extern int mouseState;
+extern int mouseButtons;
+extern int mouseColumn, mouseRow;
+extern int pressColumn, pressRow, pressCount;
+
+int readMouse();
+int readLeftPresses();
+
+void resetMouseState();
+
+}  // namespace zorvad

@@ -1,0 +1,68 @@
+// The controller simulator: up to 16 controllers on one line, the far end of the wire.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+using Nanoseconds = std::int64_t;
+
+enum class Kind { Plain, PlainSilentT, Vegur30, Vegur34, Vegur40, Vegur42, Vegur60, Vegur301, Vegur302, Vegur150 };
+enum class Fault { None, Silent, Late, BadCheck, Foreign, Noise, Short };
+
+struct ControllerConfig {
+    int address = 1;  // 1..16
+    Kind kind = Kind::Plain;
+    int stepMl = 10;            // dose step in millilitres
+    int flowLpm = 40;           // litres a minute
+    std::string version = "1.0";
+    std::string params = "0000";
+    std::uint8_t dip[3] = {0, 0, 0};  // reply bytes 18..20 of "U"
+    char circuits = '0';              // reply byte 19 of "T"
+    int state = 5;                    // dispenser state 1..7 at start
+    int turnaroundMs = 3;
+    Fault fault = Fault::None;
+};
+
+// "ADDR:KIND[,key=value...]"; on failure returns nullopt and says why in `error`.
+std::optional<ControllerConfig> parseControllerSpec(std::string_view spec, std::string& error);
+// The documented default line: several controllers showing every kind.
+std::vector<ControllerConfig> defaultLine();
+
+class Simulator {
+public:
+    explicit Simulator(std::vector<ControllerConfig> controllers = defaultLine(), int baud = 9600);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // A byte from the master, at time `t` on the caller's clock (monotonic, nanoseconds).
+    void receive(std::uint8_t byte, Nanoseconds t);
+    // Advances dispensing to time `t` and returns the reply bytes due by then, each with
+    // the time its last bit leaves the wire, paced at the line speed.
+    struct TimedByte {
+        Nanoseconds at;
+        std::uint8_t byte;
+    };
+    std::vector<TimedByte> takeOutput(Nanoseconds t);
+    // When the next reply byte is due, if any.
+    std::optional<Nanoseconds> nextOutputTime() const;
+
+    int baud() const;
+    void setBaud(int baud);
+    // Inspection and injected events, for tests and the -v trace.
+    int state(int address) const;          // 0 when no controller there
+    int delivered(int address) const;      // millilitres so far
+    void injectFailure(int address);       // state 6
+    void setFault(int address, Fault fault);
+
+private:
+    struct Impl;
+    Impl* impl_;
+};
+
+}  // namespace sim
