@@ -1,0 +1,36 @@
+// What the program knows about each of the 16 controller addresses.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace zorvad {
+
+struct ControllerSlot {
+    int linkOk = 0;
+    int extended = 0;
+    int included = 0;
+    int skipCount = 0;
+    char priceText[8] = {};
+    char doseText[8] = {};
+    char stateDigit = 0;
+    char circuitChar = 0;
+    std::uint8_t circuits[4] = {};
+    char stateText[25] = {};
+    char paramChars[4] = {};
+    int modelCode = 0;
+    char versionText[5] = {};
+    int refresh = 0;
+    int doseStep = 0;
+    std::uint8_t dipGroups = 0;
+    std::uint8_t dipNibbles[6] = {};
+    int skipLimit = 0;
+};
+
+// Index 1..16 is the controller address; index 0 is unused.
+extern std::array<ControllerSlot, 17> controllerTable;
+
+// The start-up values; draws each slot's random skip count from the program's generator.
+void initControllerTable();
+
+}  // namespace zorvad
