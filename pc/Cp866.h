@@ -115,12 +115,29 @@ void appendUtf8(std::string& out, char32_t c);
 
 }  // namespace pc
 
-// "Текст"_cp is the CP866 form of a UTF-8 literal, made by the compiler.
-template <pc::Utf8Literal L>
-consteval auto operator""_cp() {
-    return pc::makeCp866<L>();
-}
-
 // A CP866 literal that lives for the whole run, for tables of texts.
 template <pc::Utf8Literal L>
 inline constexpr auto kCp866Literal = pc::makeCp866<L>();
+
+// "Текст"_cp is the CP866 form of a UTF-8 literal, made by the compiler. It names the
+// static text, so a pointer taken from it stays valid for the whole run.
+#if defined(__clang__) && __clang_major__ < 15
+// Clang 14 crashes printing a literal operator with a class-type template parameter in a
+// diagnostic note (any std::string made from a literal), so it gets the character-pack form.
+namespace pc {
+template <char... Chars>
+inline constexpr char kLiteralChars[] = {Chars..., '\0'};
+}  // namespace pc
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+template <typename Char, Char... Chars>
+consteval const auto& operator""_cp() {
+    return kCp866Literal<pc::Utf8Literal(pc::kLiteralChars<Chars...>)>;
+}
+#pragma clang diagnostic pop
+#else
+template <pc::Utf8Literal L>
+consteval const auto& operator""_cp() {
+    return kCp866Literal<L>;
+}
+#endif

@@ -18,6 +18,8 @@ void resetUarts();
 void resetVideo();
 void resetMouse();
 void resetStandardOutput();
+void resetIoPorts();  // empties the port map; before the devices map theirs
+void resetPump();
 
 // The services behind callService().
 void videoService(Registers& regs);     // INT 10h
@@ -36,6 +38,17 @@ void mapPorts(std::uint16_t first, std::uint16_t count, PortHandler handler);
 // Runs the events that are due; with `block`, first waits for the next one (or outside input).
 // Interrupts are delivered afterwards when enabled. Returns true when anything happened.
 bool pump(bool block);
+
+// Runs the events due at machine time now, in order. Returns true when any ran.
+bool runDueEvents();
+
+// The 8259 side of delivery: the line to deliver next (pending, unmasked, above every line
+// in service), now marked in service; -1 when none.
+int acknowledgeIrq();
+
+// Requests delivered at the next delivery point: Ctrl-Break (INT 1Bh) and the world's exit.
+void requestCtrlBreak();
+void requestTermination(int exitCode);
 
 // Marks video memory changed, so the renderer looks at it.
 void videoChanged();

@@ -19,7 +19,8 @@ inline constexpr int kVectorMouse = 0x33;
 
 using InterruptHandler = void (*)();
 
-// CLI and STI. Enabling delivers the IRQs that are pending, like STI does.
+// CLI and STI. Enabling delivers the IRQs that are pending, like STI does (not while the
+// program is already ending, when the flag is only set).
 void disableInterrupts();
 void enableInterrupts();
 bool interruptsEnabled();
@@ -28,7 +29,8 @@ bool interruptsEnabled();
 class InterruptGuard {
 public:
     InterruptGuard() : wasEnabled_(interruptsEnabled()) { disableInterrupts(); }
-    ~InterruptGuard() {
+    // Enabling may deliver a handler that ends the program, which leaves by throwing.
+    ~InterruptGuard() noexcept(false) {
         if (wasEnabled_) enableInterrupts();
     }
     InterruptGuard(const InterruptGuard&) = delete;

@@ -52,6 +52,8 @@ public:
 
     // The screen: row text (UTF-8, 80 columns), one cell's character (CP866) and attribute.
     std::string rowText(int row) const;
+    // `count` cells of a row from `column` on (UTF-8), so tests can address columns, not bytes.
+    std::string cellsText(int row, int column, int count) const;
     std::string screenText() const;  // 25 rows joined by '\n'
     std::uint8_t character(int row, int column) const;
     std::uint8_t attribute(int row, int column) const;
@@ -78,6 +80,7 @@ private:
     std::string standardOutput_;
     int bells_ = 0;
     int presents_ = 0;
+    bool toneOn_ = false;
 };
 
 }  // namespace pc
