@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,12 @@ public:
     int delivered(int address) const;      // millilitres so far
     void injectFailure(int address);       // state 6
     void setFault(int address, Fault fault);
+
+    // What the -v trace shows: a request frame taken in, a reply put on the wire (noise and
+    // cut-offs included), or bytes the frame reader threw away.
+    enum class TraceKind { In, Out, Skipped };
+    using Trace = std::function<void(TraceKind, Nanoseconds, const std::vector<std::uint8_t>&)>;
+    void setTrace(Trace trace);
 
 private:
     struct Impl;

@@ -1,0 +1,49 @@
+// zorvad-sim's end of the wire: a new pty (optionally linked from a path) or a serial device, raw 8N1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pc::host {
+
+// Monotonic time in nanoseconds, the simulator's clock in zorvad-sim.
+std::int64_t steadyNow();
+
+// SIGINT, SIGTERM and SIGHUP end the program cleanly: they only set a flag that wait() sees.
+void catchStopSignals();
+bool stopRequested();
+
+class SimPort {
+public:
+    // A new pty at `baud`; `linkPath` (may be empty) becomes a symbolic link to it until the port
+    // is destroyed. An existing symbolic link there is replaced, anything else is left alone.
+    static std::unique_ptr<SimPort> createPty(const std::string& linkPath, int baud, std::string& error);
+    // A serial device, opened for exclusive use.
+    static std::unique_ptr<SimPort> openDevice(const std::string& device, int baud, std::string& error);
+    ~SimPort();
+    SimPort(const SimPort&) = delete;
+    SimPort& operator=(const SimPort&) = delete;
+
+    // The pty's slave device, or the serial device.
+    const std::string& path() const { return path_; }
+
+    enum class Wait { Input, Timeout, Stop, Failed };
+    // Waits until bytes arrive (appended to `input`), steadyNow() reaches `deadline`, or a stop
+    // signal comes. Failed: the device is gone (see problem()).
+    Wait wait(std::int64_t deadline, std::vector<std::uint8_t>& input);
+    // Writes all of `bytes`; false when the other side cannot take them (they are dropped).
+    bool write(const std::vector<std::uint8_t>& bytes);
+    const std::string& problem() const { return problem_; }
+
+private:
+    SimPort() = default;
+    int fd_ = -1;
+    bool pty_ = false;
+    std::string path_;
+    std::string linkPath_;
+    std::string problem_;
+};
+
+}  // namespace pc::host

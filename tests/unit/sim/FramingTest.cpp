@@ -1,0 +1,129 @@
+// The request reader: sync on 01h, resync after garbage, broken-off frames and pauses.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "SimTestSupport.h"
+#include "sim/FrameReader.h"
+
+using namespace simtest;
+
+namespace {
+
+std::vector<std::uint8_t> bytes(const sim::Frame& f) { return {f.begin(), f.end()}; }
+
+std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+sim::Simulator plainLine() {
+    sim::ControllerConfig c;
+    c.address = 1;
+    return sim::Simulator({c});
+}
+
+}  // namespace
+
+TEST(Framing, GarbageAndBrokenOffFramesBeforeARequestAreSkipped) {
+    const auto good = bytes(request(1, '4'));
+    const std::vector<std::uint8_t> partial(good.begin(), good.begin() + 10);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> before;
+    };
+    const Case cases[] = {
+        {"noise", {0x00, 0xFF, 0x55, 0x30, 0x02, 0x03}},
+        {"a start byte alone", {0x01}},
+        {"a broken-off frame", partial},
+        {"two broken-off frames", partial + partial},
+        {"a start byte and a wrong text marker", {0x01, '0', '1', '4', 'X'}},
+        {"a full frame minus its end", std::vector<std::uint8_t>(good.begin(), good.begin() + 21)},
+    };
+    for (const Case& c : cases) {
+        sim::Simulator simulator = plainLine();
+        Master master(simulator);
+        master.send(c.before + good);
+        const auto out = master.listen();
+        ASSERT_EQ(out.size(), 23u) << c.name;
+        EXPECT_EQ(out[18].byte, '0') << c.name;
+    }
+}
+
+TEST(Framing, StartByteAsCheckByteIsPartOfTheFrame) {
+    // A parameter character chosen so that the check byte is 01h: the reader must not take
+    // it for the start of a new frame.
+    sim::Frame f = request(1, '4');
+    f[20] = 0;
+    f[20] = static_cast<std::uint8_t>(sim::checkByte(f) ^ 0x01);
+    f[22] = sim::checkByte(f);
+    ASSERT_EQ(f[22], 0x01);
+    sim::Simulator simulator = plainLine();
+    Master master(simulator);
+    master.send(f);
+    const auto out = master.listen();
+    ASSERT_EQ(out.size(), 23u);
+    EXPECT_EQ(out[18].byte, '0');
+}
+
+TEST(Framing, PauseBreaksAFrameOffAndTheNextStartByteBeginsAnew) {
+    const auto good = bytes(request(1, '4'));
+    sim::Simulator simulator = plainLine();
+    Master master(simulator);
+    // 22 bytes of a frame, a long pause, then a whole frame: the leftover 01h must not be taken
+    // as the first frame's check byte.
+    master.send(std::vector<std::uint8_t>(good.begin(), good.begin() + 22));
+    master.wait(50 * kMs);
+    master.send(good);
+    const auto out = master.listen();
+    ASSERT_EQ(out.size(), 23u);
+    EXPECT_EQ(out[18].byte, '0');
+
+    // Without the pause the same bytes make one frame with a wrong check byte, and the rest is noise.
+    sim::Simulator again = plainLine();
+    Master quick(again);
+    quick.send(std::vector<std::uint8_t>(good.begin(), good.begin() + 22) + good);
+    const auto first = quick.listen();
+    ASSERT_GE(first.size(), 23u);
+    EXPECT_EQ(first[18].byte, '3');
+}
+
+TEST(Framing, MasterThatStallsMidFrameIsStillAnswered) {
+    const auto good = bytes(request(1, '4'));
+    for (std::size_t cut : {1u, 4u, 12u, 21u, 22u}) {
+        sim::Simulator simulator = plainLine();
+        Master master(simulator);
+        master.send(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+        master.wait(30 * kMs);
+        master.send(std::vector<std::uint8_t>(good.begin() + static_cast<long>(cut), good.end()));
+        const auto out = master.listen();
+        ASSERT_EQ(out.size(), 23u) << "cut at " << cut;
+        EXPECT_EQ(out[18].byte, '0') << "cut at " << cut;
+    }
+}
+
+TEST(Framing, RandomGarbageNeverStallsTheReader) {
+    std::mt19937 random(7);
+    sim::Simulator simulator = plainLine();
+    Master master(simulator);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<std::uint8_t> garbage(random() % 60);
+        for (auto& b : garbage) b = static_cast<std::uint8_t>(random());
+        master.send(garbage);
+        master.wait(50 * kMs);  // whatever the garbage started is broken off by the pause
+        master.send(request(1, '4'));
+        const auto out = master.listen(100 * kMs);
+        ASSERT_GE(out.size(), 23u) << "round " << round;
+        EXPECT_EQ(out[out.size() - 23].byte, 0x01);
+        EXPECT_EQ(out[out.size() - 5].byte, '0') << "round " << round;
+    }
+}
+
+TEST(Framing, ReaderReportsWhatItSkips) {
+    sim::FrameReader reader(10 * kMs);
+    Nanoseconds t = 0;
+    for (std::uint8_t b : {0x00, 0x01, 0x30, 0x01}) EXPECT_FALSE(reader.push(b, t += kMs));
+    EXPECT_EQ(reader.takeSkipped(), (std::vector<std::uint8_t>{0x00, 0x01, 0x30}));
+    EXPECT_TRUE(reader.collecting());
+    EXPECT_TRUE(reader.takeSkipped().empty());
+}
