@@ -15,7 +15,11 @@ int emptyPolls = 0;
 
 }  // namespace
 
-void halt() { detail::pump(true); }
+// A program that halts between its polls is not spinning: its polls start a new run.
+void halt() {
+    emptyPolls = 0;
+    detail::pump(true);
+}
 
 void idlePoll() {
     if (detail::pump(false)) {

@@ -1,0 +1,9 @@
+#include "core/Settings.h"
+
+namespace zorvad {
+
+Settings settings;
+
+void resetSettings() { settings = Settings{}; }
+
+}  // namespace zorvad

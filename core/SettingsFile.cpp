@@ -1,0 +1,127 @@
+#include "core/SettingsFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace zorvad {
+
+int settingsLoaded = 0;
+
+namespace {
+
+constexpr char kSignature[11] = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', '\0'};
+
+// One 16-bit field of the file: where it sits, the record's member, its range.
+struct WordField {
+    std::size_t offset;
+    int Settings::*member;
+    int maximum;
+};
+
+constexpr WordField kWordFields[] = {
+    {11, &Settings::port, 1},
+    {13, &Settings::speedCode, 3},
+    {15, &Settings::extensionsEnabled, 1},
+    {17, &Settings::precheckEnabled, 1},
+    {19, &Settings::extraCommandsEnabled, 1},
+    {25, &Settings::monochrome, 1},
+};
+constexpr std::size_t kPriceOffset = 21;
+constexpr int kPriceMaximum = 999999;
+
+std::uint8_t byteAt(const std::uint8_t* data, std::size_t size, std::size_t i) {
+    return i < size ? data[i] : 0xFF;  // a read past the end gives FFh
+}
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+SettingsBytes encodeSettings(const Settings& values) {
+    SettingsBytes bytes{};
+    std::memcpy(bytes.data(), kSignature, sizeof kSignature);
+    for (const WordField& field : kWordFields) {
+        auto v = static_cast<std::uint32_t>(values.*field.member);
+        bytes[field.offset] = static_cast<std::uint8_t>(v);
+        bytes[field.offset + 1] = static_cast<std::uint8_t>(v >> 8);
+    }
+    auto price = static_cast<std::uint32_t>(values.price);
+    for (std::size_t k = 0; k < 4; ++k) bytes[kPriceOffset + k] = static_cast<std::uint8_t>(price >> (8 * k));
+    return bytes;
+}
+
+int decodeSettings(const std::uint8_t* data, std::size_t size, Settings& out) {
+    for (std::size_t i = 0; i < sizeof kSignature; ++i)
+        if (byteAt(data, size, i) != static_cast<std::uint8_t>(kSignature[i])) return 2;
+    Settings read = out;
+    for (const WordField& field : kWordFields) {
+        int v = byteAt(data, size, field.offset) + 256 * byteAt(data, size, field.offset + 1);
+        if (v > field.maximum) return 2;
+        read.*field.member = v;
+    }
+    std::uint32_t price = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        price |= static_cast<std::uint32_t>(byteAt(data, size, kPriceOffset + k)) << (8 * k);
+    auto signedPrice = static_cast<std::int32_t>(price);
+    if (signedPrice < 0 || signedPrice > kPriceMaximum) return 2;
+    read.price = signedPrice;
+    out = read;
+    return 0;
+}
+
+int readSettings() {
+    std::FILE* file = std::fopen(kSettingsFileName, "rb");
+    if (file == nullptr) return 1;
+    SettingsBytes bytes{};
+    std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    return decodeSettings(bytes.data(), got, settings);
+}
+
+int writeSettings() {
+    // A complete new file under a temporary name, flushed to the disk, then renamed over
+    // the old one: a crash or a full disk leaves either the old file or the new one.
+    std::string tempName = std::string(kSettingsFileName) + ".XXXXXX";
+    int fd = ::mkstemp(tempName.data());
+    if (fd < 0) return 1;
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    SettingsBytes bytes = encodeSettings(settings);
+    bool ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    ok = ok && writeAll(fd, bytes.data(), bytes.size());
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && std::rename(tempName.c_str(), kSettingsFileName) == 0;
+    if (!ok) {
+        ::unlink(tempName.c_str());
+        return 1;
+    }
+    int dir = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+void resetSettingsFile() { settingsLoaded = 0; }
+
+}  // namespace zorvad

@@ -1,0 +1,43 @@
+#include "core/SystemReset.h"
+
+#include "core/CommandDefaults.h"
+#include "core/CommandLine.h"
+#include "core/CtrlBreak.h"
+#include "core/Random.h"
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
+#include "core/TimerHook.h"
+#include "link/Commands.h"
+#include "link/ExchangeLog.h"
+#include "link/Frame.h"
+#include "link/SerialDriver.h"
+#include "link/StartupChecks.h"
+#include "modes/ControllerTable.h"
+#include "screen/ColourMap.h"
+#include "screen/Keyboard.h"
+#include "screen/Mouse.h"
+#include "screen/Screen.h"
+
+namespace zorvad {
+
+void resetSystemState() {
+    resetSettings();
+    resetSettingsFile();
+    resetCommandDefaults();
+    resetCommandLine();
+    resetRandom();
+    resetTimerHook();
+    resetCtrlBreakHook();
+    resetFrames();
+    resetExchangeLog();
+    resetSerialDriver();
+    resetCommandResults();
+    resetStartupChecks();
+    resetColourMap();
+    resetKeyState();
+    resetMouseState();
+    resetScreenState();
+    resetControllerTable();
+}
+
+}  // namespace zorvad

@@ -1,0 +1,7 @@
+#include "core/TickCount.h"
+
+namespace zorvad {
+
+int tickCount = 0;
+
+}  // namespace zorvad

@@ -1,0 +1,17 @@
+// The timer-tick hook on INT 1Ch: advances tickCount, runs the serial watchdog, chains on.
+#pragma once
+
+namespace zorvad {
+
+// On: saves the current INT 1Ch vector and installs timerTickHandler. Off: puts the saved
+// vector back. Returns 1 when it changed something, 0 otherwise.
+int hookTimer(int on);
+bool timerHooked();
+
+// The INT 1Ch handler itself.
+void timerTickHandler();
+
+// Load-time state: tickCount 0, not hooked (the vector table is not touched).
+void resetTimerHook();
+
+}  // namespace zorvad

@@ -1,0 +1,31 @@
+#include "link/Exchange.h"
+
+#include "link/ExchangeLog.h"
+#include "link/Frame.h"
+#include "link/SerialDriver.h"
+#include "pc/Interrupts.h"
+
+namespace zorvad {
+
+namespace {
+
+// The interrupt-driven transfer: start it, then sleep until the watchdog decides.
+ExchangeResult interruptTransfer() {
+    // A closed port has no watchdog to end the wait.
+    if (portOpen != 1) return exchangeNoLink;
+    if (startTransfer() != 0) return exchangeNoLink;
+    while (transferOutcome == 0) pc::halt();
+    return transferOutcome == 1 ? exchangeOk : exchangeNoLink;
+}
+
+}  // namespace
+
+ExchangeResult exchange(int addressIndex, char command, int number1, int number2) {
+    if (!buildRequest(addressIndex, command, number1, number2)) return exchangeBadReply;
+    ExchangeResult transfer = biosMode ? biosTransfer() : interruptTransfer();
+    if (transfer != exchangeOk) return exchangeNoLink;
+    logExchange(requestFrame, replyFrame);
+    return checkReply(addressIndex, command, replyFrame);
+}
+
+}  // namespace zorvad

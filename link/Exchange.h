@@ -1,0 +1,13 @@
+// One exchange with a controller: build the request, carry it, log it, check the reply.
+#pragma once
+
+#include "link/ExchangeResult.h"
+
+namespace zorvad {
+
+// addressIndex 1..16 a controller, 0 the broadcast address "00"; anything else gives 11
+// with nothing sent. The caller sets requestParams first. Blocks until the reply is in
+// or the transfer has failed.
+ExchangeResult exchange(int addressIndex, char command, int number1, int number2);
+
+}  // namespace zorvad

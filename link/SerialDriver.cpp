@@ -1,0 +1,296 @@
+#include "link/SerialDriver.h"
+
+#include <cstdint>
+
+#include "core/Random.h"
+#include "core/Settings.h"
+#include "link/Frame.h"
+#include "pc/IoPorts.h"
+#include "pc/Registers.h"
+
+namespace zorvad {
+
+int portOpen = 0;
+int uartBase = 0;
+pc::InterruptHandler savedSerialVector = nullptr;
+int transferState = 0;
+int transferIndex = 0;
+int transferPhase = 0;
+int transferOutcome = 0;
+int transferActive = 0;
+int transferId = 0;
+int txSeen = 0;
+int isrBusy = 0;
+int watchId = 0, watchTicks = 0, watchWasActive = 0;
+int biosMode = 0;
+
+void callBiosSerial(pc::Registers& regs) { pc::callService(pc::kVectorSerial, regs); }
+BiosSerialService biosSerialService = callBiosSerial;
+
+namespace {
+
+// UART registers, as offsets from uartBase.
+constexpr int kThr = 0, kRbr = 0, kDll = 0;
+constexpr int kIer = 1, kDlm = 1;
+constexpr int kIir = 2, kFcr = 2;
+constexpr int kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6;
+
+constexpr std::uint8_t kLcr8N1 = 0x03, kLcrDivisorLatch = 0x83;
+constexpr std::uint8_t kFcrFifoOn = 0x05;  // FIFO on, transmit FIFO cleared, trigger 1 byte
+constexpr std::uint8_t kIerNone = 0x00, kIerReceive = 0x01, kIerTransmit = 0x02;
+constexpr std::uint8_t kMcrOff = 0x00, kMcrOut2 = 0x08;
+constexpr std::uint8_t kIirNothing = 0x01;
+constexpr std::uint8_t kIirCauseMask = 0x06;
+constexpr std::uint8_t kIirModem = 0x00, kIirTransmit = 0x02, kIirReceive = 0x04, kIirLine = 0x06;
+constexpr std::uint8_t kEndOfInterrupt = 0x20;
+constexpr std::uint8_t kAllIrqsUnmasked = 0x00;
+constexpr std::uint8_t kStartByte = 0x01;
+constexpr int kFrameBytes = static_cast<int>(kFrameSize);
+constexpr int kTxWaitTurns = 100;
+
+struct PortMapping {
+    std::uint16_t base;
+    int vector;
+    std::uint16_t biosPort;
+};
+constexpr PortMapping kPorts[] = {
+    {pc::kCom1Base, pc::kVectorCom1, 0},
+    {pc::kCom2Base, pc::kVectorCom2, 1},
+};
+
+// INT 14h function 00h parameter bytes by speed code (8N1); 19200 starts from 9600.
+constexpr std::uint8_t kBiosInitByte[] = {0xE3, 0xC3, 0xA3, 0xE3};
+constexpr int kSpeed19200 = 3;
+constexpr std::uint8_t kDivisor19200 = 6;  // 115200 / 6
+constexpr std::uint8_t kInitBits8N1At9600 = 0xE3;
+
+const PortMapping& mappingForSetting() { return kPorts[settings.port == 1 ? 1 : 0]; }
+
+// The port the driver works on: the one it opened, whatever the setting says since.
+const PortMapping& currentMapping() {
+    return uartBase == pc::kCom2Base ? kPorts[1] : kPorts[0];
+}
+
+void writeUart(int reg, std::uint8_t value) { pc::outb(static_cast<std::uint16_t>(uartBase + reg), value); }
+std::uint8_t readUart(int reg) { return pc::inb(static_cast<std::uint16_t>(uartBase + reg)); }
+
+void biosInit(std::uint16_t biosPort, std::uint8_t parameters) {
+    pc::Registers regs;
+    regs.ah = 0x00;
+    regs.al = parameters;
+    regs.dx = biosPort;
+    biosSerialService(regs);
+}
+
+void quietUart() {
+    writeUart(kLcr, kLcr8N1);
+    writeUart(kIer, kIerNone);
+    writeUart(kMcr, kMcrOff);
+}
+
+void dataStep() {
+    if (transferState == 1) {
+        writeUart(kThr, requestFrame[static_cast<std::size_t>(transferIndex)]);
+        txSeen = 1;
+        if (++transferIndex >= kFrameBytes) {
+            transferIndex = 0;
+            transferState = 2;
+            txSeen = 0;
+            transferPhase = 1;
+            writeUart(kLcr, kLcr8N1);
+            writeUart(kIer, kIerReceive);
+            writeUart(kMcr, kMcrOut2);
+        }
+    } else if (transferState == 2) {
+        std::uint8_t byte = readUart(kRbr);
+        if (transferIndex != 0) {
+            replyFrame[static_cast<std::size_t>(transferIndex++)] = byte;
+        } else if (byte == kStartByte) {
+            replyFrame[0] = byte;
+            transferIndex = 1;
+        }  // anything else before the start byte is noise
+        if (transferIndex >= kFrameBytes) {
+            transferIndex = 0;
+            transferState = 0;
+            txSeen = 0;
+            transferPhase = 2;
+            quietUart();
+        }
+    }
+}
+
+}  // namespace
+
+int openPort() {
+    if (portOpen == 1) return 1;
+    const PortMapping& port = mappingForSetting();
+    uartBase = port.base;
+    transferState = 0;
+    int speed = settings.speedCode >= 0 && settings.speedCode <= kSpeed19200 ? settings.speedCode : 0;
+    biosInit(port.biosPort, kBiosInitByte[speed]);
+    if (speed == kSpeed19200) {
+        writeUart(kLcr, kLcrDivisorLatch);
+        writeUart(kDll, kDivisor19200);
+        writeUart(kDlm, 0x00);
+        writeUart(kLcr, kLcr8N1);
+        pc::Registers regs;
+        regs.ah = 0x04;
+        regs.al = 0x00;  // no break
+        regs.bh = 0x00;  // no parity
+        regs.bl = 0x00;  // one stop bit
+        regs.ch = 0x03;  // 8 data bits
+        regs.cl = 0x08;  // 19200
+        regs.dx = port.biosPort;
+        biosSerialService(regs);
+    }
+    savedSerialVector = pc::getVector(port.vector);
+    pc::setVector(port.vector, serialInterruptHandler);
+    pc::disableInterrupts();
+    pc::outb(pc::kPicMask, kAllIrqsUnmasked);
+    writeUart(kLcr, kLcr8N1);
+    writeUart(kIer, kIerNone);
+    writeUart(kMcr, kMcrOff);
+    writeUart(kFcr, kFcrFifoOn);
+    int modemControl = readUart(kMcr);
+    txSeen = 0;
+    portOpen = 1;
+    pc::enableInterrupts();
+    return modemControl;
+}
+
+int closePort() {
+    if (portOpen != 1) return 1;
+    const PortMapping& port = currentMapping();
+    pc::disableInterrupts();
+    quietUart();
+    readUart(kLsr);
+    readUart(kMsr);
+    pc::enableInterrupts();
+    pc::setVector(port.vector, savedSerialVector);
+    pc::disableInterrupts();
+    portOpen = 0;
+    pc::outb(pc::kPicMask, kAllIrqsUnmasked);
+    pc::enableInterrupts();
+    biosInit(port.biosPort, kInitBits8N1At9600);
+    return 0;
+}
+
+int startTransfer() {
+    if (transferState != 0) return transferState;
+    if (transferActive == 1) return 10;
+    transferId = nextRandom();
+    pc::disableInterrupts();
+    transferActive = 1;
+    transferState = 1;
+    transferPhase = 0;
+    transferOutcome = 0;
+    transferIndex = 0;
+    isrBusy = 0;
+    pc::outb(pc::kPicMask, kAllIrqsUnmasked);
+    readUart(kLsr);
+    readUart(kMsr);
+    writeUart(kFcr, kFcrFifoOn);
+    writeUart(kLcr, kLcr8N1);
+    writeUart(kIer, kIerTransmit);
+    writeUart(kMcr, kMcrOut2);
+    pc::enableInterrupts();  // a UART that signals an empty transmitter at once is served here
+    for (int turn = 0; turn < kTxWaitTurns && txSeen == 0 && transferPhase == 0; ++turn) {
+    }
+    if (txSeen != 0 || transferPhase != 0) return 0;
+    // No transmitter interrupt came: send the first byte from a software-raised one.
+    pc::raiseInterrupt(currentMapping().vector);
+    return 0;
+}
+
+void serialInterruptHandler() {
+    pc::disableInterrupts();
+    if (isrBusy == 0) {
+        isrBusy = 1;
+        // Entered with a transfer running means a data step is due: only its interrupt is enabled.
+        if (transferState == 1 || transferState == 2) dataStep();
+        for (std::uint8_t iir = readUart(kIir); (iir & kIirNothing) == 0; iir = readUart(kIir)) {
+            switch (iir & kIirCauseMask) {
+            case kIirTransmit:
+                if (transferState == 1) dataStep();
+                else writeUart(kThr, 0xFF);
+                break;
+            case kIirReceive:
+                if (transferState == 2) dataStep();
+                else readUart(kRbr);
+                break;
+            case kIirLine: readUart(kLsr); break;
+            case kIirModem: readUart(kMsr); break;
+            }
+        }
+        isrBusy = 0;
+    }
+    pc::outb(pc::kPicCommand, kEndOfInterrupt);
+    // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
+}
+
+void watchdogStep() {
+    if (watchWasActive == 0 && transferActive == 1) {
+        watchId = transferId;
+        watchTicks = 0;
+    }
+    if (transferActive == 1) ++watchTicks;
+    if (transferPhase == 2) {
+        transferOutcome = 1;
+        transferActive = 0;
+    } else if (transferActive == 1 && watchId == transferId && watchTicks >= kWatchdogTicks) {
+        transferOutcome = 2;
+        transferActive = 0;
+        transferPhase = 0;
+        transferState = 0;
+        quietUart();
+    }
+    watchWasActive = transferActive;
+}
+
+int biosTransfer() {
+    const std::uint16_t biosPort = currentMapping().biosPort;
+    pc::Registers regs;
+    regs.ah = 0x03;
+    regs.dx = biosPort;
+    biosSerialService(regs);
+    if (regs.ah & 0x01) {
+        pc::Registers drop;
+        drop.ah = 0x02;
+        drop.dx = biosPort;
+        biosSerialService(drop);
+    }
+    for (std::uint8_t byte : requestFrame) {
+        pc::Registers send;
+        send.ah = 0x01;
+        send.al = byte;
+        send.dx = biosPort;
+        biosSerialService(send);
+    }
+    pc::disableInterrupts();
+    for (std::uint8_t& byte : replyFrame) {
+        pc::Registers receive;
+        receive.ah = 0x02;
+        receive.dx = biosPort;
+        biosSerialService(receive);
+        if (receive.ah & 0x80) {
+            pc::enableInterrupts();
+            return 10;
+        }
+        byte = receive.al;
+    }
+    pc::enableInterrupts();
+    return 0;
+}
+
+void resetSerialDriver() {
+    portOpen = 0;
+    uartBase = 0;
+    savedSerialVector = nullptr;
+    transferState = transferIndex = transferPhase = transferOutcome = transferActive = 0;
+    transferId = txSeen = isrBusy = 0;
+    watchId = watchTicks = watchWasActive = 0;
+    biosMode = 0;
+    biosSerialService = callBiosSerial;
+}
+
+}  // namespace zorvad

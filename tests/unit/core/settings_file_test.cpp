@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/Settings.h"
+#include "core/SettingsFile.h"
+#include "tests/unit/core/TempDir.h"
+
+namespace {
+
+using namespace zorvad;
+using Bytes = std::vector<unsigned char>;
+using coretest::TempDir;
+
+const Bytes kSignature = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0};
+
+Bytes withSignature(const Bytes& fields) {
+    Bytes bytes = kSignature;
+    bytes.insert(bytes.end(), fields.begin(), fields.end());
+    return bytes;
+}
+
+const Bytes kDefaultFile = withSignature({0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0x20, 0x03, 0, 0, 0, 0});
+
+Settings changed() {
+    Settings s;
+    s.port = 1;
+    s.speedCode = 3;
+    s.extensionsEnabled = 0;
+    s.precheckEnabled = 0;
+    s.extraCommandsEnabled = 0;
+    s.price = 1234;
+    s.monochrome = 1;
+    return s;
+}
+const Bytes kChangedFile = withSignature({1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0xD2, 0x04, 0, 0, 1, 0});
+
+bool same(const Settings& a, const Settings& b) {
+    return a.port == b.port && a.speedCode == b.speedCode && a.extensionsEnabled == b.extensionsEnabled &&
+           a.precheckEnabled == b.precheckEnabled && a.extraCommandsEnabled == b.extraCommandsEnabled &&
+           a.price == b.price && a.monochrome == b.monochrome;
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    void SetUp() override {
+        resetSettings();
+        resetSettingsFile();
+    }
+    void TearDown() override { resetSettings(); }
+};
+
+TEST_F(SettingsFileTest, EncodedBytes) {
+    SettingsBytes defaults = encodeSettings(Settings{});
+    EXPECT_EQ(Bytes(defaults.begin(), defaults.end()), kDefaultFile);
+    SettingsBytes other = encodeSettings(changed());
+    EXPECT_EQ(Bytes(other.begin(), other.end()), kChangedFile);
+}
+
+TEST_F(SettingsFileTest, WriteThenReadGivesTheSameValues) {
+    settings = changed();
+    ASSERT_EQ(writeSettings(), 0);
+    EXPECT_EQ(TempDir::read(kSettingsFileName), kChangedFile);
+    resetSettings();
+    EXPECT_EQ(readSettings(), 0);
+    EXPECT_TRUE(same(settings, changed()));
+    // Only the file itself is left behind.
+    EXPECT_EQ(dir.names(), std::vector<std::string>{kSettingsFileName});
+}
+
+TEST_F(SettingsFileTest, WriteReplacesAnOlderFileWhole) {
+    TempDir::write(kSettingsFileName, Bytes(100, 'x'));
+    ASSERT_EQ(writeSettings(), 0);
+    EXPECT_EQ(TempDir::read(kSettingsFileName), kDefaultFile);
+}
+
+TEST_F(SettingsFileTest, MissingFileGivesOneAndChangesNothing) {
+    settings.price = 555;
+    EXPECT_EQ(readSettings(), 1);
+    EXPECT_EQ(settings.price, 555);
+}
+
+struct BadFile {
+    const char* what;
+    Bytes bytes;
+};
+
+Bytes patched(Bytes bytes, std::size_t at, std::initializer_list<unsigned char> values) {
+    for (unsigned char v : values) bytes[at++] = v;
+    return bytes;
+}
+
+TEST_F(SettingsFileTest, InvalidFilesGiveTwoAndChangeNothing) {
+    const BadFile cases[] = {
+        {"26 bytes", Bytes(kChangedFile.begin(), kChangedFile.end() - 1)},
+        {"empty", {}},
+        {"signature only", kSignature},
+        {"version 1.0", patched(kDefaultFile, 9, {'0'})},
+        {"no zero after the signature", patched(kDefaultFile, 10, {' '})},
+        {"port 2", patched(kDefaultFile, 11, {2, 0})},
+        {"port 256", patched(kDefaultFile, 11, {0, 1})},
+        {"speed code 4", patched(kDefaultFile, 13, {4, 0})},
+        {"extensions 2", patched(kDefaultFile, 15, {2, 0})},
+        {"pre-check 2", patched(kDefaultFile, 17, {2, 0})},
+        {"extra commands 2", patched(kDefaultFile, 19, {2, 0})},
+        {"price 1000000", patched(kDefaultFile, 21, {0x40, 0x42, 0x0F, 0x00})},
+        {"price FFFFFFFFh", patched(kDefaultFile, 21, {0xFF, 0xFF, 0xFF, 0xFF})},
+        {"monochrome 2", patched(kDefaultFile, 25, {2, 0})},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::write(kSettingsFileName, c.bytes);
+        settings = changed();
+        EXPECT_EQ(readSettings(), 2);
+        EXPECT_TRUE(same(settings, changed()));
+    }
+}
+
+TEST_F(SettingsFileTest, EdgesOfTheRangesAndExtraBytesAreAccepted) {
+    Bytes file = patched(kChangedFile, 21, {0x3F, 0x42, 0x0F, 0x00});  // 999999
+    file.insert(file.end(), {0xFF, 0xFF, 'j', 'u', 'n', 'k'});
+    TempDir::write(kSettingsFileName, file);
+    EXPECT_EQ(readSettings(), 0);
+    Settings expected = changed();
+    expected.price = 999999;
+    EXPECT_TRUE(same(settings, expected));
+}
+
+TEST_F(SettingsFileTest, UnreadableFileGivesTheDefaults) {
+    std::filesystem::create_directory(kSettingsFileName);  // opens, but reads nothing
+    EXPECT_NE(readSettings(), 0);
+    EXPECT_TRUE(same(settings, Settings{}));
+}
+
+TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
+    // A directory in the file's place: the rename over it fails after the data is written.
+    std::filesystem::create_directory(kSettingsFileName);
+    TempDir::write(std::string(kSettingsFileName) + "/keep", {1, 2, 3});
+    EXPECT_EQ(writeSettings(), 1);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{kSettingsFileName});
+    EXPECT_EQ(TempDir::read(std::string(kSettingsFileName) + "/keep"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(SettingsFileTest, DecodeOfShortDataReadsFFPastTheEnd) {
+    Settings out;
+    out.price = 7;
+    // 25 bytes: everything but monochrome, which then reads FFFFh.
+    EXPECT_EQ(decodeSettings(kDefaultFile.data(), 25, out), 2);
+    EXPECT_EQ(out.price, 7);
+    EXPECT_EQ(decodeSettings(kDefaultFile.data(), kDefaultFile.size(), out), 0);
+    EXPECT_EQ(out.price, 800);
+}
+
+}  // namespace

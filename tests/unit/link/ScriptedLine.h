@@ -1,0 +1,83 @@
+// A scripted far end for the driver tests: it answers each 23-byte request with the bytes
+// a script makes, paced at the line speed, and keeps what it was sent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "link/Frame.h"
+#include "pc/Clock.h"
+#include "pc/Schedule.h"
+#include "pc/Serial.h"
+
+namespace linktest {
+
+// A valid reply to a request: same address and command, the status and state digits,
+// then `body` over bytes 5.. (it may cover both), and the check byte made right.
+inline std::vector<std::uint8_t> replyTo(const zorvad::Frame& request, char status = '0', char state = '1',
+                                         const std::string& body = "") {
+    zorvad::Frame reply = request;
+    reply[zorvad::kFrameStatus] = static_cast<std::uint8_t>(status);
+    reply[zorvad::kFrameState] = static_cast<std::uint8_t>(state);
+    for (std::size_t i = 0; i < body.size() && 5 + i <= 20; ++i) reply[5 + i] = static_cast<std::uint8_t>(body[i]);
+    reply[zorvad::kFrameCheck] = zorvad::frameCheck(reply);
+    return {reply.begin(), reply.end()};
+}
+
+class ScriptedLine : public pc::Line {
+public:
+    using Script = std::function<std::vector<std::uint8_t>(const zorvad::Frame& request)>;
+
+    // Without a script every request gets a valid "accepted" reply.
+    Script script = [](const zorvad::Frame& request) { return replyTo(request); };
+    bool isPresent = true;
+    std::string device = "/dev/ttyS0";
+    std::string why;
+    pc::Nanoseconds turnaround = 3 * pc::kMillisecond;
+
+    std::vector<std::uint8_t> sent;
+    std::vector<zorvad::Frame> requests;
+    std::vector<int> bauds;  // every configure, in order
+    int baud = 9600;
+
+    void attach(pc::LineReceiver* receiver) override { receiver_ = receiver; }
+    void detach() override { receiver_ = nullptr; }
+    bool present() override { return isPresent; }
+    void transmit(std::uint8_t byte) override {
+        sent.push_back(byte);
+        current_.push_back(byte);
+        if (current_.size() < zorvad::kFrameSize) return;
+        zorvad::Frame request{};
+        std::copy(current_.begin(), current_.end(), request.begin());
+        current_.clear();
+        requests.push_back(request);
+        sendLater(script(request), turnaround);
+    }
+    void configure(int b, std::uint8_t) override {
+        baud = b;
+        bauds.push_back(b);
+    }
+    void setModemControl(bool, bool) override {}
+    std::string deviceName() const override { return device; }
+    std::string problem() const override { return why; }
+
+    // Bytes from the far end, one character time apart, the first `delay` from now.
+    void sendLater(const std::vector<std::uint8_t>& bytes, pc::Nanoseconds delay) {
+        pc::Nanoseconds character = 10 * pc::kSecond / baud;
+        pc::Nanoseconds at = pc::machineTime() + delay;
+        for (std::uint8_t byte : bytes) {
+            at += character;
+            pc::schedule(at, [this, byte] {
+                if (receiver_ != nullptr) receiver_->receiveFromLine(byte, false);
+            });
+        }
+    }
+
+private:
+    pc::LineReceiver* receiver_ = nullptr;
+    std::vector<std::uint8_t> current_;
+};
+
+}  // namespace linktest

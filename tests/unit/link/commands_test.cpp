@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Random.h"
+#include "core/Settings.h"
+#include "core/TimerHook.h"
+#include "link/Commands.h"
+#include "link/Frame.h"
+#include "link/SerialDriver.h"
+#include "pc/Serial.h"
+#include "pc/TestMachine.h"
+#include "tests/unit/link/ScriptedLine.h"
+
+namespace {
+
+using namespace zorvad;
+using linktest::replyTo;
+
+std::string params(const Frame& f) { return std::string(f.begin() + 17, f.begin() + 21); }
+std::string digits(const Frame& f, std::size_t at) { return std::string(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 6); }
+
+void resetAll() {
+    resetSettings();
+    resetSerialDriver();
+    resetFrames();
+    resetCommandResults();
+    resetTimerHook();
+    resetRandom();
+}
+
+// The routines against a scripted controller whose Test reply reports `state`.
+class CommandsTest : public ::testing::Test {
+protected:
+    linktest::ScriptedLine line;
+    pc::TestMachine tm;
+    char state = '5';
+    char testStatus = '0';
+    bool testSilent = false;
+    bool commandSilent = false;
+    std::string commandBody;  // bytes 5.. of the reply to the command itself
+
+    void SetUp() override {
+        resetAll();
+        pc::attachLine(pc::kCom1, &line);
+        line.script = [this](const Frame& request) -> std::vector<std::uint8_t> {
+            if (request[3] == '4') {
+                if (testSilent) return {};
+                return replyTo(request, testStatus, state);
+            }
+            if (commandSilent) return {};
+            return replyTo(request, '0', state, commandBody);
+        };
+    }
+    void TearDown() override { resetAll(); }
+
+    ExchangeResult run(const std::function<ExchangeResult()>& routine) {
+        ExchangeResult r = -1;
+        line.requests.clear();
+        tm.run([&] {
+            hookTimer(1);
+            openPort();
+            r = routine();
+            closePort();
+            hookTimer(0);
+        });
+        return r;
+    }
+    std::string commandsSent() const {
+        std::string sent;
+        for (const Frame& f : line.requests) sent += static_cast<char>(f[3]);
+        return sent;
+    }
+};
+
+struct RuleCase {
+    const char* name;
+    std::function<ExchangeResult()> routine;
+    int extensions;
+    char state;
+    ExchangeResult expected;
+    const char* sent;
+    int precheckDone;
+};
+
+TEST_F(CommandsTest, StateRulesOfThePrecheck) {
+    const RuleCase cases[] = {
+        {"start in 2, extensions", [] { return cmdStart(1, 1); }, 1, '2', 0, "45", 1},
+        {"start in 2, strict", [] { return cmdStart(1, 1); }, 0, '2', 14, "4", 1},
+        {"start in 3, extensions", [] { return cmdStart(1, 1); }, 1, '3', 0, "45", 1},
+        {"start in 3, strict", [] { return cmdStart(1, 1); }, 0, '3', 14, "4", 1},
+        {"start in 1, strict", [] { return cmdStart(1, 1); }, 0, '1', 0, "45", 1},
+        {"start in 4, strict", [] { return cmdStart(1, 1); }, 0, '4', 0, "45", 1},
+        {"start in 5", [] { return cmdStart(1, 1); }, 1, '5', 14, "4", 1},
+        {"start in 7", [] { return cmdStart(1, 1); }, 1, '7', 14, "4", 1},
+        {"start without precheck", [] { return cmdStart(1, 0); }, 0, '5', 0, "5", 0},
+        {"stop in 1, strict", [] { return cmdStop(1, 1); }, 0, '1', 14, "4", 1},
+        {"stop in 1, extensions", [] { return cmdStop(1, 1); }, 1, '1', 0, "46", 1},
+        {"stop in 6, extensions", [] { return cmdStop(1, 1); }, 1, '6', 0, "46", 1},
+        {"stop in 3, strict", [] { return cmdStop(1, 1); }, 0, '3', 0, "46", 1},
+        {"dose in 5", [] { return cmdDose(1, 1); }, 1, '5', 0, "41", 1},
+        {"dose in 1", [] { return cmdDose(1, 1); }, 1, '1', 14, "4", 1},
+        {"full tank in 5", [] { return cmdFullTank(1, 1); }, 0, '5', 0, "49", 1},
+        {"full tank in 3", [] { return cmdFullTank(1, 1); }, 1, '3', 14, "4", 1},
+        {"setup in 5", [] { return cmdSetup(1, 1); }, 1, '5', 0, "43", 1},
+        {"setup in 2", [] { return cmdSetup(1, 1); }, 1, '2', 14, "4", 1},
+        {"query params in any state", [] { return cmdQueryParams(1, 1); }, 0, '6', 0, "48", 1},
+        {"query version in any state", [] { return cmdQueryVersion(1, 1); }, 0, '7', 0, "4U", 1},
+        {"query version without precheck", [] { return cmdQueryVersion(1, 0); }, 0, '7', 0, "U", 0},
+        {"reset never prechecks", [] { return cmdReset(1); }, 0, '3', 0, "7", 0},
+        {"extended test never prechecks", [] { return cmdExtendedTest(1); }, 0, '3', 0, "T", 0},
+    };
+    for (const RuleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.extensionsEnabled = c.extensions;
+        state = c.state;
+        precheckDone = 7;
+        EXPECT_EQ(run(c.routine), c.expected);
+        EXPECT_EQ(commandsSent(), c.sent);
+        EXPECT_EQ(precheckDone, c.precheckDone);
+        if (c.precheckDone) {
+            EXPECT_EQ(stateChar, c.state);
+        }
+    }
+}
+
+TEST_F(CommandsTest, FailedPrecheckSendsNothingElse) {
+    struct Case {
+        bool silent;
+        char status;
+        ExchangeResult expected;
+    };
+    for (Case c : {Case{true, '0', 10}, Case{false, '1', 1}, Case{false, '3', 3}}) {
+        testSilent = c.silent;
+        testStatus = c.status;
+        stateChar = 'x';
+        EXPECT_EQ(run([] { return cmdStart(1, 1); }), c.expected);
+        EXPECT_EQ(commandsSent(), "4");
+        EXPECT_EQ(precheckDone, 0);
+        EXPECT_EQ(stateChar, 'x');
+        EXPECT_EQ(lastTestRequest, line.requests[0]);  // kept whatever the result
+    }
+}
+
+TEST_F(CommandsTest, TestKeepsTheStateAndBothFrames) {
+    state = '3';
+    setRequestParams("1234");
+    EXPECT_EQ(run([] { return cmdTest(4); }), 0);
+    EXPECT_EQ(stateChar, '3');
+    EXPECT_EQ(lastTestRequest, requestFrame);
+    EXPECT_EQ(lastTestReply, replyFrame);
+    EXPECT_EQ(params(requestFrame), "0000");
+    EXPECT_EQ(digits(requestFrame, 5), "000800");
+    Frame kept = lastTestReply;
+
+    testStatus = '2';  // a refused Test leaves the last good reply and state
+    EXPECT_EQ(run([] { return cmdTest(4); }), 2);
+    EXPECT_EQ(lastTestReply, kept);
+    EXPECT_EQ(stateChar, '3');
+    EXPECT_EQ(lastTestRequest, line.requests[0]);
+}
+
+TEST_F(CommandsTest, SetupCarriesTheUserParametersAfterAZeroTest) {
+    setRequestParams("1010");
+    EXPECT_EQ(run([] { return cmdSetup(2, 1); }), 0);
+    ASSERT_EQ(line.requests.size(), 2u);
+    EXPECT_EQ(params(line.requests[0]), "0000");
+    EXPECT_EQ(params(line.requests[1]), "1010");
+    EXPECT_EQ(params(requestFrame), "1010");
+
+    // Without the pre-check, and when the command's own exchange fails, they stay.
+    commandSilent = true;
+    setRequestParams("A5B6");
+    EXPECT_EQ(run([] { return cmdSetup(2, 0); }), 10);
+    EXPECT_EQ(params(line.requests[0]), "A5B6");
+    EXPECT_EQ(std::string(requestParams, 4), "A5B6");
+}
+
+TEST_F(CommandsTest, OtherCommandsSendZeroParameters) {
+    setRequestParams("9999");
+    EXPECT_EQ(run([] { return cmdStop(3, 0); }), 0);
+    EXPECT_EQ(params(line.requests[0]), "0000");
+    EXPECT_EQ(std::string(requestParams, 4), "0000");
+}
+
+TEST_F(CommandsTest, QueryParamsAndExtendedTestHandBackTheReplyCharacters) {
+    commandBody = "00000000000052C2";  // bytes 5..20: byte 18 is '2', data for "8"
+    EXPECT_EQ(run([] { return cmdQueryParams(1, 1); }), 0);
+    EXPECT_EQ(std::string(requestParams, 4), "52C2");
+
+    commandBody = "0000000000007003";
+    EXPECT_EQ(run([] { return cmdExtendedTest(1); }), 0);
+    EXPECT_EQ(std::string(requestParams, 4), "7003");
+
+    commandBody = "0000000000007203";  // a refusal hands nothing back
+    setRequestParams("0000");
+    EXPECT_EQ(run([] { return cmdExtendedTest(1); }), 2);
+    EXPECT_EQ(std::string(requestParams, 4), "0000");
+}
+
+TEST_F(CommandsTest, DoseSendsTheDoseAndReadsTheDeliveredOne) {
+    doseToSend = 12340;
+    commandBody = "000800012300";
+    EXPECT_EQ(run([] { return cmdDose(5, 1); }), 0);
+    ASSERT_EQ(line.requests.size(), 2u);
+    EXPECT_EQ(digits(line.requests[0], 11), "000000");  // the Test carries no dose
+    EXPECT_EQ(digits(line.requests[1], 11), "012340");
+    EXPECT_EQ(deliveredDose, 12300);
+
+    state = '1';  // refused before the exchange: the last dose stays
+    EXPECT_EQ(run([] { return cmdDose(5, 1); }), 14);
+    EXPECT_EQ(deliveredDose, 12300);
+
+    commandSilent = true;  // reached the exchange and failed: 0
+    EXPECT_EQ(run([] { return cmdDose(5, 0); }), 10);
+    EXPECT_EQ(deliveredDose, 0);
+}
+
+}  // namespace

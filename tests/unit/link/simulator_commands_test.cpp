@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/Random.h"
+#include "core/Settings.h"
+#include "core/TimerHook.h"
+#include "link/Commands.h"
+#include "link/Exchange.h"
+#include "link/Frame.h"
+#include "link/SerialDriver.h"
+#include "pc/Serial.h"
+#include "pc/TestMachine.h"
+#include "sim/Simulator.h"
+#include "sim/SimulatorLine.h"
+
+namespace {
+
+using namespace zorvad;
+
+void resetAll() {
+    resetSettings();
+    resetSerialDriver();
+    resetFrames();
+    resetCommandResults();
+    resetTimerHook();
+    resetRandom();
+}
+
+sim::ControllerConfig controller(int address, sim::Kind kind, int state = 5) {
+    sim::ControllerConfig c;
+    c.address = address;
+    c.kind = kind;
+    c.state = state;
+    return c;
+}
+
+// The command routines against the simulator on COM1.
+class SimulatorCommandsTest : public ::testing::Test {
+protected:
+    sim::Simulator simulator{{controller(1, sim::Kind::Plain), controller(2, sim::Kind::Vegur30),
+                              controller(16, sim::Kind::Plain, 1)}};
+    sim::SimulatorLine simLine{simulator};
+    pc::TestMachine tm;
+
+    void SetUp() override {
+        resetAll();
+        pc::attachLine(pc::kCom1, &simLine);
+    }
+    void TearDown() override { resetAll(); }
+
+    // Runs `body` with the timer hooked and the port open (or in BIOS mode).
+    void withPort(const std::function<void()>& body, bool bios = false) {
+        int code = tm.run([&] {
+            hookTimer(1);
+            ASSERT_EQ(openPort(), 0);
+            if (bios) {
+                biosMode = 1;
+                closePort();
+            }
+            body();
+            closePort();
+            hookTimer(0);
+        });
+        ASSERT_EQ(code, 0);
+    }
+};
+
+TEST_F(SimulatorCommandsTest, DoseStartStopResetCycle) {
+    settings.extensionsEnabled = 0;
+    withPort([&] {
+        ASSERT_EQ(cmdTest(1), 0);
+        EXPECT_EQ(stateChar, '5');
+        EXPECT_EQ(cmdStart(1, 1), 14);  // no dose yet
+        EXPECT_EQ(simulator.state(1), 5);
+
+        doseToSend = 2000;
+        ASSERT_EQ(cmdDose(1, 1), 0);
+        EXPECT_EQ(precheckDone, 1);
+        EXPECT_EQ(simulator.state(1), 1);
+        EXPECT_EQ(cmdDose(1, 1), 14);  // ready, not "no dose"
+
+        ASSERT_EQ(cmdStart(1, 1), 0);
+        EXPECT_EQ(simulator.state(1), 3);
+        ASSERT_EQ(cmdTest(1), 0);
+        EXPECT_EQ(stateChar, '3');
+
+        ASSERT_EQ(cmdStop(1, 1), 0);
+        EXPECT_NE(simulator.state(1), 3);
+        ASSERT_EQ(cmdReset(1), 0);
+        ASSERT_EQ(cmdTest(1), 0);
+        EXPECT_EQ(stateChar, '5');
+    });
+}
+
+TEST_F(SimulatorCommandsTest, AddressesSilenceAndBroadcast) {
+    withPort([&] {
+        EXPECT_EQ(cmdTest(16), 0);
+        EXPECT_EQ(stateChar, '1');
+        EXPECT_EQ(cmdTest(9), 10);  // nobody there
+        EXPECT_EQ(cmdReset(0), 10);  // the general stop is obeyed without an answer
+        EXPECT_EQ(cmdTest(17), 11);
+        EXPECT_EQ(cmdQueryVersion(2, 0), 0);
+        EXPECT_EQ(cmdQueryParams(2, 1), 0);
+        EXPECT_EQ(precheckDone, 1);
+    });
+}
+
+struct FaultCase {
+    sim::Fault fault;
+    ExchangeResult expected;
+};
+
+TEST_F(SimulatorCommandsTest, FaultyRepliesGiveTheirResultsAndTheLineGoesOn) {
+    const FaultCase cases[] = {
+        {sim::Fault::Silent, 10}, {sim::Fault::Short, 10}, {sim::Fault::BadCheck, 11},
+        {sim::Fault::Foreign, 11}, {sim::Fault::Noise, 0},  {sim::Fault::None, 0},
+    };
+    withPort([&] {
+        for (const FaultCase& c : cases) {
+            simulator.setFault(1, c.fault);
+            EXPECT_EQ(cmdTest(1), c.expected) << static_cast<int>(c.fault);
+            simulator.setFault(1, sim::Fault::None);
+            EXPECT_EQ(cmdTest(2), 0) << "after " << static_cast<int>(c.fault);
+        }
+    });
+}
+
+TEST_F(SimulatorCommandsTest, EverySpeed) {
+    for (int code : {0, 1, 2, 3}) {
+        const int baud[] = {9600, 4800, 2400, 19200};
+        SCOPED_TRACE(baud[code]);
+        resetAll();
+        settings.speedCode = code;
+        simulator.setBaud(baud[code]);
+        withPort([&] {
+            EXPECT_EQ(pc::characterTimeNs(pc::kCom1), 10 * pc::kSecond / baud[code]);
+            EXPECT_EQ(cmdTest(1), 0);
+        });
+        EXPECT_EQ(pc::characterTimeNs(pc::kCom1), 10 * pc::kSecond / 9600);  // the close leaves 9600
+    }
+    // A line at another speed garbles everything: no valid reply.
+    resetAll();
+    settings.speedCode = 1;
+    simulator.setBaud(9600);
+    withPort([&] { EXPECT_NE(cmdTest(1), 0); });
+}
+
+TEST_F(SimulatorCommandsTest, BiosModeAtNineSixHundred) {
+    settings.speedCode = 3;  // the close leaves 9600 whatever the setting
+    withPort(
+        [&] {
+            EXPECT_EQ(cmdTest(1), 0);
+            EXPECT_EQ(stateChar, '5');
+            EXPECT_EQ(cmdTest(9), 10);
+            EXPECT_EQ(cmdTest(2), 0);
+        },
+        true);
+}
+
+}  // namespace
