@@ -28,7 +28,7 @@ namespace zorvad {
 
 namespace {
 
-constexpr auto kCopyrightLine = "ZORVAD - программа проверки КУ ТРК. (C) 2025"_cp;
+constexpr auto kCopyrightLine = "ZORVAD - программа проверки КУ ТРК. (C) 2026"_cp;
 
 pc::Registers callMouse(std::uint16_t function) {
     pc::Registers regs;
