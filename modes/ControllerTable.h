@@ -32,5 +32,7 @@ extern std::array<ControllerSlot, 17> controllerTable;
 
 // The start-up values; draws each slot's random skip count from the program's generator.
 void initControllerTable();
+// Load-time value: every slot zero-filled.
+void resetControllerTable();
 
 }  // namespace zorvad

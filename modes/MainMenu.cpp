@@ -1,0 +1,245 @@
+#include "modes/MainMenu.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "core/Settings.h"
+#include "modes/MenuItems.h"
+#include "modes/ModeDispatch.h"
+#include "pc/Cp866.h"
+#include "screen/Help.h"
+#include "screen/Keyboard.h"
+#include "screen/Mouse.h"
+#include "screen/Screen.h"
+
+namespace zorvad {
+
+namespace {
+
+// What a key does in the menu.
+enum class KeyAction { None, Previous, Next, First, Last, Run, Help, Leave };
+
+struct MenuKey {
+    int key;     // lastKey; 0 for an extended key
+    int extKey;  // lastExtKey when key is 0
+    KeyAction action;
+};
+
+constexpr std::array<MenuKey, 19> menuKeys = {{
+    {0, 72, KeyAction::Previous},   // Up
+    {0, 75, KeyAction::Previous},   // Left
+    {0, 15, KeyAction::Previous},   // Shift-Tab
+    {0, 80, KeyAction::Next},       // Down
+    {0, 77, KeyAction::Next},       // Right
+    {0, 71, KeyAction::First},      // Home
+    {0, 73, KeyAction::First},      // PgUp
+    {0, 115, KeyAction::First},     // Ctrl-Left
+    {0, 79, KeyAction::Last},       // End
+    {0, 81, KeyAction::Last},       // PgDn
+    {0, 116, KeyAction::Last},      // Ctrl-Right
+    {13, 0, KeyAction::Run},        // Enter
+    {32, 0, KeyAction::Run},        // Space
+    {0, 59, KeyAction::Help},       // F1
+    {0, 68, KeyAction::Leave},      // F10
+    {0, 45, KeyAction::Leave},      // Alt-X
+    {0, 107, KeyAction::Leave},     // Alt-F4
+    {'Q', 0, KeyAction::Leave},
+    {'q', 0, KeyAction::Leave},
+}};
+
+KeyAction actionOfLastKey() {
+    for (const MenuKey& k : menuKeys) {
+        if (k.key != lastKey) continue;
+        if (k.key != 0 || k.extKey == lastExtKey) return k.action;
+    }
+    return KeyAction::None;
+}
+
+// Speed texts by Settings.speedCode.
+constexpr std::array<const char*, 4> speedTexts = {"9600", "4800", "2400", "19200"};
+
+constexpr const char* drawOnlyPrompt = kCp866Literal<" Для выхода в меню нажмите F9">.c_str();
+constexpr const char* headerTitle = kCp866Literal<"Программа проверки КУ ТРК">.c_str();
+
+bool isCommandsResult(int result) { return result >= modeCommandsBase && result <= modeCommandsBase + 16; }
+
+struct MenuState {
+    int interactive;
+    int selected;
+    int lastDrawn = 0;          // 0 forces the bar and the prompt to be drawn
+    int commandsController = 0;  // 0 lets the Commands mode choose its default
+};
+
+void showStatus(const char* text) {
+    lineBuffer = text;
+    showStatusLine(3);
+}
+
+std::string portAndSpeed() {
+    std::string text = settings.port == 1 ? "COM2 " : "COM1 ";
+    if (settings.speedCode >= 0 && settings.speedCode < static_cast<int>(speedTexts.size()))
+        text += speedTexts[static_cast<std::size_t>(settings.speedCode)];
+    return text;
+}
+
+void fullRedraw(MenuState& state) {
+    const std::string blanks(80, ' ');
+    setTextColours(15, 1);
+    setTextPosition(1, 1);
+    putText(blanks);
+    setTextPosition(1, 25);
+    putText(headerTitle);
+    setTextColours(7, 1);
+    setTextPosition(1, 70);
+    putText(portAndSpeed());
+    setTextColours(7, 0);
+    for (int row = 3; row <= 24; ++row) {
+        setTextPosition(row, 1);
+        putText(blanks);
+    }
+    showStatus("");
+    state.lastDrawn = 0;
+}
+
+void selectionStep(MenuState& state) {
+    if (state.selected == state.lastDrawn) return;
+    if (state.interactive) {
+        const bool known = state.selected >= 1 && state.selected <= menuItemCount;
+        showStatus(known ? menuItems[static_cast<std::size_t>(state.selected - 1)].prompt : "");
+    }
+    setTextPosition(2, 1);
+    for (int item = 1; item <= menuItemCount; ++item) {
+        if (state.interactive && item == state.selected)
+            setTextColours(0, 7);
+        else
+            setTextColours(7, 0);
+        putText(menuItems[static_cast<std::size_t>(item - 1)].text);
+    }
+    state.lastDrawn = state.selected;
+}
+
+// What the menu does after a mode has returned, or after a click.
+enum class Next { ShowMenu, RunSelected, Leave };
+
+Next menuClickRule(MenuState& state) {
+    if (pressRow == 3) return Next::ShowMenu;
+    if (pressRow != 2) return Next::RunSelected;
+    const int item = menuItemAt(pressColumn);
+    if (item == 0) return Next::ShowMenu;
+    state.selected = item;
+    return pressCount > 1 ? Next::RunSelected : Next::ShowMenu;
+}
+
+Next handleResult(MenuState& state, int result) {
+    if (result == modeLeaveProgram) return Next::Leave;
+    if (result == modeMenuClicked) return menuClickRule(state);
+    return Next::ShowMenu;
+}
+
+// Poll or Run mode, switching to the Commands mode for a controller and back.
+int runPollOrRun(int runFlag) {
+    int controller = 0;
+    for (;;) {
+        const int result = modeDispatch.pollRun(controller, runFlag);
+        if (!isCommandsResult(result)) return result;
+        const int back = modeDispatch.commands(result - modeCommandsBase);
+        if (!isCommandsResult(back)) return back;
+        controller = back - modeCommandsBase;
+    }
+}
+
+Next runSelected(MenuState& state) {
+    state.lastDrawn = 0;
+    mainMenu(0, state.selected);
+    int result = modeBackToMenu;
+    switch (state.selected) {
+        case menuItemPoll:
+        case menuItemRun:
+            result = runPollOrRun(state.selected == menuItemRun ? 1 : 0);
+            break;
+        case menuItemCommands:
+            result = modeDispatch.commands(state.commandsController);
+            if (isCommandsResult(result)) {
+                state.commandsController = result - modeCommandsBase;
+                return Next::ShowMenu;
+            }
+            if (result != modeMenuClicked && result != modeLeaveProgram) state.commandsController = 0;
+            break;
+        case menuItemSetup:
+            result = modeDispatch.setup();
+            break;
+        case menuItemHelp:
+            result = modeDispatch.help(helpGeneral);
+            break;
+        case menuItemExit:
+            return Next::Leave;
+        default:
+            break;
+    }
+    return handleResult(state, result);
+}
+
+// Looks once at the mouse and once at the keyboard; says whether to run the selected item
+// or leave.
+Next pollInput(MenuState& state) {
+    if (readLeftPresses() >= 1 && pressRow == 2) {
+        const int item = menuItemAt(pressColumn);
+        if (item != 0) {
+            if (item == state.selected) return Next::RunSelected;
+            state.selected = item;
+            if (pressCount > 1) return Next::RunSelected;
+        }
+    }
+    if (!keyWaiting()) return Next::ShowMenu;
+    readKey();
+    switch (actionOfLastKey()) {
+        case KeyAction::Previous:
+            state.selected = state.selected <= 1 ? menuItemCount : state.selected - 1;
+            break;
+        case KeyAction::Next:
+            state.selected = state.selected >= menuItemCount ? 1 : state.selected + 1;
+            break;
+        case KeyAction::First:
+            state.selected = 1;
+            break;
+        case KeyAction::Last:
+            state.selected = menuItemCount;
+            break;
+        case KeyAction::Run:
+            return Next::RunSelected;
+        case KeyAction::Help:
+            state.selected = menuItemHelp;
+            return Next::RunSelected;
+        case KeyAction::Leave:
+            return Next::Leave;
+        case KeyAction::None:
+            break;
+    }
+    return Next::ShowMenu;
+}
+
+}  // namespace
+
+int mainMenu(int interactive, int firstItem) {
+    MenuState state{interactive, firstItem};
+    if (!interactive) {
+        showStatus(drawOnlyPrompt);
+        selectionStep(state);
+        return 0;
+    }
+    fullRedraw(state);
+    for (;;) {
+        selectionStep(state);
+        Next next = pollInput(state);
+        if (next == Next::Leave) return 0;
+        if (next != Next::RunSelected) continue;
+        // A mode may hand back a click that runs an item again at once.
+        do next = runSelected(state);
+        while (next == Next::RunSelected);
+        if (next == Next::Leave) return 0;
+        fullRedraw(state);
+    }
+}
+
+}  // namespace zorvad
