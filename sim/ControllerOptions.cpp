@@ -32,7 +32,7 @@ std::optional<int> hexDigit(char c) {
     return std::nullopt;
 }
 
-// A character the spec can carry: printable ASCII, and not the item separator.
+// A character an option value can carry: printable ASCII, and not the item separator.
 bool specCharacter(char c) { return c >= 0x20 && c <= 0x7E && c != ','; }
 
 using KeyParser = bool (*)(std::string_view value, ControllerConfig& config);
