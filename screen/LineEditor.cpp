@@ -1,0 +1,198 @@
+#include "screen/LineEditor.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "pc/Video.h"
+#include "screen/ColourMap.h"
+#include "screen/Keyboard.h"
+#include "screen/Screen.h"
+
+namespace zorvad {
+namespace {
+
+constexpr std::uint16_t kInsertCursor = 0x0607;     // underline
+constexpr std::uint16_t kOverwriteCursor = 0x0007;  // block
+constexpr std::uint16_t kHiddenCursor = 0x2000;
+
+constexpr int kTabStep = 8;
+
+enum class Outcome { Stay, Accept, Cancel };
+
+struct Field {
+    std::string cells;
+    int p = 0;
+    bool insertMode = true;
+    int last() const { return static_cast<int>(cells.size()) - 1; }
+    char& at(int i) { return cells[static_cast<std::size_t>(i)]; }
+};
+
+// Blanks and punctuation up to the slash, and the colon to the at sign.
+bool isSeparator(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return (code >= 32 && code <= 47) || (code >= 58 && code <= 64);
+}
+
+// Cells from..W one left, a blank into W.
+void closeGapAt(Field& f, int from) {
+    f.cells.erase(static_cast<std::size_t>(from), 1);
+    f.cells += ' ';
+}
+
+void typeCharacter(Field& f, char c) {
+    if (f.insertMode) {
+        f.cells.insert(static_cast<std::size_t>(f.p), 1, c);
+        f.cells.pop_back();  // the last cell's character is lost
+    } else {
+        f.at(f.p) = c;
+    }
+    if (f.p < f.last()) ++f.p;
+}
+
+Outcome backspace(Field& f) {
+    if (f.p == 0) return Outcome::Stay;
+    --f.p;
+    if (f.insertMode)
+        closeGapAt(f, f.p);
+    else
+        f.at(f.p) = ' ';
+    return Outcome::Stay;
+}
+
+Outcome deleteAtCursor(Field& f) {
+    if (f.insertMode)
+        closeGapAt(f, f.p);
+    else
+        f.at(f.p) = ' ';
+    return Outcome::Stay;
+}
+
+Outcome toggleInsert(Field& f) {
+    f.insertMode = !f.insertMode;
+    pc::text::setCursorShape(f.insertMode ? kInsertCursor : kOverwriteCursor);
+    return Outcome::Stay;
+}
+
+Outcome left(Field& f) {
+    if (f.p > 0) --f.p;
+    return Outcome::Stay;
+}
+
+Outcome right(Field& f) {
+    if (f.p < f.last()) ++f.p;
+    return Outcome::Stay;
+}
+
+Outcome home(Field& f) {
+    f.p = 0;
+    return Outcome::Stay;
+}
+
+Outcome end(Field& f) {
+    f.p = f.last();
+    return Outcome::Stay;
+}
+
+Outcome tab(Field& f) {
+    f.p = std::min(f.p + kTabStep, f.last());
+    return Outcome::Stay;
+}
+
+Outcome backTab(Field& f) {
+    f.p = f.p > kTabStep ? f.p - kTabStep : 0;
+    return Outcome::Stay;
+}
+
+// Lands on the nearest separator left of the cursor, cell 0 itself not looked at.
+Outcome previousSeparator(Field& f) {
+    int i = f.p - 1;
+    while (i >= 1 && !isSeparator(f.at(i))) --i;
+    f.p = std::max(i, 0);
+    return Outcome::Stay;
+}
+
+Outcome nextSeparator(Field& f) {
+    int i = f.p + 1;
+    while (i <= f.last() && !isSeparator(f.at(i))) ++i;
+    f.p = std::min(i, f.last());
+    return Outcome::Stay;
+}
+
+Outcome accept(Field&) { return Outcome::Accept; }
+Outcome cancel(Field&) { return Outcome::Cancel; }
+
+struct EditKey {
+    int key;     // lastKey; 0 for an extended key
+    int extKey;  // lastExtKey when key is 0
+    Outcome (*act)(Field&);
+};
+
+constexpr EditKey kEditKeys[] = {
+    {8, 0, backspace},
+    {9, 0, tab},
+    {13, 0, accept},
+    {27, 0, cancel},
+    {0, 15, backTab},
+    {0, 71, home},
+    {0, 75, left},
+    {0, 77, right},
+    {0, 79, end},
+    {0, 82, toggleInsert},
+    {0, 83, deleteAtCursor},
+    {0, 115, previousSeparator},
+    {0, 116, nextSeparator},
+};
+
+Outcome actOnKey(Field& f) {
+    if (lastKey >= 32 && lastKey <= 255) {
+        typeCharacter(f, static_cast<char>(lastKey));
+        return Outcome::Stay;
+    }
+    for (const EditKey& k : kEditKeys)
+        if (k.key == lastKey && (lastKey != 0 || k.extKey == lastExtKey)) return k.act(f);
+    return Outcome::Stay;
+}
+
+void drawField(const Field& f, int row, int column) {
+    setTextPosition(row, column);
+    putText(f.cells);
+    setTextPosition(row, column + f.p);
+}
+
+}  // namespace
+
+int editLine(int row, int column, int width) {
+    if (width < 1) return 1;
+    Field f;
+    f.cells.assign(lineBuffer.c_str(), std::strlen(lineBuffer.c_str()));
+    f.p = std::min(static_cast<int>(f.cells.size()), width - 1);
+    f.cells.resize(static_cast<std::size_t>(width), ' ');
+
+    const int savedBackground = pc::text::setBackgroundColour(colourMap[0]);
+    drawField(f, row, column);
+    pc::text::setCursorShape(kInsertCursor);
+    pc::text::displayCursor(true);
+
+    Outcome outcome = Outcome::Stay;
+    while (outcome == Outcome::Stay) {
+        drawField(f, row, column);
+        readKey();
+        outcome = actOnKey(f);
+    }
+
+    if (outcome == Outcome::Accept) lineBuffer = f.cells;
+    pc::text::setBackgroundColour(savedBackground);
+    pc::text::setCursorShape(kHiddenCursor);
+    pc::text::displayCursor(false);
+    return outcome == Outcome::Accept ? 0 : 1;
+}
+
+int trimLine() {
+    lineBuffer.resize(std::strlen(lineBuffer.c_str()));
+    while (!lineBuffer.empty() && lineBuffer.back() == ' ') lineBuffer.pop_back();
+    return static_cast<int>(lineBuffer.size()) - 1;
+}
+
+}  // namespace zorvad

@@ -1,0 +1,57 @@
+#include "screen/Mouse.h"
+
+#include "pc/Interrupts.h"
+#include "screen/MouseDriver.h"
+
+namespace zorvad {
+
+int mouseState = 0;
+int mouseButtons = 0;
+int mouseColumn = 0, mouseRow = 0;
+int pressColumn = 0, pressRow = 0, pressCount = 0;
+
+pc::Registers callMouseDriver(std::uint16_t function, std::uint16_t bx) {
+    pc::Registers regs;
+    regs.ax = function;
+    regs.bx = bx;
+    pc::callService(pc::kVectorMouse, regs);
+    return regs;
+}
+
+void hideMouseCursor() {
+    if (mouseState != 0) callMouseDriver(kMouseHideCursor);
+}
+
+void showMouseCursor() {
+    if (mouseState != 0) callMouseDriver(kMouseShowCursor);
+}
+
+int readMouse() {
+    if (mouseState == 0) return 0;
+    const pc::Registers position = callMouseDriver(kMousePosition);
+    mouseButtons = position.bx;
+    mouseColumn = mouseCell(position.cx);
+    mouseRow = mouseCell(position.dx);
+    return position.bx;
+}
+
+int readLeftPresses() {
+    if (mouseState == 0) return 0;
+    mouseButtons = callMouseDriver(kMousePosition).bx;
+    // Reading the press data also resets the driver's count.
+    const pc::Registers presses = callMouseDriver(kMousePressData, 0);
+    if (presses.bx == 0) return 0;
+    pressColumn = mouseCell(presses.cx);
+    pressRow = mouseCell(presses.dx);
+    pressCount = presses.bx;
+    return presses.bx;
+}
+
+void resetMouseState() {
+    mouseState = 0;
+    mouseButtons = 0;
+    mouseColumn = mouseRow = 0;
+    pressColumn = pressRow = pressCount = 0;
+}
+
+}  // namespace zorvad

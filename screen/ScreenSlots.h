@@ -1,0 +1,15 @@
+// The eight screen slots that modal windows save the screen into.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace zorvad {
+
+inline constexpr int kScreenSlots = 8;
+inline constexpr std::size_t kScreenSlotBytes = 8192;  // display pages 0 and 1 of the text mode
+
+extern std::array<std::array<std::uint8_t, kScreenSlotBytes>, kScreenSlots> screenPages;
+
+}  // namespace zorvad
