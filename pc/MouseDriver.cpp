@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "pc/Devices.h"
+#include "pc/Interrupts.h"
 #include "pc/Mouse.h"
 #include "pc/Registers.h"
 
@@ -60,6 +61,8 @@ void positionAndButtons(Registers& regs) {
 }
 
 void pressData(Registers& regs) {
+    // Press counts are what polling loops watch: let time and input move on, as a key poll does.
+    idlePoll();
     std::uint16_t button = regs.bx;
     regs.ax = disabled ? 0 : buttons;
     if (button >= kButtons) {

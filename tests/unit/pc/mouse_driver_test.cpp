@@ -150,3 +150,17 @@ TEST_F(MouseDriverTest, VersionTypeAndIrq) {
 }
 
 }  // namespace
+
+TEST_F(MouseDriverTest, PollingOnlyForPressesLetsTimeAndInputMoveOn) {
+    tm.installMouse();
+    tm.after(2 * pc::kSecond, [this] { tm.click(10, 5); });
+    int presses = 0;
+    for (int pass = 0; pass < 1'000'000 && presses == 0; ++pass) {
+        pc::Registers r;
+        r.ax = 0x05;
+        pc::callService(pc::kVectorMouse, r);
+        presses = r.bx;
+    }
+    EXPECT_EQ(presses, 1);
+    EXPECT_GE(tm.now(), 2 * pc::kSecond);
+}
