@@ -1,0 +1,83 @@
+// The virtual PC on the real world: monotonic clock, terminal, signals, watched file descriptors.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/Machine.h"
+#include "pc/host/InputDecoder.h"
+#include "pc/host/InputSink.h"
+#include "pc/host/Renderer.h"
+
+namespace pc::host {
+
+class CursesScreen;
+class SignalPipe;
+
+// Presents come at most this often, unless the pump is about to block.
+inline constexpr Nanoseconds kPresentInterval = 15 * kMillisecond;
+
+class HostMachine : public Backend {
+public:
+    // The terminal is `inputFd` / `outputFd`; it is taken over only when there is something to show.
+    explicit HostMachine(int inputFd = 0, int outputFd = 1);
+    ~HostMachine() override;
+    HostMachine(const HostMachine&) = delete;
+    HostMachine& operator=(const HostMachine&) = delete;
+
+    // Backend.
+    Nanoseconds now() override;
+    void wait(Nanoseconds deadline) override;
+    void present(bool force) override;
+    std::int64_t calendarSeconds() override;
+    void speaker(bool on, int frequency) override;
+    void finish(int exitCode, std::string_view standardOutputUtf8) override;
+
+    // Host objects' file descriptors, polled by wait(); the handler gets poll()'s revents.
+    // Watching an fd again replaces its handler.
+    using FdHandler = std::function<void(short revents)>;
+    void watch(int fd, short events, FdHandler handler);
+    void unwatch(int fd);
+    // Run by finish(), before standard output is written: devices let go of what they hold.
+    void onFinish(std::function<void()> release);
+
+    bool terminalActive() const;
+    // Bytes written to the terminal so far.
+    std::uint64_t terminalBytes() const;
+
+private:
+    struct Watch {
+        int fd;
+        short events;
+        FdHandler handler;
+    };
+
+    void startTerminal();
+    void stopTerminal();
+    void render();
+    void readTerminal(short revents);
+    void handleSignals();
+    void loseTerminal();
+
+    int inputFd_;
+    int outputFd_;
+    std::int64_t startNs_;
+    std::unique_ptr<SignalPipe> signals_;
+    std::unique_ptr<CursesScreen> screen_;
+    PcInputSink sink_;
+    InputDecoder decoder_{sink_};
+    Renderer renderer_;
+    std::vector<Watch> watches_;
+    std::vector<std::function<void()>> releases_;
+    Nanoseconds lastPresent_ = INT64_MIN / 2;
+    bool terminalLost_ = false;
+    bool finished_ = false;
+    bool toneOn_ = false;
+    std::uint64_t closedBytes_ = 0;
+};
+
+}  // namespace pc::host

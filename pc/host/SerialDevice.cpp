@@ -1,0 +1,252 @@
+// The serial device: open with exclusive use, raw modes from the UART's registers, paced input.
+#include "pc/host/SerialDevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "pc/host/HostMachine.h"
+
+namespace pc::host {
+namespace {
+
+struct Speed {
+    int baud;
+    speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+// The standard rate nearest to what the divisor asks for.
+speed_t speedFor(int baud) {
+    const Speed* best = &kSpeeds[0];
+    for (const Speed& s : kSpeeds)
+        if (std::abs(s.baud - baud) < std::abs(best->baud - baud)) best = &s;
+    return best->code;
+}
+
+constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
+
+constexpr std::uint8_t kLcrTwoStopBits = 0x04;
+constexpr std::uint8_t kLcrParity = 0x08;
+constexpr std::uint8_t kLcrEvenParity = 0x10;
+constexpr std::uint8_t kLcrStickParity = 0x20;
+
+std::string reasonFor(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM: return "Permission denied (add the user to the dialout group)";
+        case EBUSY:
+        case EWOULDBLOCK: return "Device or resource busy (in use by another program)";
+        default: return std::strerror(error);
+    }
+}
+
+}  // namespace
+
+SerialDevice::SerialDevice(HostMachine& host, std::string path, Nanoseconds reopenInterval)
+    : host_(host), path_(std::move(path)), reopenInterval_(reopenInterval) {
+    std::weak_ptr<int> alive = alive_;
+    host_.onFinish([this, alive] {
+        if (!alive.expired()) release();
+    });
+}
+
+SerialDevice::~SerialDevice() {
+    detach();
+    release();
+}
+
+void SerialDevice::attach(LineReceiver* receiver) { receiver_ = receiver; }
+
+void SerialDevice::detach() {
+    receiver_ = nullptr;
+    received_.clear();
+    if (deliveryPending_) cancel(deliveryEvent_);
+    deliveryPending_ = false;
+}
+
+bool SerialDevice::present() {
+    if (fd_ < 0) reopenWhenDue();
+    return fd_ >= 0 || (everOpened_ && !released_);
+}
+
+void SerialDevice::transmit(std::uint8_t byte) {
+    if (fd_ < 0) reopenWhenDue();
+    if (fd_ < 0) return;  // a silent line: the byte goes nowhere
+    for (;;) {
+        ssize_t n = ::write(fd_, &byte, 1);
+        if (n == 1) return;
+        if (n < 0 && errno == EINTR) continue;
+        // A full output queue drops the byte, as a wire nobody listens on would.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        lose(n < 0 ? std::strerror(errno) : "the device went away");
+        return;
+    }
+}
+
+void SerialDevice::configure(int baud, std::uint8_t lineControl) {
+    if (baud > 0) baud_ = baud;
+    lineControl_ = lineControl;
+    if (fd_ >= 0) applyModes();
+}
+
+void SerialDevice::setModemControl(bool dtr, bool rts) {
+    dtr_ = dtr;
+    rts_ = rts;
+    if (fd_ >= 0) applyModemControl();
+}
+
+void SerialDevice::release() {
+    closeFd();
+    released_ = true;
+}
+
+void SerialDevice::reopenWhenDue() {
+    if (released_) return;
+    Nanoseconds now = host_.now();
+    if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
+    attempted_ = true;
+    lastAttempt_ = now;
+    open();
+}
+
+bool SerialDevice::open() {
+    int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        problem_ = reasonFor(errno);
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        ::close(fd);
+        fd_ = -1;
+        problem_ = why;
+        return false;
+    };
+    if (!isatty(fd)) return fail("not a serial device");
+    // flock also keeps out a second ZORVAD run as root, which TIOCEXCL lets through.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(reasonFor(errno));
+    ioctl(fd, TIOCEXCL);
+    fd_ = fd;
+    appliedBaud_ = 0;
+    appliedLineControl_ = -1;
+    if (!applyModes()) return fail(std::strerror(errno));
+    applyModemControl();
+    tcflush(fd_, TCIOFLUSH);
+    host_.watch(fd_, POLLIN, [this](short revents) { readable(revents); });
+    problem_.clear();
+    everOpened_ = true;
+    return true;
+}
+
+void setLineModes(termios& modes, int baud, std::uint8_t lineControl) {
+    cfmakeraw(&modes);
+    modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
+    modes.c_cflag |= CLOCAL | CREAD | kDataBits[lineControl & 0x03];
+    if (lineControl & kLcrTwoStopBits) modes.c_cflag |= CSTOPB;
+    if (lineControl & kLcrParity) {
+        modes.c_cflag |= PARENB;
+        if (!(lineControl & kLcrEvenParity)) modes.c_cflag |= PARODD;
+        if (lineControl & kLcrStickParity) modes.c_cflag |= CMSPAR;  // with PARODD: mark, without: space
+    }
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    speed_t speed = speedFor(baud);
+    cfsetispeed(&modes, speed);
+    cfsetospeed(&modes, speed);
+}
+
+bool SerialDevice::applyModes() {
+    std::uint8_t lcr = lineControl_ & 0x3F;  // the divisor latch and break bits are not the line's format
+    if (baud_ == appliedBaud_ && lcr == appliedLineControl_) return true;
+    termios modes{};
+    if (tcgetattr(fd_, &modes) != 0) return false;
+    setLineModes(modes, baud_, lcr);
+    if (tcsetattr(fd_, TCSANOW, &modes) != 0) return false;
+    appliedBaud_ = baud_;
+    appliedLineControl_ = lcr;
+    return true;
+}
+
+void SerialDevice::applyModemControl() {
+    // A pty has no modem lines; that is no fault.
+    int dtr = TIOCM_DTR, rts = TIOCM_RTS;
+    ioctl(fd_, dtr_ ? TIOCMBIS : TIOCMBIC, &dtr);
+    ioctl(fd_, rts_ ? TIOCMBIS : TIOCMBIC, &rts);
+}
+
+void SerialDevice::readable(short revents) {
+    if (fd_ < 0) return;
+    if (revents & POLLIN) {
+        std::uint8_t buffer[512];
+        for (;;) {
+            ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n > 0) {
+                if (receiver_) received_.insert(received_.end(), buffer, buffer + n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            lose(n == 0 ? "the device went away" : std::strerror(errno));
+            break;
+        }
+        scheduleDelivery();
+    }
+    if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
+}
+
+void SerialDevice::lose(const std::string& reason) {
+    closeFd();
+    problem_ = reason;
+    attempted_ = true;
+    lastAttempt_ = host_.now();
+}
+
+void SerialDevice::closeFd() {
+    if (fd_ < 0) return;
+    host_.unwatch(fd_);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+Nanoseconds SerialDevice::characterTime() const {
+    int bits = 1 + 5 + (lineControl_ & 0x03) + ((lineControl_ & kLcrParity) ? 1 : 0) +
+               ((lineControl_ & kLcrTwoStopBits) ? 2 : 1);
+    return static_cast<Nanoseconds>(bits) * kSecond / std::max(1, baud_);
+}
+
+// The bytes reach the UART one character time apart, as the wire delivers them, whatever
+// bursts the host hands them over in.
+void SerialDevice::scheduleDelivery() {
+    if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
+    Nanoseconds at = std::max(machineTime(), lastDelivery_ + characterTime());
+    deliveryPending_ = true;
+    deliveryEvent_ = schedule(at, [this] { deliver(); });
+}
+
+void SerialDevice::deliver() {
+    deliveryPending_ = false;
+    if (received_.empty() || receiver_ == nullptr) return;
+    std::uint8_t byte = received_.front();
+    received_.pop_front();
+    lastDelivery_ = machineTime();
+    receiver_->receiveFromLine(byte, false);
+    scheduleDelivery();
+}
+
+}  // namespace pc::host

@@ -1,0 +1,84 @@
+// A host serial device (termios) as the far side of a UART: exclusive, raw, reopened when it comes back.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "pc/Clock.h"
+#include "pc/Schedule.h"
+#include "pc/Serial.h"
+
+struct termios;
+
+namespace pc::host {
+
+class HostMachine;
+
+// Raw modes for a line at `baud` (the nearest standard rate) in the UART's line format (LCR):
+// data bits, parity, stop bits; no flow control, no echo, no processing.
+void setLineModes(termios& modes, int baud, std::uint8_t lineControl);
+
+// How often a device that cannot be opened is tried again.
+inline constexpr Nanoseconds kReopenInterval = kSecond;
+
+class SerialDevice : public Line {
+public:
+    // Nothing is opened until the UART first asks whether the line is there.
+    SerialDevice(HostMachine& host, std::string path, Nanoseconds reopenInterval = kReopenInterval);
+    ~SerialDevice() override;
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    void attach(LineReceiver* receiver) override;
+    void detach() override;
+    // False until the device has been opened once; a device that went away later leaves the
+    // line silent instead, as a pulled cable does.
+    bool present() override;
+    void transmit(std::uint8_t byte) override;
+    void configure(int baud, std::uint8_t lineControl) override;
+    void setModemControl(bool dtr, bool rts) override;
+    std::string deviceName() const override { return path_; }
+    std::string problem() const override { return problem_; }
+
+    // Lets go of the device for good (the program's end).
+    void release();
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    void reopenWhenDue();
+    bool open();
+    bool applyModes();
+    void applyModemControl();
+    void readable(short revents);
+    void lose(const std::string& reason);
+    void closeFd();
+    void scheduleDelivery();
+    void deliver();
+    Nanoseconds characterTime() const;
+
+    HostMachine& host_;
+    std::string path_;
+    Nanoseconds reopenInterval_;
+    int fd_ = -1;
+    bool everOpened_ = false;
+    bool released_ = false;
+    bool attempted_ = false;
+    Nanoseconds lastAttempt_ = 0;
+    std::string problem_;
+    LineReceiver* receiver_ = nullptr;
+    int baud_ = 9600;
+    std::uint8_t lineControl_ = 0x03;  // 8N1
+    int appliedBaud_ = 0;
+    int appliedLineControl_ = -1;
+    bool dtr_ = false;
+    bool rts_ = false;
+    std::deque<std::uint8_t> received_;
+    bool deliveryPending_ = false;
+    EventId deliveryEvent_ = 0;
+    Nanoseconds lastDelivery_ = INT64_MIN / 2;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace pc::host

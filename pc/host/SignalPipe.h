@@ -1,0 +1,27 @@
+// Signals into the event loop: each handler only writes its number into a pipe that wait() polls.
+#pragma once
+
+#include <vector>
+
+namespace pc::host {
+
+// Catches SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGCONT, and ignores SIGPIPE and SIGTSTP, for as
+// long as it lives; the handlers that were there before come back after. One at a time.
+class SignalPipe {
+public:
+    SignalPipe();
+    ~SignalPipe();
+    SignalPipe(const SignalPipe&) = delete;
+    SignalPipe& operator=(const SignalPipe&) = delete;
+
+    // Readable when a signal has come.
+    int fd() const { return readFd_; }
+    // The signals that came since the last call, in order.
+    std::vector<int> take();
+
+private:
+    int readFd_ = -1;
+    int writeFd_ = -1;
+};
+
+}  // namespace pc::host

@@ -1,0 +1,218 @@
+// The serial device on a real pty: lazy open, modes from the UART, bytes both ways, going away.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "Pty.h"
+#include "pc/Devices.h"
+#include "pc/Schedule.h"
+#include "pc/host/HostMachine.h"
+#include "pc/host/SerialDevice.h"
+
+namespace pc::host {
+namespace {
+
+using testing::Pty;
+
+struct Received {
+    std::uint8_t byte;
+    Nanoseconds at;
+};
+
+class RecordingReceiver : public LineReceiver {
+public:
+    std::vector<Received> bytes;
+    void receiveFromLine(std::uint8_t byte, bool) override { bytes.push_back({byte, machineTime()}); }
+};
+
+class SerialDeviceTest : public ::testing::Test {
+protected:
+    int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    HostMachine host{nullFd, nullFd};
+    RecordingReceiver receiver;
+
+    SerialDeviceTest() {
+        installBackend(&host);
+        resetMachine();
+    }
+    ~SerialDeviceTest() override {
+        resetMachine();
+        installBackend(nullptr);
+        ::close(nullFd);
+    }
+    // Runs the host's real-time loop until `done` or the limit.
+    bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 2 * kSecond) {
+        Nanoseconds end = host.now() + limit;
+        while (!done()) {
+            if (host.now() >= end) return false;
+            host.wait(std::min(end, nextEventTime()));
+            detail::runDueEvents();
+        }
+        return true;
+    }
+    static termios modesOf(const Pty& pty) {
+        termios modes{};
+        tcgetattr(pty.master(), &modes);  // a pty's master answers with its slave's modes
+        return modes;
+    }
+};
+
+TEST_F(SerialDeviceTest, OpensOnFirstAskWithRawModesAtTheUartsSpeed) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.configure(19200, 0x03);
+    EXPECT_FALSE(device.isOpen()) << "opened before the UART asked";
+    ASSERT_TRUE(device.present());
+    EXPECT_TRUE(device.isOpen());
+    EXPECT_EQ(device.problem(), "");
+    EXPECT_EQ(device.deviceName(), pty.path());
+
+    termios modes = modesOf(pty);
+    EXPECT_EQ(cfgetospeed(&modes), B19200);
+    EXPECT_EQ(modes.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(modes.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+    EXPECT_TRUE(modes.c_cflag & CLOCAL);
+    EXPECT_FALSE(modes.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(modes.c_iflag & (IXON | IXOFF | ICRNL));
+    EXPECT_FALSE(modes.c_oflag & OPOST);
+
+    device.configure(2400, 0x03);
+    EXPECT_EQ(cfgetospeed(&(modes = modesOf(pty))), B2400);
+    device.configure(115200 / 7, 0x83);  // no standard rate: the nearest; DLAB is no format bit
+    EXPECT_EQ(cfgetospeed(&(modes = modesOf(pty))), B19200);
+    device.setModemControl(true, true);  // a pty has no modem lines: no harm done
+    EXPECT_TRUE(device.isOpen());
+}
+
+TEST(SerialLineModes, FormatFromTheLineControlRegister) {
+    struct Case {
+        int baud;
+        std::uint8_t lineControl;
+        speed_t speed;
+        tcflag_t format;  // size, parity and stop bits
+    };
+    const Case cases[] = {
+        {9600, 0x03, B9600, CS8},
+        {2400, 0x1B, B2400, CS8 | PARENB},                   // even parity
+        {4800, 0x0A, B4800, CS7 | PARENB | PARODD},          // 7 bits, odd parity
+        {19200, 0x07, B19200, CS8 | CSTOPB},                 // two stop bits
+        {1200, 0x2B, B1200, CS8 | PARENB | PARODD | CMSPAR},  // mark parity
+        {1200, 0x3B, B1200, CS8 | PARENB | CMSPAR},           // space parity
+        {115200, 0x00, B115200, CS5},
+        {115200 / 7, 0x03, B19200, CS8},                     // no standard rate: the nearest
+    };
+    for (const Case& c : cases) {
+        termios modes{};
+        modes.c_cflag = CRTSCTS;
+        modes.c_iflag = IXON | IXOFF;
+        setLineModes(modes, c.baud, c.lineControl);
+        EXPECT_EQ(cfgetospeed(&modes), c.speed) << c.baud;
+        EXPECT_EQ(modes.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), c.format) << int(c.lineControl);
+        EXPECT_EQ(modes.c_cflag & CRTSCTS, 0u);
+        EXPECT_EQ(modes.c_iflag & (IXON | IXOFF), 0u);
+    }
+}
+
+TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.attach(&receiver);
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+
+    device.transmit(0x41);
+    EXPECT_EQ(pty.receive(), "A");
+
+    pty.send("\x01\x30\x31\x03");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 4; }));
+    ASSERT_EQ(receiver.bytes.size(), 4u);
+    const std::uint8_t want[] = {0x01, 0x30, 0x31, 0x03};
+    constexpr Nanoseconds kCharacter = 10 * kSecond / 9600;
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(receiver.bytes[i].byte, want[i]);
+        if (i > 0) {
+            EXPECT_GE(receiver.bytes[i].at - receiver.bytes[i - 1].at, kCharacter) << "byte " << i;
+        }
+    }
+}
+
+TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
+    SerialDevice missing(host, "/nonexistent/ttyUSB9");
+    EXPECT_FALSE(missing.present());
+    EXPECT_EQ(missing.problem(), "No such file or directory");
+    EXPECT_EQ(missing.deviceName(), "/nonexistent/ttyUSB9");
+    missing.transmit(0x55);  // nowhere to go, nothing happens
+
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "zorvad-serial-test-file";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    SerialDevice plainFile(host, file.string());
+    EXPECT_FALSE(plainFile.present());
+    EXPECT_EQ(plainFile.problem(), "not a serial device");
+    std::filesystem::remove(file);
+}
+
+TEST_F(SerialDeviceTest, SecondUserOfTheDeviceIsRefusedUntilTheFirstLetsGo) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice first(host, pty.path());
+    SerialDevice second(host, pty.path(), 0);
+    ASSERT_TRUE(first.present());
+    EXPECT_FALSE(second.present());
+    EXPECT_EQ(second.problem(), "Device or resource busy (in use by another program)");
+
+    // The program's end lets the device go: another program may take it.
+    host.finish(0, "");
+    EXPECT_FALSE(first.isOpen());
+    int fd = ::open(pty.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+TEST_F(SerialDeviceTest, DeviceGoingAwayLeavesTheLineSilentUntilItComesBack) {
+    std::filesystem::path link = std::filesystem::temp_directory_path() / ("zorvad-serial-test-" + std::to_string(getpid()));
+    auto pointAt = [&](const Pty& pty) {
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(pty.path(), link);
+    };
+    auto first = std::make_unique<Pty>();
+    ASSERT_TRUE(first->ok());
+    pointAt(*first);
+    constexpr Nanoseconds kRetry = 20 * kMillisecond;
+    SerialDevice device(host, link.string(), kRetry);
+    device.attach(&receiver);
+    ASSERT_TRUE(device.present());
+
+    first.reset();  // the adapter is pulled
+    ASSERT_TRUE(runUntil([&] { return !device.isOpen(); }));
+    EXPECT_NE(device.problem(), "");
+    EXPECT_TRUE(device.present()) << "a line that was there stays, silent";
+    device.transmit(0x42);
+
+    // While it is away it is tried again, at most once a retry interval.
+    Pty second;
+    ASSERT_TRUE(second.ok());
+    pointAt(second);
+    ASSERT_TRUE(runUntil([&] { return device.present() && device.isOpen(); }));
+    device.transmit(0x43);
+    EXPECT_EQ(second.receive(), "C");
+    second.send("D");
+    ASSERT_TRUE(runUntil([&] { return !receiver.bytes.empty(); }));
+    EXPECT_EQ(receiver.bytes.back().byte, 'D');
+    std::filesystem::remove(link);
+}
+
+}  // namespace
+}  // namespace pc::host
