@@ -38,7 +38,8 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
     Port port;
     if (device == kSimulatorDevice) {
         port.simulator = std::make_unique<sim::Simulator>();
-        port.line = std::make_unique<sim::SimulatorLine>(*port.simulator);
+        // The built-in line answers at whatever speed the program is set to.
+        port.line = std::make_unique<sim::SimulatorLine>(*port.simulator, /*followSpeed=*/true);
     } else {
         port.line = std::make_unique<pc::host::SerialDevice>(host, device);
     }
