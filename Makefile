@@ -39,7 +39,10 @@ fuzz: | deps
 	  [ -x "$$f" ] || continue; \
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus-$$name; \
 	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus-$$name fuzz/seeds/$${name#fuzz_} 2>&1 | tail -n 3 || exit 1; \
+	  if ! $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus-$$name fuzz/seeds/$${name#fuzz_} > build-fuzz/$$name.log 2>&1; then \
+	    tail -n 40 build-fuzz/$$name.log; echo "$$name found a fault"; exit 1; \
+	  fi; \
+	  grep -E 'stat::number_of_executed_units|stat::new_units_added' build-fuzz/$$name.log; \
 	done
 
 clean:
