@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "pc/Clock.h"
 #include "pc/Registers.h"
 
 namespace pc::detail {
@@ -49,6 +50,12 @@ int acknowledgeIrq();
 // Requests delivered at the next delivery point: Ctrl-Break (INT 1Bh) and the world's exit.
 void requestCtrlBreak();
 void requestTermination(int exitCode);
+
+// Machine time: moved on by the pump (see Clock.cpp). syncClock() brings it up to the back
+// end's time; resetClock() sets it there.
+void advanceClock(Nanoseconds to);
+void syncClock();
+void resetClock();
 
 // Marks video memory changed, so the renderer looks at it.
 void videoChanged();

@@ -16,6 +16,7 @@ Backend* backend() { return installed; }
 void resetMachine() {
     // The queue first: the devices schedule their first events as they reset.
     detail::resetSchedule();
+    detail::resetClock();
     detail::resetPump();
     detail::resetIoPorts();
     detail::resetInterrupts();

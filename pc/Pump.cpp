@@ -40,7 +40,7 @@ bool pump(bool block) {
     if (block && !happened) {
         machine->present(true);
         machine->wait(nextEventTime());
-        runDueEvents();
+        if (!runDueEvents()) syncClock();
         // Waking up is itself the news: an event, or input the back end handed over.
         happened = true;
     } else if (happened) {

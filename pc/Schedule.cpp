@@ -5,6 +5,8 @@
 
 #include "pc/Clock.h"
 #include "pc/Devices.h"
+#include "pc/Machine.h"
+#include "pc/Pic.h"
 #include "pc/Schedule.h"
 
 namespace pc {
@@ -42,15 +44,20 @@ void resetSchedule() {
 }
 
 bool runDueEvents() {
-    Nanoseconds now = machineTime();
+    Backend* machine = backend();
+    Nanoseconds now = machine ? machine->now() : machineTime();
     bool ran = false;
     // Each event leaves the queue before it runs, so an action may schedule, cancel, or
-    // pump again, and a throw out of it leaves the queue whole.
+    // pump again, and a throw out of it leaves the queue whole. The interrupts an event
+    // raises are taken before the next event, at its due time, so a host that wakes late
+    // runs a burst of events exactly as they would have run on time.
     while (!events.empty() && events.begin()->first.first <= now) {
         auto node = events.extract(events.begin());
         eventTimes.erase(node.key().second);
         ran = true;
+        advanceClock(node.key().first);
         node.mapped()();
+        deliverPendingInterrupts();
     }
     return ran;
 }

@@ -47,6 +47,7 @@ void TestMachine::advance(Nanoseconds duration) {
     Nanoseconds end = duration > INT64_MAX - now_ ? INT64_MAX : now_ + duration;
     while (nextEventTime() <= end) detail::pump(true);
     now_ = std::max(now_, end);
+    detail::syncClock();
     detail::pump(false);
 }
 

@@ -1,6 +1,7 @@
 // PIT channel 0: IRQ0 at 1193182/65536 Hz, each tick placed by exact arithmetic so it never drifts.
 #include "pc/Clock.h"
 #include "pc/Devices.h"
+#include "pc/Machine.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"
 
@@ -23,8 +24,9 @@ void tick();
 
 void scheduleNextTick() {
     // After a stall of the host (a suspended laptop) the ticks that fell meanwhile
-    // are lost, as the PIC loses them; the next one keeps the old phase.
-    Nanoseconds now = machineTime();
+    // are lost, as the PIC loses them; the next one keeps the old phase. The host's own
+    // clock tells a stall, not the due time of the tick being run.
+    Nanoseconds now = backend() ? backend()->now() : machineTime();
     std::int64_t next = tickNumber + 1;
     if (tickTime(next) < now) {
         next = static_cast<std::int64_t>(static_cast<Wide>(now - timerStart) * kPitHz / (kTickDivisor * kSecond)) + 1;

@@ -82,7 +82,11 @@ std::int64_t HostMachine::calendarSeconds() { return static_cast<std::int64_t>(s
 
 void HostMachine::wait(Nanoseconds deadline) {
     for (;;) {
+        // Device events closer together than a wake-up quantum are run in bursts on their own
+        // due times, so a serial exchange costs a few wake-ups instead of one a character.
+        // Input still wakes at once.
         Nanoseconds until = std::min(deadline, decoder_.deadline());
+        if (until != INT64_MAX) until = std::max(until, lastWake_ + kWakeQuantum);
         std::vector<pollfd> fds;
         fds.push_back({signals_->fd(), POLLIN, 0});
         bool terminal = screen_ && !terminalLost_;
@@ -100,6 +104,8 @@ void HostMachine::wait(Nanoseconds deadline) {
         int ready = ppoll(fds.data(), fds.size(), limit, nullptr);
         bool happened = false;
         if (ready > 0) {
+            // Input is stamped with the time it arrived.
+            detail::syncClock();
             if (fds[0].revents != 0) {
                 handleSignals();
                 happened = true;
@@ -122,7 +128,10 @@ void HostMachine::wait(Nanoseconds deadline) {
             decoder_.expire(now());
             happened = true;
         }
-        if (happened || now() >= deadline) return;
+        if (happened || now() >= deadline) {
+            lastWake_ = now();
+            return;
+        }
     }
 }
 

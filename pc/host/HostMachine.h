@@ -74,6 +74,8 @@ private:
     std::vector<Watch> watches_;
     std::vector<std::function<void()>> releases_;
     Nanoseconds lastPresent_ = INT64_MIN / 2;
+    Nanoseconds lastWake_ = INT64_MIN / 2;
+    static constexpr Nanoseconds kWakeQuantum = 10 * kMillisecond;
     bool terminalLost_ = false;
     bool finished_ = false;
     bool toneOn_ = false;

@@ -1,9 +1,15 @@
 // The event queue and the pump on virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 #include "pc/Clock.h"
+#include "pc/Devices.h"
+#include "pc/Machine.h"
+#include "pc/IoPorts.h"
+#include "pc/Pic.h"
 #include "pc/Interrupts.h"
 #include "pc/Schedule.h"
 #include "pc/TestMachine.h"
@@ -79,6 +85,56 @@ TEST(Pump, IdlePollingLoopMovesVirtualTime) {
         while (!done) idlePoll();
     });
     EXPECT_EQ(machineTime(), 2 * kSecond);
+}
+
+
+// A host that wakes late: its clock has run on past several due events.
+class LateHost : public Backend {
+public:
+    Nanoseconds time = 0;
+    Nanoseconds now() override { return time; }
+    void wait(Nanoseconds deadline) override { time = std::max(time, deadline) + 7 * kMillisecond; }
+    void present(bool) override {}
+    std::int64_t calendarSeconds() override { return 0; }
+    void speaker(bool, int) override {}
+    void finish(int, std::string_view) override {}
+};
+
+int serialInterrupts = 0;
+Nanoseconds serialInterruptAt = 0;
+void countSerialInterrupt() {
+    ++serialInterrupts;
+    serialInterruptAt = machineTime();
+    outb(0x20, 0x20);
+}
+
+TEST(Schedule, ALateWakeRunsEachEventAndItsInterruptsOnItsDueTime) {
+    LateHost host;
+    installBackend(&host);
+    resetMachine();
+    setVector(kVectorCom1, countSerialInterrupt);
+    outb(0x21, 0x00);
+    serialInterrupts = 0;
+    std::string seen;
+    // A chain of "characters", each timed from the one before, as a UART times them.
+    std::function<void(int)> character = [&](int n) {
+        seen += std::to_string(machineTime() / kMillisecond) + ' ';
+        raiseIrq(kIrqCom1);
+        if (n < 3) schedule(machineTime() + kMillisecond, [&, n] { character(n + 1); });
+    };
+    schedule(10 * kMillisecond, [&] { character(1); });
+    host.time = 20 * kMillisecond;
+    enableInterrupts();
+    detail::pump(false);
+    EXPECT_EQ(seen, "10 11 12 ");
+    EXPECT_EQ(serialInterrupts, 3);  // one a character, not one for the whole burst
+    EXPECT_EQ(serialInterruptAt, 12 * kMillisecond);
+    // What the program does next is on the last event's time until the pump waits.
+    EXPECT_EQ(machineTime(), 12 * kMillisecond);
+    halt();
+    EXPECT_GE(machineTime(), 20 * kMillisecond);
+    resetMachine();
+    installBackend(nullptr);
 }
 
 }  // namespace
