@@ -1,0 +1,194 @@
+// Exchanges a second through the real driver against the in-process simulator, in real time.
+//
+// The program's own code runs unchanged: the timer tick on INT 1Ch, the 8250 interrupt
+// driver with its watchdog, exchange() with a Test ("4") to address 1. The PC runs on a
+// real clock with no terminal; the line is sim::SimulatorLine with a 3 ms turnaround.
+// Figures: exchanges a second beside the bound the tick sets (a reply is reported at
+// the first tick after its last byte), and the process's CPU use while exchanging.
+//
+// Options besides Google Benchmark's: --seconds=N (the run at each speed, 5 by default).
+
+#include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/Settings.h"
+#include "core/SystemReset.h"
+#include "core/TickCount.h"
+#include "core/TimerHook.h"
+#include "link/Exchange.h"
+#include "link/Frame.h"
+#include "link/SerialDriver.h"
+#include "pc/Clock.h"
+#include "pc/Machine.h"
+#include "pc/Serial.h"
+#include "pc/host/HostMachine.h"
+#include "sim/Simulator.h"
+#include "sim/SimulatorLine.h"
+
+namespace {
+
+double runSeconds = 5.0;
+
+constexpr double kTickHz = 1193182.0 / 65536.0;
+constexpr int kTurnaroundMs = 3;
+
+struct CpuClock {
+    double seconds() const {
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        return use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
+    }
+};
+
+int speedCodeFor(int baud) {
+    switch (baud) {
+        case 9600: return 0;
+        case 4800: return 1;
+        case 2400: return 2;
+        default: return 3;
+    }
+}
+
+// Ticks an exchange needs at best: request and reply (23 characters of 10 bits each way)
+// and the turnaround, rounded up to whole ticks.
+double tickBound(int baud) {
+    double seconds = 2 * 23 * 10.0 / baud + kTurnaroundMs / 1000.0;
+    return kTickHz / std::ceil(seconds * kTickHz);
+}
+
+void exchangeRate(benchmark::State& state) {
+    const int baud = static_cast<int>(state.range(0));
+    // The host machine itself, as the program runs on it; nothing is drawn, so it never takes
+    // a terminal.
+    pc::host::HostMachine machine;
+    pc::installBackend(&machine);
+    pc::resetMachine();
+    zorvad::resetSystemState();
+
+    sim::ControllerConfig controller;
+    controller.address = 1;
+    controller.kind = sim::Kind::Vegur30;
+    controller.turnaroundMs = kTurnaroundMs;
+    sim::Simulator simulator({controller}, baud);
+    sim::SimulatorLine line(simulator);
+    pc::attachLine(pc::kCom1, &line);
+
+    zorvad::settings.port = 0;
+    zorvad::settings.speedCode = speedCodeFor(baud);
+    zorvad::hookTimer(1);
+    const int opened = zorvad::openPort();
+
+    long exchanges = 0, failures = 0, ticks = 0;
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        if (opened != 0) {
+            state.SkipWithError(("openPort returned " + std::to_string(opened)).c_str());
+            break;
+        }
+        // One exchange first, so that the run starts in step with the tick.
+        zorvad::setRequestParams("0000");
+        zorvad::exchange(1, '4', 800, 0);
+        CpuClock clock;
+        const double cpuStart = clock.seconds();
+        const auto wallStart = std::chrono::steady_clock::now();
+        double elapsed = 0;
+        while (elapsed < runSeconds) {
+            const int tickBefore = zorvad::tickCount;
+            zorvad::setRequestParams("0000");
+            if (zorvad::exchange(1, '4', 800, 0) == 0) {
+                ++exchanges;
+            } else {
+                ++failures;
+            }
+            ticks += (zorvad::tickCount - tickBefore + 8191) % 8191;  // the counter wraps 8191 -> 1
+            elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        }
+        wall = elapsed;
+        cpu = clock.seconds() - cpuStart;
+    }
+
+    zorvad::closePort();
+    zorvad::hookTimer(0);
+    pc::attachLine(pc::kCom1, nullptr);
+    pc::resetMachine();
+    pc::installBackend(nullptr);
+
+    if (wall > 0) {
+        state.counters["exchanges_per_s"] = exchanges / wall;
+        state.counters["tick_bound_per_s"] = tickBound(baud);
+        state.counters["of_bound_pct"] = 100.0 * (exchanges / wall) / tickBound(baud);
+        state.counters["failures"] = static_cast<double>(failures);
+        state.counters["ticks_per_exchange"] = exchanges + failures ? double(ticks) / (exchanges + failures) : 0;
+        state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+    }
+}
+
+// What waking up costs on this machine by itself: a process that does nothing but sleep
+// until the next deadline, as often as the exchanges at 9600 baud wake the PC (about 850
+// times a second: one interrupt a character each way). Read the exchanges' CPU beside it.
+void wakeupBaseline(benchmark::State& state) {
+    const double rate = static_cast<double>(state.range(0));
+    const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 / rate));
+    long wakeups = 0;
+    double wall = 0, cpu = 0;
+    for (auto _ : state) {
+        CpuClock clock;
+        const double cpuStart = clock.seconds();
+        const auto start = std::chrono::steady_clock::now();
+        auto next = start;
+        while (std::chrono::steady_clock::now() - start < std::chrono::duration<double>(runSeconds)) {
+            next += period;
+            std::this_thread::sleep_until(next);
+            ++wakeups;
+        }
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu = clock.seconds() - cpuStart;
+    }
+    state.counters["wakeups_per_s"] = wakeups / wall;
+    state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+    state.counters["us_a_wakeup"] = 1e6 * cpu / wakeups;
+}
+
+BENCHMARK(wakeupBaseline)->ArgName("per_s")->Arg(850)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+BENCHMARK(exchangeRate)
+    ->ArgName("baud")
+    ->Arg(2400)
+    ->Arg(4800)
+    ->Arg(9600)
+    ->Arg(19200)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        constexpr std::string_view option = "--seconds=";
+        if (std::strncmp(argv[i], option.data(), option.size()) == 0) {
+            runSeconds = std::atof(argv[i] + option.size());
+            if (runSeconds <= 0) runSeconds = 5.0;
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(rest.size());
+    benchmark::Initialize(&count, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

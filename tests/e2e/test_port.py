@@ -1,0 +1,144 @@
+"""The serial port on the host: a device that cannot be opened, and a real pty with zorvad-sim."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from zorvad_tmux import DEFAULT_SETTINGS, Failure, check, run_tests  # noqa: E402
+
+HEADER = "Программа проверки КУ ТРК"
+POLL_PROMPT = "Опрос состояния подключенных КУ ТРК, вывод доступной информации"
+MISSING = "/nonexistent/ttyUSB9"
+
+BLOCKED_SCREEN = [
+    (4, 36, "ZORVAD"),
+    (8, 16, "      Ошибка в операционной системе!"),
+    (12, 16, "Доступ к последовательному порту блокирован."),
+    (14, 16, "Возможно продолжение работы через прерывания ОС."),
+    (16, 16, "Рекомендуется загрузить программу в другом режиме"),
+    (18, 16, "или под другой ОС."),
+    (20, 16, "     Для продолжения работы нажмите Enter,"),
+    (22, 16, "     для выхода из программы нажмите Esc."),
+]
+
+def blocked_shown(screen):
+    return all(screen.text_at(r, c, t) for r, c, t in BLOCKED_SCREEN)
+
+
+def check_blocked_screen(s, device):
+    screen = s.wait_for(blocked_shown, colours=True, what="the port-blocked screen")
+    check(device in screen.row(24), "row 24 does not name the device: %r" % screen.row(24))
+    reason = screen.row(24).replace(device, "").strip(" :-—")
+    check(reason != "", "row 24 gives no reason: %r" % screen.row(24))
+    check((screen.cell(8, 22).fg, screen.cell(8, 22).bg) == (15, 1), "warning colours")
+    check(not screen.contains(HEADER), "the menu is shown behind the warning")
+    return screen
+
+
+def test_missing_device_then_esc(ctx):
+    with ctx.session(["--com1=" + MISSING]) as s:
+        check_blocked_screen(s, MISSING)
+        s.keys("Esc")
+        check(s.wait_exit() == 0, "exit code after Esc")
+        screen = s.wait_stable()
+        s.check_terminal_restored()
+        check(not blocked_shown(screen), "the warning is still on the terminal")
+        check(any(line.strip() for line in screen.lines), "no closing line on the shell")
+    # Leaving at a warning is a normal end: the unread settings are written.
+    check(ctx.read("zorvad.cfg") == DEFAULT_SETTINGS, "zorvad.cfg after leaving at the warning")
+
+
+def test_missing_device_from_the_environment_then_enter(ctx):
+    # Enter goes on through the BIOS service; the menu comes up on COM2 as the switch says.
+    with ctx.session(["-2"], env={"ZORVAD_COM2": MISSING, "ZORVAD_COM1": "sim"}) as s:
+        check_blocked_screen(s, MISSING)
+        s.keys("Enter")
+        s.wait_for(lambda screen: screen.text_at(1, 25, HEADER) and screen.text_at(1, 70, "COM2 9600")
+                   and screen.row(3).startswith(POLL_PROMPT), what="the main menu in BIOS mode")
+        s.keys("F10")
+        check(s.wait_exit() == 0, "exit code")
+
+
+def test_any_other_key_leaves(ctx):
+    with ctx.session(["--com1=" + MISSING]) as s:
+        check_blocked_screen(s, MISSING)
+        s.type("x")
+        check(s.wait_exit() == 0, "exit code after another key")
+
+
+class SimProcess:
+    """zorvad-sim on a new pty, linked at `link`; stopped with SIGTERM."""
+
+    def __init__(self, ctx, args=()):
+        self.link = ctx.path("tty")
+        self.log_path = ctx.path("sim.log")
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen([ctx.sim, "--pty", self.link, "-v"] + list(args),
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+                                        cwd=ctx.dir)
+        deadline = time.monotonic() + 5
+        while not os.path.exists(self.link):
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise Failure("zorvad-sim made no pty link; it said: %r" % self.output())
+            time.sleep(0.02)
+
+    def output(self):
+        if not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if not self.log.closed:
+            self.log.close()
+        return self.process.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+
+def test_menu_over_a_pty_twice(ctx):
+    # The menu comes up on the pty with no warning; a second run on the same pty works once
+    # the first has ended, so the device was let go.
+    with SimProcess(ctx) as sim:
+        for run in range(2):
+            with ctx.session(["--com1=" + sim.link]) as s:
+                screen = s.wait_for(lambda sc: sc.text_at(1, 25, HEADER) or blocked_shown(sc),
+                                    what="the menu or a warning (run %d)" % (run + 1))
+                check(not blocked_shown(screen), "run %d: port blocked:\n%s" % (run + 1, screen.dump()))
+                s.keys("F10")
+                check(s.wait_exit() == 0, "exit code")
+
+
+def test_second_instance_on_a_busy_port(ctx):
+    # While one program holds the pty, another sees the port blocked and names the reason.
+    with SimProcess(ctx) as sim:
+        with ctx.session(["--com1=" + sim.link]) as first:
+            first.wait_text(HEADER, row=1, column=25)
+            with ctx.session(["--com1=" + sim.link]) as second:
+                check_blocked_screen(second, sim.link)
+                second.keys("Esc")
+                check(second.wait_exit() == 0, "second: exit code")
+            first.keys("F10")
+            check(first.wait_exit() == 0, "first: exit code")
+
+
+if __name__ == "__main__":
+    run_tests([test_missing_device_then_esc, test_missing_device_from_the_environment_then_enter,
+               test_any_other_key_leaves,
+               test_menu_over_a_pty_twice, test_second_instance_on_a_busy_port])
