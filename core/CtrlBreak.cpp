@@ -1,7 +1,9 @@
+// Ctrl-Break: release the port and the timer, say so on a cleared screen, exit with 1.
 #include "core/CtrlBreak.h"
 
 #include "core/Speaker.h"
 #include "core/TimerHook.h"
+#include "core/VectorHook.h"
 #include "link/StartupChecks.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
@@ -12,27 +14,13 @@ namespace zorvad {
 
 namespace {
 
-struct HookRecord {
-    bool hooked = false;
-    pc::InterruptHandler saved = nullptr;
-};
-
-HookRecord ctrlBreakHook;
+VectorHook ctrlBreakHook{pc::kVectorCtrlBreak};
 
 }  // namespace
 
-void hookCtrlBreak() {
-    if (ctrlBreakHook.hooked) return;
-    ctrlBreakHook.saved = pc::getVector(pc::kVectorCtrlBreak);
-    pc::setVector(pc::kVectorCtrlBreak, ctrlBreakHandler);
-    ctrlBreakHook.hooked = true;
-}
+void hookCtrlBreak() { ctrlBreakHook.hook(ctrlBreakHandler); }
 
-void unhookCtrlBreak() {
-    if (!ctrlBreakHook.hooked) return;
-    pc::setVector(pc::kVectorCtrlBreak, ctrlBreakHook.saved);
-    ctrlBreakHook.hooked = false;
-}
+void unhookCtrlBreak() { ctrlBreakHook.unhook(); }
 
 bool ctrlBreakHooked() { return ctrlBreakHook.hooked; }
 
@@ -50,6 +38,6 @@ void ctrlBreakHandler() {
     pc::terminate(1);
 }
 
-void resetCtrlBreakHook() { ctrlBreakHook = HookRecord{}; }
+void resetCtrlBreakHook() { ctrlBreakHook = VectorHook{pc::kVectorCtrlBreak}; }
 
 }  // namespace zorvad

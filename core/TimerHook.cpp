@@ -1,6 +1,8 @@
+// The timer tick: the counter with its wrap, the serial watchdog, then the BIOS's own tick.
 #include "core/TimerHook.h"
 
 #include "core/TickCount.h"
+#include "core/VectorHook.h"
 #include "link/SerialDriver.h"
 #include "pc/Interrupts.h"
 
@@ -8,12 +10,7 @@ namespace zorvad {
 
 namespace {
 
-struct HookRecord {
-    bool hooked = false;
-    pc::InterruptHandler saved = nullptr;
-};
-
-HookRecord timerHook;
+VectorHook timerHook{pc::kVectorUserTick};
 
 // One lap of the counter: 1..8191; 0 only before the first tick.
 constexpr int kTickWrap = 8192;
@@ -27,25 +24,13 @@ void timerTickHandler() {
     pc::chainTo(timerHook.saved);
 }
 
-int hookTimer(int on) {
-    if (on) {
-        if (timerHook.hooked) return 0;
-        timerHook.saved = pc::getVector(pc::kVectorUserTick);
-        pc::setVector(pc::kVectorUserTick, timerTickHandler);
-        timerHook.hooked = true;
-        return 1;
-    }
-    if (!timerHook.hooked) return 0;
-    pc::setVector(pc::kVectorUserTick, timerHook.saved);
-    timerHook.hooked = false;
-    return 1;
-}
+int hookTimer(int on) { return (on ? timerHook.hook(timerTickHandler) : timerHook.unhook()) ? 1 : 0; }
 
 bool timerHooked() { return timerHook.hooked; }
 
 void resetTimerHook() {
     tickCount = 0;
-    timerHook = HookRecord{};
+    timerHook = VectorHook{pc::kVectorUserTick};
 }
 
 }  // namespace zorvad
