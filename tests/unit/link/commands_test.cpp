@@ -13,6 +13,7 @@
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "tests/unit/link/ScriptedLine.h"
+#include "tests/unit/link/LinkReset.h"
 
 namespace {
 
@@ -22,14 +23,6 @@ using linktest::replyTo;
 std::string params(const Frame& f) { return std::string(f.begin() + 17, f.begin() + 21); }
 std::string digits(const Frame& f, std::size_t at) { return std::string(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 6); }
 
-void resetAll() {
-    resetSettings();
-    resetSerialDriver();
-    resetFrames();
-    resetCommandResults();
-    resetTimerHook();
-    resetRandom();
-}
 
 // The routines against a scripted controller whose Test reply reports `state`.
 class CommandsTest : public ::testing::Test {
@@ -43,7 +36,7 @@ protected:
     std::string commandBody;  // bytes 5.. of the reply to the command itself
 
     void SetUp() override {
-        resetAll();
+        linktest::resetLinkState();
         pc::attachLine(pc::kCom1, &line);
         line.script = [this](const Frame& request) -> std::vector<std::uint8_t> {
             if (request[3] == '4') {
@@ -54,7 +47,7 @@ protected:
             return replyTo(request, '0', state, commandBody);
         };
     }
-    void TearDown() override { resetAll(); }
+    void TearDown() override { linktest::resetLinkState(); }
 
     ExchangeResult run(const std::function<ExchangeResult()>& routine) {
         ExchangeResult r = -1;

@@ -14,19 +14,12 @@
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/unit/link/LinkReset.h"
 
 namespace {
 
 using namespace zorvad;
 
-void resetAll() {
-    resetSettings();
-    resetSerialDriver();
-    resetFrames();
-    resetCommandResults();
-    resetTimerHook();
-    resetRandom();
-}
 
 sim::ControllerConfig controller(int address, sim::Kind kind, int state = 5) {
     sim::ControllerConfig c;
@@ -45,10 +38,10 @@ protected:
     pc::TestMachine tm;
 
     void SetUp() override {
-        resetAll();
+        linktest::resetLinkState();
         pc::attachLine(pc::kCom1, &simLine);
     }
-    void TearDown() override { resetAll(); }
+    void TearDown() override { linktest::resetLinkState(); }
 
     // Runs `body` with the timer hooked and the port open (or in BIOS mode).
     void withPort(const std::function<void()>& body, bool bios = false) {
@@ -131,7 +124,7 @@ TEST_F(SimulatorCommandsTest, EverySpeed) {
     for (int code : {0, 1, 2, 3}) {
         const int baud[] = {9600, 4800, 2400, 19200};
         SCOPED_TRACE(baud[code]);
-        resetAll();
+        linktest::resetLinkState();
         settings.speedCode = code;
         simulator.setBaud(baud[code]);
         withPort([&] {
@@ -141,7 +134,7 @@ TEST_F(SimulatorCommandsTest, EverySpeed) {
         EXPECT_EQ(pc::characterTimeNs(pc::kCom1), 10 * pc::kSecond / 9600);  // the close leaves 9600
     }
     // A line at another speed garbles everything: no valid reply.
-    resetAll();
+    linktest::resetLinkState();
     settings.speedCode = 1;
     simulator.setBaud(9600);
     withPort([&] { EXPECT_NE(cmdTest(1), 0); });

@@ -1,0 +1,22 @@
+// Puts the link layer and what it reads (settings, tick hook, generator) back to load-time values.
+#pragma once
+
+#include "core/Random.h"
+#include "core/Settings.h"
+#include "core/TimerHook.h"
+#include "link/Commands.h"
+#include "link/Frame.h"
+#include "link/SerialDriver.h"
+
+namespace linktest {
+
+inline void resetLinkState() {
+    zorvad::resetSettings();
+    zorvad::resetSerialDriver();
+    zorvad::resetFrames();
+    zorvad::resetCommandResults();
+    zorvad::resetTimerHook();
+    zorvad::resetRandom();
+}
+
+}  // namespace linktest
