@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "core/SystemReset.h"
-#include "core/TickCount.h"
+#include "base/TickCount.h"
 #include "core/TimerHook.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"

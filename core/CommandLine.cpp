@@ -1,6 +1,6 @@
 #include "core/CommandLine.h"
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "pc/Cp866.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "core/CommandDefaults.h"
+#include "base/CommandDefaults.h"
 #include "core/CommandLine.h"
 #include "core/CtrlBreak.h"
-#include "core/Random.h"
-#include "core/Settings.h"
-#include "core/SettingsFile.h"
-#include "core/Speaker.h"
+#include "base/Random.h"
+#include "base/Settings.h"
+#include "base/SettingsFile.h"
+#include "base/Speaker.h"
 #include "core/SystemReset.h"
 #include "core/TimerHook.h"
 #include "link/StartupChecks.h"

@@ -1,7 +1,7 @@
 // The timer tick: the counter with its wrap, the serial watchdog, then the BIOS's own tick.
 #include "core/TimerHook.h"
 
-#include "core/TickCount.h"
+#include "base/TickCount.h"
 #include "core/VectorHook.h"
 #include "link/SerialDriver.h"
 #include "pc/Interrupts.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/CommandDefaults.h"
+#include "base/CommandDefaults.h"
 #include "screen/LineEditor.h"
 #include "screen/Parsers.h"
 #include "screen/Screen.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "link/Exchange.h"
 
 namespace zorvad {

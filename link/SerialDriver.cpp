@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "core/Random.h"
-#include "core/Settings.h"
+#include "base/Random.h"
+#include "base/Settings.h"
 #include "link/Frame.h"
 #include "pc/IoPorts.h"
 #include "pc/Registers.h"

@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "link/SerialDriver.h"
 #include "link/WarningScreen.h"
 #include "pc/Cp866.h"

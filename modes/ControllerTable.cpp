@@ -1,6 +1,6 @@
 #include "modes/ControllerTable.h"
 
-#include "core/Random.h"
+#include "base/Random.h"
 
 namespace zorvad {
 

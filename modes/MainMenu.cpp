@@ -4,12 +4,13 @@
 #include <cstddef>
 #include <string>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "modes/MenuItems.h"
 #include "modes/ModeDispatch.h"
 #include "pc/Cp866.h"
 #include "screen/Help.h"
 #include "screen/Keyboard.h"
+#include "screen/Keys.h"
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
 
@@ -20,49 +21,26 @@ namespace {
 // What a key does in the menu.
 enum class KeyAction { None, Previous, Next, First, Last, Run, Help, Leave };
 
-struct MenuKey {
-    int key;     // lastKey; 0 for an extended key
-    int extKey;  // lastExtKey when key is 0
-    KeyAction action;
+constexpr KeyBinding<KeyAction> menuKeys[] = {
+    {keys::up, KeyAction::Previous},      {keys::left, KeyAction::Previous},
+    {keys::shiftTab, KeyAction::Previous}, {keys::down, KeyAction::Next},
+    {keys::right, KeyAction::Next},       {keys::home, KeyAction::First},
+    {keys::pageUp, KeyAction::First},     {keys::ctrlLeft, KeyAction::First},
+    {keys::end, KeyAction::Last},         {keys::pageDown, KeyAction::Last},
+    {keys::ctrlRight, KeyAction::Last},   {keys::enter, KeyAction::Run},
+    {keys::space, KeyAction::Run},        {keys::f1, KeyAction::Help},
+    {keys::f10, KeyAction::Leave},        {keys::altX, KeyAction::Leave},
+    {keys::altF4, KeyAction::Leave},      {charKey('Q'), KeyAction::Leave},
+    {charKey('q'), KeyAction::Leave},
 };
 
-constexpr std::array<MenuKey, 19> menuKeys = {{
-    {0, 72, KeyAction::Previous},   // Up
-    {0, 75, KeyAction::Previous},   // Left
-    {0, 15, KeyAction::Previous},   // Shift-Tab
-    {0, 80, KeyAction::Next},       // Down
-    {0, 77, KeyAction::Next},       // Right
-    {0, 71, KeyAction::First},      // Home
-    {0, 73, KeyAction::First},      // PgUp
-    {0, 115, KeyAction::First},     // Ctrl-Left
-    {0, 79, KeyAction::Last},       // End
-    {0, 81, KeyAction::Last},       // PgDn
-    {0, 116, KeyAction::Last},      // Ctrl-Right
-    {13, 0, KeyAction::Run},        // Enter
-    {32, 0, KeyAction::Run},        // Space
-    {0, 59, KeyAction::Help},       // F1
-    {0, 68, KeyAction::Leave},      // F10
-    {0, 45, KeyAction::Leave},      // Alt-X
-    {0, 107, KeyAction::Leave},     // Alt-F4
-    {'Q', 0, KeyAction::Leave},
-    {'q', 0, KeyAction::Leave},
-}};
-
-KeyAction actionOfLastKey() {
-    for (const MenuKey& k : menuKeys) {
-        if (k.key != lastKey) continue;
-        if (k.key != 0 || k.extKey == lastExtKey) return k.action;
-    }
-    return KeyAction::None;
-}
+KeyAction actionOfLastKey() { return lookupKey(menuKeys, lastReadKey(), KeyAction::None); }
 
 // Speed texts by Settings.speedCode.
 constexpr std::array<const char*, 4> speedTexts = {"9600", "4800", "2400", "19200"};
 
 constexpr const char* drawOnlyPrompt = kCp866Literal<" Для выхода в меню нажмите F9">.c_str();
 constexpr const char* headerTitle = kCp866Literal<"Программа проверки КУ ТРК">.c_str();
-
-bool isCommandsResult(int result) { return result >= modeCommandsBase && result <= modeCommandsBase + 16; }
 
 struct MenuState {
     int interactive;

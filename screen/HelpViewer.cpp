@@ -4,11 +4,13 @@
 #include <string>
 #include <utility>
 
+#include "base/ModeResult.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
 #include "screen/Help.h"
 #include "screen/HelpTexts.h"
 #include "screen/Keyboard.h"
+#include "screen/Keys.h"
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
 
@@ -19,8 +21,6 @@ constexpr int kHelpSlot = 0;
 constexpr int kTextColumn = 3;
 constexpr int kTextEnd = 79;  // text rows are cut before this column
 constexpr int kBarColumn = 80;
-constexpr int kClosedByMenuBar = 40;
-constexpr int kClosedByF10 = 41;
 
 constexpr char kUpArrow[] = "\x18";
 constexpr char kDownArrow[] = "\x19";
@@ -63,7 +63,7 @@ void writeAt(int row, int column, const char* cp866) {
 
 void closeUnchanged(Viewer& v) { v.closed = true; }
 void closeByF10(Viewer& v) {
-    v.result = kClosedByF10;
+    v.result = modeLeaveProgram;
     v.closed = true;
 }
 void lineUp(Viewer& v) { v.lineUp(); }
@@ -74,26 +74,18 @@ void pageDown(Viewer& v) { v.first = v.count - v.first > 2 * v.page ? v.first + 
 void top(Viewer& v) { v.first = 0; }
 void lastPage(Viewer& v) { v.first = v.count > v.page ? v.count - v.page : 0; }
 
-struct HelpKey {
-    int key;     // lastKey; 0 for an extended key
-    int extKey;  // lastExtKey when key is 0
-    void (*act)(Viewer&);
+using HelpAction = void (*)(Viewer&);
+void ignore(Viewer&) {}
+
+constexpr KeyBinding<HelpAction> kHelpKeys[] = {
+    {keys::enter, closeUnchanged}, {keys::esc, closeUnchanged}, {keys::space, closeUnchanged},
+    {keys::f9, closeUnchanged},    {keys::f10, closeByF10},      {keys::up, lineUp},
+    {keys::left, lineUp},          {keys::shiftTab, lineUp},     {keys::down, lineDown},
+    {keys::right, lineDown},       {keys::pageUp, pageUp},       {keys::pageDown, pageDown},
+    {keys::home, top},             {keys::end, lastPage},
 };
 
-constexpr HelpKey kHelpKeys[] = {
-    {13, 0, closeUnchanged}, {27, 0, closeUnchanged}, {32, 0, closeUnchanged}, {0, 67, closeUnchanged},
-    {0, 68, closeByF10},     {0, 72, lineUp},         {0, 75, lineUp},         {0, 15, lineUp},
-    {0, 80, lineDown},       {0, 77, lineDown},       {0, 73, pageUp},         {0, 81, pageDown},
-    {0, 71, top},            {0, 79, lastPage},
-};
-
-void actOnKey(Viewer& v) {
-    for (const HelpKey& k : kHelpKeys)
-        if (k.key == lastKey && (lastKey != 0 || k.extKey == lastExtKey)) {
-            k.act(v);
-            return;
-        }
-}
+void actOnKey(Viewer& v) { lookupKey(kHelpKeys, lastReadKey(), &ignore)(v); }
 
 void drawBar(Viewer& v) {
     const bool up = v.first > 0;
@@ -132,7 +124,7 @@ bool handlePress(Viewer& v) {
         return true;
     }
     if (pressRow == 2 || pressRow == 3) {
-        v.result = kClosedByMenuBar;
+        v.result = modeMenuClicked;
         v.closed = true;
         return true;
     }

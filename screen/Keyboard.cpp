@@ -1,6 +1,6 @@
 #include "screen/Keyboard.h"
 
-#include "core/TickCount.h"
+#include "base/TickCount.h"
 #include "pc/Interrupts.h"
 #include "screen/Mouse.h"
 #include "screen/Speaker.h"

@@ -8,6 +8,7 @@
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
+#include "screen/Keys.h"
 #include "screen/Screen.h"
 
 namespace zorvad {
@@ -123,26 +124,17 @@ Outcome nextSeparator(Field& f) {
 Outcome accept(Field&) { return Outcome::Accept; }
 Outcome cancel(Field&) { return Outcome::Cancel; }
 
-struct EditKey {
-    int key;     // lastKey; 0 for an extended key
-    int extKey;  // lastExtKey when key is 0
-    Outcome (*act)(Field&);
-};
+using EditAction = Outcome (*)(Field&);
+Outcome stay(Field&) { return Outcome::Stay; }
 
-constexpr EditKey kEditKeys[] = {
-    {8, 0, backspace},
-    {9, 0, tab},
-    {13, 0, accept},
-    {27, 0, cancel},
-    {0, 15, backTab},
-    {0, 71, home},
-    {0, 75, left},
-    {0, 77, right},
-    {0, 79, end},
-    {0, 82, toggleInsert},
-    {0, 83, deleteAtCursor},
-    {0, 115, previousSeparator},
-    {0, 116, nextSeparator},
+constexpr KeyBinding<EditAction> kEditKeys[] = {
+    {keys::backspace, backspace},     {keys::tab, tab},
+    {keys::enter, accept},            {keys::esc, cancel},
+    {keys::shiftTab, backTab},        {keys::home, home},
+    {keys::left, left},               {keys::right, right},
+    {keys::end, end},                 {keys::insert, toggleInsert},
+    {keys::del, deleteAtCursor},      {keys::ctrlLeft, previousSeparator},
+    {keys::ctrlRight, nextSeparator},
 };
 
 Outcome actOnKey(Field& f) {
@@ -150,9 +142,7 @@ Outcome actOnKey(Field& f) {
         typeCharacter(f, static_cast<char>(lastKey));
         return Outcome::Stay;
     }
-    for (const EditKey& k : kEditKeys)
-        if (k.key == lastKey && (lastKey != 0 || k.extKey == lastExtKey)) return k.act(f);
-    return Outcome::Stay;
+    return lookupKey(kEditKeys, lastReadKey(), &stay)(f);
 }
 
 void drawField(const Field& f, int row, int column) {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/CommandDefaults.h"
+#include "base/CommandDefaults.h"
 #include "screen/Parsers.h"
 #include "screen/Screen.h"
 

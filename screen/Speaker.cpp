@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/Speaker.h"
+#include "base/Speaker.h"
 #include "pc/IoPorts.h"
 
 namespace zorvad {

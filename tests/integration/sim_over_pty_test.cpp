@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "core/SystemReset.h"
 #include "core/TimerHook.h"
 #include "link/Commands.h"

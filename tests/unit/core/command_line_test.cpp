@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/CommandLine.h"
-#include "core/Settings.h"
+#include "base/Settings.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "core/Entry.h"
-#include "core/Random.h"
-#include "core/Settings.h"
-#include "core/SettingsFile.h"
-#include "core/TickCount.h"
+#include "base/Random.h"
+#include "base/Settings.h"
+#include "base/SettingsFile.h"
+#include "base/TickCount.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
 #include "modes/ControllerTable.h"
@@ -20,7 +20,7 @@
 #include "pc/TestMachine.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
-#include "tests/unit/core/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/TickCount.h"
+#include "base/TickCount.h"
 #include "core/TimerHook.h"
 #include "link/SerialDriver.h"
 #include "pc/Interrupts.h"

@@ -1,8 +1,8 @@
 // Puts the link layer and what it reads (settings, tick hook, generator) back to load-time values.
 #pragma once
 
-#include "core/Random.h"
-#include "core/Settings.h"
+#include "base/Random.h"
+#include "base/Settings.h"
 #include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Frame.h"

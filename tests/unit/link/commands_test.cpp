@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Random.h"
-#include "core/Settings.h"
+#include "base/Random.h"
+#include "base/Settings.h"
 #include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Frame.h"

@@ -4,8 +4,8 @@
 #include <deque>
 #include <vector>
 
-#include "core/Random.h"
-#include "core/Settings.h"
+#include "base/Random.h"
+#include "base/Settings.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "pc/Devices.h"

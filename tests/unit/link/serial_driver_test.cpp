@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/Random.h"
-#include "core/Settings.h"
-#include "core/TickCount.h"
+#include "base/Random.h"
+#include "base/Settings.h"
+#include "base/TickCount.h"
 #include "core/TimerHook.h"
 #include "link/Exchange.h"
 #include "link/ExchangeLog.h"
@@ -16,7 +16,7 @@
 #include "pc/IoPorts.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
-#include "tests/unit/core/TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/Random.h"
-#include "core/Settings.h"
+#include "base/Random.h"
+#include "base/Settings.h"
 #include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "core/TimerHook.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"

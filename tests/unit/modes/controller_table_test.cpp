@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/Random.h"
+#include "base/Random.h"
 #include "modes/ControllerTable.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 #include "modes/MainMenu.h"
 #include "modes/MenuItems.h"
 #include "modes/ModeDispatch.h"

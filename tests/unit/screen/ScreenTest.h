@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "core/CommandDefaults.h"
-#include "core/TickCount.h"
+#include "base/CommandDefaults.h"
+#include "base/TickCount.h"
 #include "core/TimerHook.h"
 #include "pc/Clock.h"
 #include "pc/Cp866.h"

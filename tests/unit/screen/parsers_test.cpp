@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/CommandDefaults.h"
+#include "base/CommandDefaults.h"
 #include "screen/Parsers.h"
 #include "screen/Screen.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Settings.h"
+#include "base/Settings.h"
 
 namespace zorvad {
 

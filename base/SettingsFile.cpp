@@ -1,4 +1,4 @@
-#include "core/SettingsFile.h"
+#include "base/SettingsFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

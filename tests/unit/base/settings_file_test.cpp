@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/Settings.h"
-#include "core/SettingsFile.h"
-#include "tests/unit/core/TempDir.h"
+#include "base/Settings.h"
+#include "base/SettingsFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

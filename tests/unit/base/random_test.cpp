@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/Random.h"
+#include "base/Random.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/TickCount.h"
+#include "base/TickCount.h"
 
 namespace zorvad {
 

@@ -1,4 +1,4 @@
-#include "core/Speaker.h"
+#include "base/Speaker.h"
 
 #include <cstdint>
 

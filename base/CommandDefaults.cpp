@@ -1,4 +1,4 @@
-#include "core/CommandDefaults.h"
+#include "base/CommandDefaults.h"
 
 #include <cstring>
 

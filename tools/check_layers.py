@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Refuses an include that points up the layers: core -> modes -> link -> screen -> base -> pc.
+
+pc/host/ and sim/ sit beside the program: they may use pc/ and nothing of the program, and only
+pc/host/ itself and the composition roots in tools/ may include a host header.
+"""
+import pathlib
+import re
+import sys
+
+RANK = {"pc": 0, "base": 1, "screen": 2, "link": 3, "modes": 4, "core": 5}
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def layer(path: str) -> str | None:
+    if path.startswith("pc/host/"):
+        return "host"
+    top = path.split("/", 1)[0]
+    return top if top in RANK or top == "sim" else None
+
+
+def allowed(source: str, target: str) -> bool:
+    if target == "host":
+        return source == "host"
+    if source in ("host", "sim"):
+        return target in ("pc", source)
+    if target == "sim":
+        return False
+    return RANK[target] <= RANK[source]
+
+
+def main() -> int:
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    faults = []
+    for file in sorted(root.rglob("*")):
+        if file.suffix not in (".h", ".cpp") or not file.is_file():
+            continue
+        rel = file.relative_to(root).as_posix()
+        source = layer(rel)
+        if source is None:
+            continue
+        for number, line in enumerate(file.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = layer(match.group(1))
+            if target is not None and not allowed(source, target):
+                faults.append(f"{rel}:{number}: {source}/ may not include {match.group(1)}")
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    if faults:
+        print("includes point down only: core -> modes -> link -> screen -> base -> pc", file=sys.stderr)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
