@@ -1,0 +1,9 @@
+#include "modes/ModeLoop.h"
+
+#include "modes/ModeDispatch.h"
+
+namespace zorvad {
+
+int helpFromMode(int topic) { return modeDispatch.help(topic) == modeMenuClicked ? modeMenuClicked : modeStays; }
+
+}  // namespace zorvad
