@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "pc/host/WriteAll.h"
+
 namespace pc::host {
 
 namespace {
@@ -233,21 +235,7 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
 }
 
 bool SimPort::write(const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd pfd{fd_, POLLOUT, 0};
-            if (poll(&pfd, 1, kWriteWaitMs) > 0 && (pfd.revents & POLLOUT)) continue;
-        }
-        return false;
-    }
-    return true;
+    return writeAll(fd_, bytes.data(), bytes.size(), kWriteWaitMs);
 }
 
 }  // namespace pc::host
