@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "pc/host/LineModes.h"
 #include "pc/host/WriteAll.h"
 
 namespace pc::host {
@@ -30,12 +31,6 @@ constexpr std::int64_t kHangUpRecheckNs = 20'000'000;
 // How long a write may wait for the other side to make room.
 constexpr int kWriteWaitMs = 100;
 
-struct Speed {
-    int baud;
-    speed_t code;
-};
-constexpr Speed kSpeeds[] = {{2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}};
-
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // Raw 8N1, no flow control, no echo, reads that never block.
@@ -45,17 +40,8 @@ bool makeRaw(int fd, int baud, std::string& error) {
         error = systemError("tcgetattr");
         return false;
     }
-    cfmakeraw(&t);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
-    t.c_cflag |= CS8 | CLOCAL | CREAD;
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    setLineModes(t, baud, kLine8N1);
     t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    speed_t code = B9600;
-    for (const Speed& s : kSpeeds)
-        if (s.baud == baud) code = s.code;
-    cfsetispeed(&t, code);
-    cfsetospeed(&t, code);
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
         error = systemError("tcsetattr");
         return false;
