@@ -76,6 +76,8 @@ TEST_F(CommandsModeTest, EntryWithoutAControllerFocusesTheListOnOneAndPollsExten
     EXPECT_EQ(s.at(4, 80, 1), "╕");
     EXPECT_EQ(s.attribute(5, 3), attr(15, 0)) << "controller 1 selected, the list has the focus";
     EXPECT_EQ(s.attribute(5, 50), attr(15, 0));
+    EXPECT_EQ(s.attribute(5, 4), attr(15, 0)) << "the polled selected row keeps its highlight";
+    EXPECT_EQ(s.attribute(5, 24), attr(15, 0));
     EXPECT_EQ(s.attribute(6, 3), attr(15, 1));
     EXPECT_EQ(s.attribute(6, 55), attr(15, 2)) << "the selected command is not marked on a colour screen";
     EXPECT_EQ(s.attribute(6, 56), attr(14, 2)) << "hot letter";
@@ -104,6 +106,8 @@ TEST_F(CommandsModeTest, EntryWithSevenFocusesTheCommandsAndPollsFromSeven) {
     EXPECT_EQ(run(7), 27);
 
     EXPECT_EQ(s.attribute(11, 3), attr(15, 2)) << "controller 7 highlighted for the command list";
+    EXPECT_EQ(s.attribute(11, 4), attr(15, 2));
+    EXPECT_EQ(s.attribute(11, 24), attr(15, 2));
     EXPECT_EQ(s.attribute(5, 3), attr(15, 1));
     EXPECT_EQ(highlightedItem(s), 1);
     EXPECT_EQ(s.attribute(6, 56), attr(14, 0));
@@ -220,8 +224,12 @@ TEST_F(CommandsModeTest, InsertDeleteF7F8ActOnlyWhileTheControllersHaveTheFocus)
         return marks;
     };
     EXPECT_EQ(includedAfter(0, {ch('3'), ext(kInsert)}), "1101111111111111");
-    EXPECT_EQ(includedAfter(3, {ext(kInsert), ext(kDelete), ext(kF7), ext(kF8)}), "1101111111111111")
-        << "nothing while the commands have the focus";
+    // Nothing while the commands have the focus.
+    EXPECT_EQ(includedAfter(5, {ext(kDelete)}), "1101111111111111");
+    EXPECT_EQ(includedAfter(5, {ext(kInsert)}), "1101111111111111");
+    EXPECT_EQ(includedAfter(3, {ext(kInsert)}), "1101111111111111");
+    EXPECT_EQ(includedAfter(5, {ext(kF8)}), "1101111111111111");
+    EXPECT_EQ(includedAfter(5, {ext(kF7)}), "1101111111111111");
     EXPECT_EQ(includedAfter(0, {ch('3'), ext(kInsert)}), "1111111111111111");
     EXPECT_EQ(includedAfter(0, {ch('5'), ext(kDelete), ext(kDelete)}), "1111011111111111");
     EXPECT_EQ(includedAfter(0, {ext(kF8)}), "0000000000000000");
@@ -405,6 +413,30 @@ TEST_F(CommandsModeTest, MonochromeMarksTheSelectionWithARoot) {
     EXPECT_EQ(commands.attribute(6, 55), attr(0, 7));
     EXPECT_EQ(commands.attribute(6, 56), attr(15, 7));
     EXPECT_EQ(commands.attribute(5, 3), attr(15, 0));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace commandstest;
+
+class CommandsModeTimingTest : public CommandsRig {};
+
+// Nobody answers, so every poll of the first round costs two time-outs (about 0.8 s); the
+// selection keys must not wait for them.
+TEST_F(CommandsModeTimingTest, SelectionKeysMoveTheHighlightWithoutWaitingForAPoll) {
+    useLine({});
+    then([this] {
+        for (int i = 0; i < 5; ++i) m.extendedKey(kDown);
+    }, 100 * kMillisecond);
+    Snapshot s;
+    then([this, &s] { s = Snapshot::of(m); }, 1900 * kMillisecond);
+    then([this] { m.extendedKey(kF9); }, 1);
+    int result = -1;
+    withPort([&] { result = zorvad::commandsMode(0); }, 600 * kSecond);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(s.attribute(10, 3), attr(15, 0)) << "controller 6 selected within one poll of the keys";
 }
 
 }  // namespace
