@@ -142,6 +142,11 @@ const ItemCase kItemCases[] = {
      with(fullConformance(), &S::extensionsEnabled, 1)},
     {"unticked: pre-poll still on", fullConformance(), {keys::down, keys::down, keys::enter}, 12, 55, "[√]",
      with(fullConformance(), &S::extensionsEnabled, 1)},
+    {"pre-poll shown ticked in full conformance whatever its flag", with(fullConformance(), &S::precheckEnabled, 0),
+     {keys::end, keys::enter}, 12, 55, "[√]", with(with(fullConformance(), &S::precheckEnabled, 0), &S::monochrome, 1)},
+    {"extra commands shown unticked in full conformance whatever their flag",
+     with(fullConformance(), &S::extraCommandsEnabled, 1), {keys::end, keys::enter}, 13, 55, "[ ]",
+     with(with(fullConformance(), &S::extraCommandsEnabled, 1), &S::monochrome, 1)},
     {"pre-poll off", defaults(), {keys::down, keys::down, keys::down, keys::enter}, 12, 55, "[ ]",
      with(defaults(), &S::precheckEnabled, 0)},
     {"pre-poll on", with(defaults(), &S::precheckEnabled, 0), {keys::down, keys::down, keys::down, keys::space}, 12,
@@ -399,14 +404,27 @@ TEST(SetupPriceText, ZeroPricesTellFromRejectedTexts) {
 
 // ---- leaving ----
 
+// Every INT 14h call the driver makes: opening and closing the port both initialise it there.
+int biosSerialCalls = 0;
+void countBiosSerial(pc::Registers& regs) {
+    ++biosSerialCalls;
+    zorvad::callBiosSerial(regs);
+}
+
 TEST_F(SetupModeTest, OnlyThePriceChangedWritesTheFileWithoutReopeningThePort) {
     std::size_t configures = 0;
-    then([&] { configures = com1.bauds.size(); });
+    biosSerialCalls = 0;
+    then([&] {
+        configures = com1.bauds.size();
+        zorvad::biosSerialService = countBiosSerial;
+    });
     press({keys::end, keys::up, keys::enter, keys::backspace, keys::backspace, keys::backspace, keys::backspace});
     type("12.34");
     press({keys::enter, keys::f9});
     runSetup();
     ASSERT_EQ(results, std::vector<int>{0});
+    zorvad::biosSerialService = zorvad::callBiosSerial;
+    EXPECT_EQ(biosSerialCalls, 0) << "the port was neither closed nor opened";
     EXPECT_EQ(com1.bauds.size(), configures) << "the line was not set up again";
     EXPECT_EQ(zorvad::portOpen, 1);
     expectApplied(with(defaults(), &S::price, 1234));
@@ -564,7 +582,10 @@ TEST_P(SetupBlockedPortTest, TheNewPortIsBlocked) {
     com2.device = "/dev/ttyUSB1";
     com2.why = "Permission denied";
     std::string screen4, screen12, screen24, after;
+    bool cursorDuringChecks = true;
+    useMouse();
     press({keys::enter, keys::end, keys::enter, keys::f9});  // port and monochrome
+    then([&] { cursorDuringChecks = pc::mouse::cursorShown(); });
     read(screen4, 4, 36, 6);
     read(screen12, 12, 16, 44);
     then([&] { screen24 = trimmed(m.rowText(24)); });
@@ -576,6 +597,8 @@ TEST_P(SetupBlockedPortTest, TheNewPortIsBlocked) {
     EXPECT_EQ(screen12, "Доступ к последовательному порту блокирован.");
     EXPECT_NE(screen24.find("/dev/ttyUSB1: Permission denied"), std::string::npos) << screen24;
     EXPECT_EQ(zorvad::settings.port, 1) << "port and speed are stored before the checks";
+    EXPECT_FALSE(cursorDuringChecks) << "the mouse cursor is hidden while the checks draw";
+    EXPECT_EQ(pc::mouse::hideCount(), 0);
     if (c.applied) {
         EXPECT_EQ(zorvad::biosMode, 1);
         EXPECT_EQ(zorvad::portOpen, 0) << "BIOS mode: the interrupt-driven port is closed";
