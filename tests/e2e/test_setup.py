@@ -57,6 +57,21 @@ def test_speed_and_price_are_saved_and_read_at_the_next_start(ctx):
     check(ctx.read("zorvad.cfg") == settings_bytes(speed=1, price=1250), "zorvad.cfg after the second run")
 
 
+def test_by_mouse_a_double_press_runs_an_item_and_a_press_on_the_bar_applies(ctx):
+    with ctx.session(["--sim"]) as s:
+        enter_setup(s)
+        s.click(40, 8, presses=2)
+        s.wait_text("  4800 ", row=8, column=30)
+        s.click(40, 17)  # selects the monochrome item only
+        screen = s.wait_for(lambda sc: sc.cell(17, 31).bg == 0, colours=True, what="item 7 selected")
+        check(screen.text_at(17, 30, "[ ]"), "a single press ran item 7: %r" % screen.row(17))
+        s.click(3, 2)  # " Опрос " on the menu bar: applied, and the menu selects that item
+        s.wait_for(menu_with("COM1 4800"), what="the menu after the press on its bar")
+        s.keys("F10")
+        check(s.wait_exit() == 0, "exit code")
+    check(ctx.read("zorvad.cfg") == settings_bytes(speed=1), "zorvad.cfg: %r" % ctx.read("zorvad.cfg"))
+
+
 def test_a_rejected_price_is_reported(ctx):
     with ctx.session(["--sim"]) as s:
         enter_setup(s)
@@ -147,6 +162,8 @@ def test_a_new_port_held_by_another_program(ctx):
 
 
 if __name__ == "__main__":
-    run_tests([test_speed_and_price_are_saved_and_read_at_the_next_start, test_a_rejected_price_is_reported,
+    run_tests([test_speed_and_price_are_saved_and_read_at_the_next_start,
+               test_by_mouse_a_double_press_runs_an_item_and_a_press_on_the_bar_applies,
+               test_a_rejected_price_is_reported,
                test_a_new_port_without_its_device_then_enter, test_a_new_port_without_its_device_then_esc,
                test_a_new_port_opens_its_device_at_the_new_speed, test_a_new_port_held_by_another_program])
