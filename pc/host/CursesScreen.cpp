@@ -64,6 +64,17 @@ std::string capability(const char* name) {
     return value;
 }
 
+// ncurses was set up on the terminfo size (24 lines) and leaves its scroll margins where they
+// were: give the whole screen back to the shell, with the cursor kept where it is.
+std::string wholeScreenScrolling() {
+    // Only the ANSI form of the margins has a reset without a size.
+    if (!capability("csr").starts_with("\033[")) return {};
+    return capability("sc") + "\033[r" + capability("rc");
+}
+
+// Everything we may have switched on that the terminal would keep after us, undone.
+std::string givingBack() { return std::string(kMouseOff) + wholeScreenScrolling() + capability("rmkx"); }
+
 // ncursesw draws only what the locale can encode, so the character type must be UTF-8.
 void useUtf8Locale() {
     std::setlocale(LC_CTYPE, "");
@@ -177,7 +188,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
     screen->updateSize();
     screen->drain();
     screen->writeDirect(kMouseOn);
-    std::string undo = std::string(kMouseOff) + capability("sgr0") + capability("cnorm") + capability("rmcup");
+    std::string undo = givingBack() + capability("sgr0") + capability("cnorm") + capability("rmcup");
     rescue::arm(inputFd, outputFd, screen->state_->saved, undo);
     return screen;
 }
@@ -192,7 +203,7 @@ void CursesScreen::close() {
     State& s = *state_;
     if (!s.open) return;
     set_term(s.screen);
-    writeDirect(kMouseOff);
+    writeDirect(givingBack());
     curs_set(1);
     endwin();
     // Shown for certain, whatever ncurses believed it was.

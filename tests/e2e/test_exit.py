@@ -44,6 +44,7 @@ def test_f10_writes_default_settings(ctx):
         check(data == DEFAULT_SETTINGS, "zorvad.cfg holds %s" % data.hex(" "))
         leftovers = [n for n in os.listdir(ctx.dir) if n.startswith("zorvad") and n != "zorvad.cfg"]
         check(not leftovers, "files left beside the settings: %s" % leftovers)
+        s.check_shell_uses_every_row()
 
 
 def test_ctrl_c_leaves_with_code_1(ctx):
@@ -55,6 +56,7 @@ def test_ctrl_c_leaves_with_code_1(ctx):
         s.check_terminal_restored()
         check(not screen.contains(HEADER), "the menu is still on the terminal:\n" + screen.dump())
         check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written after Ctrl-Break")
+        s.check_shell_uses_every_row()
 
 
 def test_ctrl_c_in_the_help_window(ctx):
@@ -79,6 +81,19 @@ def test_termination_signals(ctx):
             s.check_terminal_restored()
             check(not s.capture().contains(HEADER), "the menu is still on the terminal after %s" % sig.name)
             check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written after %s" % sig.name)
+            s.check_shell_uses_every_row()
+
+
+def test_fatal_signals_give_the_terminal_back(ctx):
+    # A crash skips the orderly end; the last-resort restore still leaves the terminal whole.
+    for sig in (signal.SIGSEGV, signal.SIGABRT):
+        with ctx.session(["--sim"]) as s:
+            wait_menu(s)
+            os.kill(s.program_pid(), sig)
+            check(s.wait_exit() != 0, "exit code 0 after %s" % sig.name)
+            s.wait_stable()
+            s.check_terminal_restored()
+            s.check_shell_uses_every_row()
 
 
 def test_switches_override_a_valid_file_for_one_run(ctx):
@@ -140,6 +155,7 @@ def test_no_terminal_is_refused_clearly(ctx):
 
 if __name__ == "__main__":
     run_tests([test_f10_writes_default_settings, test_ctrl_c_leaves_with_code_1,
-               test_ctrl_c_in_the_help_window, test_termination_signals, test_switches_override_a_valid_file_for_one_run,
+               test_ctrl_c_in_the_help_window, test_termination_signals,
+               test_fatal_signals_give_the_terminal_back, test_switches_override_a_valid_file_for_one_run,
                test_file_settings_show_in_the_header, test_invalid_file_is_replaced_at_exit,
                test_help_switch_without_a_terminal, test_no_terminal_is_refused_clearly])

@@ -86,6 +86,7 @@ protected:
         EXPECT_NE(sent.find("\033[?1006l"), std::string::npos) << "SGR mouse left on";
         EXPECT_NE(sent.find("\033[?25h"), std::string::npos) << "cursor left hidden";
         EXPECT_NE(sent.find("\033[?1049l"), std::string::npos) << "alternate screen not left";
+        EXPECT_NE(sent.find("\033[r"), std::string::npos) << "scroll margins left set";
         termios modes{};
         tcgetattr(pty.slave(), &modes);
         EXPECT_TRUE(modes.c_lflag & ICANON) << "terminal left raw";
