@@ -96,6 +96,26 @@ def test_fatal_signals_give_the_terminal_back(ctx):
             s.check_shell_uses_every_row()
 
 
+def test_signals_ignored_by_the_parent_stay_ignored(ctx):
+    # Started with these signals ignored (a shell's background job, nohup), the program lives on
+    # through them, its screen and terminal modes untouched.
+    names = ("QUIT", "HUP", "INT", "TERM")
+    with ctx.session(["--sim"], ignored_signals=names) as s:
+        wait_menu(s)
+        pid = s.program_pid()
+        for name in names:
+            os.kill(pid, getattr(signal, "SIG" + name))
+        time.sleep(0.3)
+        check(s.exit_code() is None, "ended by an ignored signal, code %s" % s.exit_code())
+        state = s.pane_state()
+        check(state["alternate_on"] == 1 and state["cursor_flag"] == 0, "the terminal was given back: %s" % state)
+        s.keys("F1")
+        s.wait_text(" Помощь ", row=4)
+        s.keys("Esc", "F10")
+        check(s.wait_exit() == 0, "exit code")
+        s.check_terminal_restored()
+
+
 def test_switches_override_a_valid_file_for_one_run(ctx):
     original = settings_bytes(port=0, speed=3, price=1234)
     ctx.write("zorvad.cfg", original)
@@ -156,6 +176,7 @@ def test_no_terminal_is_refused_clearly(ctx):
 if __name__ == "__main__":
     run_tests([test_f10_writes_default_settings, test_ctrl_c_leaves_with_code_1,
                test_ctrl_c_in_the_help_window, test_termination_signals,
-               test_fatal_signals_give_the_terminal_back, test_switches_override_a_valid_file_for_one_run,
+               test_fatal_signals_give_the_terminal_back, test_signals_ignored_by_the_parent_stay_ignored,
+               test_switches_override_a_valid_file_for_one_run,
                test_file_settings_show_in_the_header, test_invalid_file_is_replaced_at_exit,
                test_help_switch_without_a_terminal, test_no_terminal_is_refused_clearly])

@@ -208,6 +208,8 @@ class Session:
                 f.write("trap '' %s\n" % " ".join(ignored_signals))
             f.write(" ".join(q(a) for a in argv) + "\n")
             f.write("code=$?\n")
+            if ignored_signals:
+                f.write("trap - %s\n" % " ".join(ignored_signals))
             f.write("trap : INT\n")
             f.write("stty -g > %s\n" % q(self.modes_files[1]))
             f.write("echo $code > %s.tmp && mv %s.tmp %s\n" % ((q(self.exit_file),) * 3))

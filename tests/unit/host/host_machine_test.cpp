@@ -236,6 +236,31 @@ TEST_F(HostMachineTest, TerminationSignalsEndTheProgramWithCode1) {
     }
 }
 
+TEST_F(HostMachineTest, SignalsInheritedAsIgnoredStayIgnored) {
+    constexpr int kInherited[] = {SIGQUIT, SIGHUP, SIGINT, SIGTERM};
+    struct sigaction ignore {}, before[4];
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    resetMachine();
+    host.reset();
+    for (int i = 0; i < 4; ++i) sigaction(kInherited[i], &ignore, &before[i]);
+    host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+    installBackend(host.get());
+    start();
+    for (int signal : kInherited) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << "signal " << signal << " caught after all";
+        raise(signal);
+    }
+    host->wait(host->now() + 100 * kMillisecond);
+    EXPECT_EQ(exitCode(), -1) << "an ignored signal ended the program";
+    EXPECT_EQ(pty.receive(50).find("\033[?1049l"), std::string::npos) << "the terminal was given back";
+    resetMachine();
+    host.reset();
+    for (int i = 0; i < 4; ++i) sigaction(kInherited[i], &before[i], nullptr);
+}
+
 TEST_F(HostMachineTest, LostTerminalEndsTheProgram) {
     start();
     pty.closeMaster();
