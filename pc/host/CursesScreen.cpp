@@ -75,6 +75,33 @@ std::string wholeScreenScrolling() {
 // Everything we may have switched on that the terminal would keep after us, undone.
 std::string givingBack() { return std::string(kMouseOff) + wholeScreenScrolling() + capability("rmkx"); }
 
+// An unknown terminal type is taken for this one, which most terminal programs follow.
+constexpr const char* kFallbackTerminal = "xterm";
+
+// What a terminal needs to show a full screen: a screen, and a cursor that can be put anywhere.
+struct Need {
+    const char* capability;
+    bool flag;       // a flag that must be off, or a string that must be there
+    const char* lack;
+};
+constexpr Need kNeeds[] = {
+    {"hc", true, "it is a hard-copy terminal"},
+    {"gn", true, "it is a generic line terminal"},
+    {"cup", false, "it has no cursor addressing (terminfo \"cup\")"},
+};
+
+// Empty when the current terminal can show the program, else what it lacks.
+std::string whatItLacks() {
+    std::string lacking;
+    for (const Need& need : kNeeds) {
+        bool missing = need.flag ? tigetflag(const_cast<char*>(need.capability)) > 0 : capability(need.capability).empty();
+        if (!missing) continue;
+        if (!lacking.empty()) lacking += "; ";
+        lacking += need.lack;
+    }
+    return lacking;
+}
+
 // ncursesw draws only what the locale can encode, so the character type must be UTF-8.
 void useUtf8Locale() {
     std::setlocale(LC_CTYPE, "");
@@ -134,16 +161,25 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
         return nullptr;
     }
     const char* name = terminalName ? terminalName : std::getenv("TERM");
-    if (name == nullptr || *name == '\0') name = "xterm";
+    if (name == nullptr || *name == '\0') name = kFallbackTerminal;
     state->screen = newterm(name, state->memoryFile, state->inputFile);
-    if (state->screen == nullptr) state->screen = newterm("xterm", state->memoryFile, state->inputFile);
+    if (state->screen == nullptr) state->screen = newterm(kFallbackTerminal, state->memoryFile, state->inputFile);
     if (state->screen == nullptr) {
-        error = std::string("the terminal type \"") + name + "\" is not known";
+        error = std::string("the terminal type \"") + name + "\" is not known, and neither is the fallback \"" +
+                kFallbackTerminal + "\"";
         std::fclose(state->memoryFile);
         std::fclose(state->inputFile);
         return nullptr;
     }
     set_term(state->screen);
+    // Nothing has gone to the terminal yet: a terminal that cannot show the screen is left untouched.
+    if (std::string lacking = whatItLacks(); !lacking.empty()) {
+        error = std::string("the terminal \"") + name + "\" cannot show the program: " + lacking;
+        delscreen(state->screen);
+        std::fclose(state->memoryFile);
+        std::fclose(state->inputFile);
+        return nullptr;
+    }
 
     termios raw = state->saved;
     makeRaw(raw);

@@ -21,7 +21,7 @@ namespace pc::host {
 namespace {
 
 // Exit code when the program needs a screen and has no terminal to show it on.
-constexpr int kNoTerminalExit = 2;
+constexpr int kNoTerminalExit = 1;
 // A tone at or below this pitch is no tone.
 constexpr int kLowestToneHz = 18;
 

@@ -162,6 +162,24 @@ def test_help_switch_without_a_terminal(ctx):
         check(not ctx.exists("zorvad.cfg"), "%s: zorvad.cfg written" % args)
 
 
+def test_terminal_that_cannot_show_the_screen(ctx):
+    # TERM=dumb: a message naming the terminal and what it lacks, code 1, nothing drawn.
+    with ctx.session(["--sim"], env={"TERM": "dumb"}) as s:
+        check(s.wait_exit() == 1, "exit code with TERM=dumb")
+        screen = s.wait_stable()
+        found = screen.find('zorvad: the terminal "dumb" cannot show the program')
+        check(found is not None and "cursor addressing" in "".join(screen.lines),
+              "no clear message:\n" + screen.dump())
+        check(not screen.contains("КУ ТРК"), "something was drawn:\n" + screen.dump())
+        s.check_terminal_restored()
+        check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written")
+    # The help switch needs no terminal at all.
+    result = subprocess.run([ctx.zorvad, "-?"], cwd=ctx.dir, stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=10, env=dict(os.environ, TERM="dumb", LANG="C.UTF-8"))
+    check(result.returncode == 0 and result.stdout == HELP_TEXT and not result.stderr,
+          "help with TERM=dumb: code %d, %r" % (result.returncode, result.stderr))
+
+
 def test_no_terminal_is_refused_clearly(ctx):
     # Without a terminal the program cannot show its screen: it must say so and end, not hang.
     started = time.monotonic()
@@ -179,4 +197,5 @@ if __name__ == "__main__":
                test_fatal_signals_give_the_terminal_back, test_signals_ignored_by_the_parent_stay_ignored,
                test_switches_override_a_valid_file_for_one_run,
                test_file_settings_show_in_the_header, test_invalid_file_is_replaced_at_exit,
-               test_help_switch_without_a_terminal, test_no_terminal_is_refused_clearly])
+               test_help_switch_without_a_terminal, test_terminal_that_cannot_show_the_screen,
+               test_no_terminal_is_refused_clearly])

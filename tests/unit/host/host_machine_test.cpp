@@ -268,7 +268,50 @@ TEST_F(HostMachineTest, LostTerminalEndsTheProgram) {
     EXPECT_EQ(exitCode(), 1);
 }
 
-TEST(HostMachineWithoutTerminal, ScreenWithoutATerminalEndsWithCode2AndAMessage) {
+TEST_F(HostMachineTest, TerminalThatCannotShowTheScreenIsRefusedUntouched) {
+    struct Case {
+        const char* term;
+        const char* lack;  // in the message, or null when the terminal must be taken
+    };
+    const Case cases[] = {
+        {"dumb", "cursor addressing"},
+        {"zorvad-unknown-terminal", nullptr},  // unknown: the xterm fallback serves
+        {"xterm-256color", nullptr},
+    };
+    for (const Case& c : cases) {
+        resetMachine();
+        host.reset();
+        setenv("TERM", c.term, 1);
+        termios before{};
+        tcgetattr(pty.slave(), &before);
+        host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+        installBackend(host.get());
+        ::testing::internal::CaptureStderr();
+        put(0, 0, 'Z');
+        int code = -1;
+        try {
+            host->present(true);
+        } catch (const Terminated& end) {
+            code = end.exitCode;
+        }
+        std::string message = ::testing::internal::GetCapturedStderr();
+        std::string sent = pty.receive(100);
+        if (c.lack) {
+            EXPECT_EQ(code, 1) << c.term;
+            EXPECT_NE(message.find(std::string("\"") + c.term + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find(c.lack), std::string::npos) << message;
+            EXPECT_EQ(sent, "") << c.term << ": the terminal was written to";
+            termios after{};
+            tcgetattr(pty.slave(), &after);
+            EXPECT_EQ(after.c_lflag, before.c_lflag) << c.term << ": modes changed";
+        } else {
+            EXPECT_EQ(code, -1) << c.term << ": " << message;
+            EXPECT_TRUE(host->terminalActive()) << c.term;
+        }
+    }
+}
+
+TEST(HostMachineWithoutTerminal, ScreenWithoutATerminalEndsWithCode1AndAMessage) {
     int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     {
         HostMachine host(nullFd, nullFd);
@@ -283,7 +326,7 @@ TEST(HostMachineWithoutTerminal, ScreenWithoutATerminalEndsWithCode2AndAMessage)
             code = end.exitCode;
         }
         std::string message = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(code, 2);
+        EXPECT_EQ(code, 1);
         EXPECT_NE(message.find("terminal"), std::string::npos) << message;
         resetMachine();
     }
