@@ -326,12 +326,12 @@ void CursesScreen::putCell(int row, int column, char32_t glyph, std::uint8_t att
     mvwadd_wch(stdscr, row, column, &cell);
 }
 
-void CursesScreen::putNotice(std::string_view utf8) {
+void CursesScreen::putNotice(int row, std::string_view utf8) {
     State& s = *state_;
-    if (!s.open) return;
+    if (!s.open || row >= s.rows) return;
     std::string text(utf8);
     wattrset(stdscr, A_NORMAL);
-    mvwaddstr(stdscr, 0, 0, text.c_str());
+    mvwaddstr(stdscr, row, 0, text.c_str());
 }
 
 void CursesScreen::setCursor(int row, int column, CursorShape shape) {

@@ -193,6 +193,7 @@ void HostMachine::present(bool force) {
 void HostMachine::render() {
     lastPresent_ = now();
     renderer_.render(videoMemory(), hardwareCursor(), screen_->rows(), screen_->columns(), *screen_);
+    gate_.hold(renderer_.noticeShown());
 }
 
 void HostMachine::startTerminal() {

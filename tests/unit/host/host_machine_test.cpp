@@ -181,14 +181,44 @@ TEST_F(HostMachineTest, ResizeBelow80x25ShowsTheNoticeAndBackRepaints) {
     pty.setSize(24, 80);
     raise(SIGWINCH);
     host->wait(host->now() + 200 * kMillisecond);
-    EXPECT_NE(pty.receive().find("ZORVAD needs a terminal of at least 80×25; this one is 80×24."), std::string::npos);
+    EXPECT_NE(pty.receive().find("ZORVAD: нужен терминал не меньше 80×25, сейчас 80×24."), std::string::npos);
 
     pty.setSize(25, 80);
     raise(SIGWINCH);
     host->wait(host->now() + 200 * kMillisecond);
     std::string repaint = pty.receive();
     EXPECT_NE(repaint.find('Z'), std::string::npos) << "the screen was not repainted";
-    EXPECT_EQ(repaint.find("ZORVAD needs"), std::string::npos);
+    EXPECT_EQ(repaint.find("ZORVAD: нужен"), std::string::npos);
+}
+
+TEST_F(HostMachineTest, NothingTypedBehindTheNoticeIsActedOnButCtrlC) {
+    static bool broke = false;
+    broke = false;
+    setVector(kVectorCtrlBreak, [] { broke = true; });
+    start();
+    pty.setSize(20, 60);
+    raise(SIGWINCH);
+    host->wait(host->now() + 200 * kMillisecond);
+    pty.receive();
+    // F10, a letter and a click on the menu bar, typed blind.
+    pty.send("\033[21~x\033[<0;5;2M\033[<0;5;2m");
+    host->wait(host->now() + 200 * kMillisecond);
+    EXPECT_FALSE(runUntil([] { return keyboard::keyWaiting(); }, 200 * kMillisecond)) << "a key got through";
+    Registers mouse;
+    mouse.ax = 0x0005;  // presses of the left button
+    callService(kVectorMouse, mouse);
+    EXPECT_EQ(mouse.bx, 0) << "a click got through";
+    pty.send("\003");
+    EXPECT_TRUE(runUntil([] {
+        detail::pump(false);
+        return broke;
+    })) << "Ctrl-C held back";
+
+    pty.setSize(25, 80);
+    raise(SIGWINCH);
+    host->wait(host->now() + 200 * kMillisecond);
+    pty.send("x");
+    EXPECT_TRUE(runUntil([] { return keyboard::keyWaiting(); })) << "keys still held back at 80x25";
 }
 
 TEST_F(HostMachineTest, BellRingsWhenAToneStarts) {
