@@ -79,6 +79,9 @@ void catchStopSignals() {
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int s : kStopSignals) {
+        struct sigaction inherited{};
+        sigaction(s, nullptr, &inherited);
+        if (inherited.sa_handler == SIG_IGN) continue;  // ignored by the parent (nohup): stays so
         sigaction(s, &action, nullptr);
         sigaddset(&blocked, s);
     }
