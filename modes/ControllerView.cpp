@@ -8,6 +8,7 @@
 #include "modes/StatusTexts.h"
 #include "pc/Cp866.h"
 #include "screen/Screen.h"
+#include "screen/Window.h"
 
 namespace zorvad {
 
