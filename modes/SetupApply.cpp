@@ -10,6 +10,8 @@
 #include "screen/Keys.h"
 #include "screen/MouseDriver.h"
 #include "screen/Screen.h"
+#include "screen/ScreenSlots.h"
+#include "screen/Window.h"
 
 namespace zorvad {
 namespace {

@@ -10,6 +10,7 @@
 #include "screen/Keys.h"
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
+#include "screen/Window.h"
 
 namespace zorvad {
 namespace {

@@ -8,6 +8,8 @@
 #include "screen/LineEditor.h"
 #include "screen/Parsers.h"
 #include "screen/Screen.h"
+#include "screen/ScreenSlots.h"
+#include "screen/Window.h"
 
 namespace zorvad {
 namespace {

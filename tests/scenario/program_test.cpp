@@ -77,7 +77,6 @@ protected:
         fs::create_directories(directory);
         fs::current_path(directory);
         zorvad::resetSystemState();
-        zorvad::resetModeDispatch();
     }
     void TearDown() override {
         pc::attachLine(pc::kCom1, nullptr);
