@@ -24,7 +24,7 @@ using pc::Nanoseconds;
 using Bytes = std::vector<unsigned char>;
 
 constexpr int kEnter = 13, kEsc = 27, kBackspace = 8;
-constexpr int kDown = 80, kUp = 72, kEnd = 79, kF9 = 67, kF10 = 68;
+constexpr int kDown = 80, kUp = 72, kHome = 71, kEnd = 79, kF9 = 67, kF10 = 68;
 
 Bytes settingsBytes(int port, int speed, int price) {
     return {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0,
@@ -132,6 +132,43 @@ TEST_F(SetupScenarioTest, ANewPortWithTheSimulatorOnItTakesTheExchanges) {
     ASSERT_EQ(r.run(), 0);
     EXPECT_EQ(header, "COM2 9600 ");
     EXPECT_EQ(coretest::TempDir::read("zorvad.cfg"), settingsBytes(1, 0, 800));
+}
+
+// After F9 the Poll mode talks on the new port at the new speed: a simulator fixed at 19200 baud on
+// COM2 answers, the one on COM1 hears nothing more.
+TEST_F(SetupScenarioTest, ThePollModeThenTalksOnTheNewPortAtTheNewSpeed) {
+    Run r(false);
+    sim::Simulator at19200(sim::defaultLine(), 19200);
+    sim::SimulatorLine com2(at19200);
+    pc::attachLine(pc::kCom2, &com2);
+    int com1Requests = 0, com2Requests = 0, com2Replies = 0;
+    bool switched = false;
+    r.simulator->setTrace([&](sim::Simulator::TraceKind kind, pc::Nanoseconds, const std::vector<std::uint8_t>&) {
+        if (switched && kind == sim::Simulator::TraceKind::In) ++com1Requests;
+    });
+    at19200.setTrace([&](sim::Simulator::TraceKind kind, pc::Nanoseconds, const std::vector<std::uint8_t>&) {
+        if (kind == sim::Simulator::TraceKind::In) ++com2Requests;
+        if (kind == sim::Simulator::TraceKind::Out) ++com2Replies;
+    });
+    r.enterSetup();
+    r.key(kEnter);  // COM2
+    r.ext(kDown);
+    for (int i = 0; i < 3; ++i) r.key(kEnter);  // 19200
+    r.ext(kF9);
+    r.then([&] { switched = true; });
+    r.ext(kHome);
+    r.key(kEnter);  // the Poll mode, item 1
+    r.time += 10 * kSecond;
+    std::string header;
+    r.read(header, 1, 70, 10);
+    r.ext(kF10);
+    ASSERT_EQ(r.run(), 0);
+    pc::attachLine(pc::kCom2, nullptr);
+    EXPECT_EQ(header, "COM2 19200");
+    EXPECT_GT(com2Requests, 10);
+    EXPECT_GT(com2Replies, 10);
+    EXPECT_EQ(com1Requests, 0);
+    EXPECT_EQ(coretest::TempDir::read("zorvad.cfg"), settingsBytes(1, 3, 800));
 }
 
 TEST_F(SetupScenarioTest, ABlockedNewPortAndEnterGoesOnInBiosMode) {
