@@ -151,6 +151,17 @@ def test_invalid_file_is_replaced_at_exit(ctx):
           "zorvad.cfg holds %s" % ctx.read("zorvad.cfg").hex(" "))
 
 
+def test_settings_file_that_is_no_file_neither_blocks_nor_is_replaced(ctx):
+    # A named pipe in the file's place must not hold the start, and stays what it is.
+    import stat
+    os.mkfifo(ctx.path("zorvad.cfg"))
+    with ctx.session(["--sim", "-2"]) as s:
+        wait_menu(s, "COM2 9600")
+        s.keys("F10")
+        check(s.wait_exit() == 0, "exit code")
+    check(stat.S_ISFIFO(os.lstat(ctx.path("zorvad.cfg")).st_mode), "the named pipe was replaced")
+
+
 def test_help_switch_without_a_terminal(ctx):
     for args in (["-?"], ["/h"], ["-H"], ["-2", "-?", "-d"], ["--sim", "/?"]):
         result = subprocess.run([ctx.zorvad] + args, cwd=ctx.dir, stdin=subprocess.DEVNULL,
@@ -197,5 +208,6 @@ if __name__ == "__main__":
                test_fatal_signals_give_the_terminal_back, test_signals_ignored_by_the_parent_stay_ignored,
                test_switches_override_a_valid_file_for_one_run,
                test_file_settings_show_in_the_header, test_invalid_file_is_replaced_at_exit,
+               test_settings_file_that_is_no_file_neither_blocks_nor_is_replaced,
                test_help_switch_without_a_terminal, test_terminal_that_cannot_show_the_screen,
                test_no_terminal_is_refused_clearly])
