@@ -1,7 +1,7 @@
 # make install and make package: the programs, their manual pages, the README and the docs.
 include(GNUInstallDirs)
 
-set(ZORVAD_PROGRAMS zorvad zorvad-sim)
+set(ZORVAD_PROGRAMS zorvad zorvad-sim zorvad-cli)
 install(TARGETS ${ZORVAD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 foreach(program ${ZORVAD_PROGRAMS})
   install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
