@@ -55,6 +55,12 @@ struct Simulator::Impl {
     }
 
     void handle(const Frame& frame, Nanoseconds t) {
+        // Half duplex: a request that comes while a reply is still due is lost on the line, so a
+        // master that does not wait cannot pile up replies.
+        if (lineFreeAt > t) {
+            record(TraceKind::Skipped, t, std::vector<std::uint8_t>(frame.begin(), frame.end()));
+            return;
+        }
         record(TraceKind::In, t, std::vector<std::uint8_t>(frame.begin(), frame.end()));
         const auto address = decodeAddress(frame[kAddressAt], frame[kAddressAt + 1]);
         if (!address) return;

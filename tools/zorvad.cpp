@@ -6,27 +6,25 @@
 #include <string>
 #include <string_view>
 
+#include "base/Version.h"
 #include "core/Entry.h"
 #include "pc/Machine.h"
 #include "pc/Mouse.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/HostMachine.h"
+#include "pc/host/HostOptions.h"
 #include "pc/host/SerialDevice.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 
 namespace {
 
-constexpr std::string_view kSimulatorDevice = "sim";
+using pc::host::kSimulatorDevice;
+// Bad usage of the long options.
+constexpr int kBadUsage = 2;
 // The program could not go on for a reason of its host (not one of its own exit codes).
 constexpr int kInternalFailure = 70;
-
-struct PortChoice {
-    const char* option;
-    const char* environment;
-    std::string device;
-};
 
 // What stands behind one COM port for this run.
 struct Port {
@@ -49,36 +47,36 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PortChoice choices[2] = {{"--com1=", "ZORVAD_COM1", "/dev/ttyS0"}, {"--com2=", "ZORVAD_COM2", "/dev/ttyS1"}};
-    for (PortChoice& choice : choices)
-        if (const char* value = std::getenv(choice.environment); value != nullptr && *value != '\0') choice.device = value;
-    // Later options win, as the program's own switches do.
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--sim") {
-            for (PortChoice& choice : choices) choice.device = kSimulatorDevice;
-            continue;
-        }
-        for (PortChoice& choice : choices) {
-            std::string_view option = choice.option;
-            if (argument.substr(0, option.size()) == option && argument.size() > option.size())
-                choice.device = std::string(argument.substr(option.size()));
-        }
+    std::string devices[2] = {"/dev/ttyS0", "/dev/ttyS1"};
+    constexpr const char* kEnvironment[2] = {"ZORVAD_COM1", "ZORVAD_COM2"};
+    for (int p = 0; p < 2; ++p)
+        if (const char* value = std::getenv(kEnvironment[p]); value != nullptr && *value != '\0') devices[p] = value;
+    pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
+    switch (options.action) {
+    case pc::host::HostAction::Run: break;
+    case pc::host::HostAction::Help: std::fputs(pc::host::zorvadUsage().c_str(), stdout); return 0;
+    case pc::host::HostAction::Version: std::fputs(zorvad::versionText("zorvad").c_str(), stdout); return 0;
+    case pc::host::HostAction::BadUsage:
+        std::fprintf(stderr, "zorvad: %s\nПодробнее: zorvad --help\n", options.error.c_str());
+        return kBadUsage;
     }
+    // The program's own switches never see a long option or its value.
+    const int programArgc = static_cast<int>(options.programArguments.size());
+    options.programArguments.push_back(nullptr);
 
     pc::host::HostMachine host;
     pc::installBackend(&host);
     pc::resetMachine();
     // The terminal reports the mouse: a PS/2 mouse, on no COM port's interrupt line.
     pc::mouse::installDriver({});
-    Port ports[2] = {makePort(host, choices[0].device), makePort(host, choices[1].device)};
+    Port ports[2] = {makePort(host, options.devices[0]), makePort(host, options.devices[1])};
     pc::attachLine(pc::kCom1, ports[0].line.get());
     pc::attachLine(pc::kCom2, ports[1].line.get());
 
     int exitCode = 0;
     try {
         try {
-            zorvad::zorvadMain(argc, argv);
+            zorvad::zorvadMain(programArgc, options.programArguments.data());
             pc::terminate(0);
         } catch (const pc::Terminated& end) {
             exitCode = end.exitCode;

@@ -22,7 +22,7 @@ namespace pc::host {
 namespace {
 
 // Exit code when the program needs a screen and has no terminal to show it on.
-constexpr int kNoTerminalExit = 2;
+constexpr int kNoTerminalExit = 1;
 // A tone at or below this pitch is no tone.
 constexpr int kLowestToneHz = 18;
 
@@ -187,6 +187,7 @@ void HostMachine::present(bool force) {
 void HostMachine::render() {
     lastPresent_ = now();
     renderer_.render(videoMemory(), hardwareCursor(), screen_->rows(), screen_->columns(), *screen_);
+    gate_.hold(renderer_.noticeShown());
 }
 
 void HostMachine::startTerminal() {

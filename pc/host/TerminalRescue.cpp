@@ -51,7 +51,11 @@ void install() {
     struct sigaction action {};
     action.sa_handler = onFatal;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kFatal.size(); ++i) sigaction(kFatal[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < kFatal.size(); ++i) {
+        sigaction(kFatal[i], nullptr, &previous[i]);
+        // Ignored by the parent (SIGQUIT from a shell's background job): no end, so no restore.
+        if (previous[i].sa_handler != SIG_IGN) sigaction(kFatal[i], &action, nullptr);
+    }
 }
 
 }  // namespace
