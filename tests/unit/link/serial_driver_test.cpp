@@ -210,6 +210,6 @@ TEST_P(DriverTest, ExchangeOnAClosedPortIsNoLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothUarts, DriverTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "ThreAtEnable" : "ThreLater"; });
+                         [](const auto& testCase) { return testCase.param ? "ThreAtEnable" : "ThreLater"; });
 
 }  // namespace
