@@ -261,7 +261,7 @@ TEST_F(DriverRegistersTest, WatchdogGivesUpAtTheSeventhTickOrReportsTheReply) {
     transferActive = 1;
     transferState = 1;
     transferId = 1234;
-    for (int tick = 1; tick < kWatchdogTicks; ++tick) {
+    for (int tick = 1; tick < 7; ++tick) {  // the seventh step gives up
         watchdogStep();
         ASSERT_EQ(transferOutcome, 0) << tick;
     }

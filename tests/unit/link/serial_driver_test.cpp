@@ -142,7 +142,7 @@ TEST_P(DriverTest, CutOffOrMissingReplyTimesOutAtTheSeventhTick) {
             ticksTaken = tickCount - start;
         });
         EXPECT_EQ(r, 10);
-        EXPECT_EQ(ticksTaken, kWatchdogTicks);
+        EXPECT_EQ(ticksTaken, 7);  // written out: the driver's own constant would pass with any number
         EXPECT_EQ(transferState, 0);
         EXPECT_EQ(transferActive, 0);
     }
