@@ -439,4 +439,31 @@ TEST_F(CommandsModeTimingTest, SelectionKeysMoveTheHighlightWithoutWaitingForAPo
     EXPECT_EQ(s.attribute(10, 3), attr(15, 0)) << "controller 6 selected within one poll of the keys";
 }
 
+// A key that waits is answered before the next poll starts.
+TEST_F(CommandsModeTimingTest, AWaitingKeyGoesBeforeThePoll) {
+    useLine({});
+    then([this] {
+        m.key(kTab);
+        m.extendedKey(kDown);
+    }, 100 * kMillisecond);
+    Snapshot s;
+    then([this, &s] { s = Snapshot::of(m); }, 1100 * kMillisecond);
+    then([this] { m.extendedKey(kF9); }, 1);
+    withPort([&] { zorvad::commandsMode(0); }, 600 * kSecond);
+    EXPECT_EQ(s.attribute(7, 54), attr(15, 0)) << "item 2 selected, no poll between Tab and Down";
+}
+
+// Passes that answer waiting keys skip their poll, and the controller waits for its turn.
+TEST_F(CommandsModeTimingTest, KeysDoNotTakeAControllersTurn) {
+    useLine({});
+    then([this] {
+        for (int i = 0; i < 4; ++i) m.key(kTab);
+    }, 100 * kMillisecond);
+    then([this] { m.extendedKey(kF9); }, 3 * kSecond);
+    withPort([&] { zorvad::commandsMode(0); }, 600 * kSecond);
+    std::string addresses;
+    for (const auto& r : requests) addresses += std::string(r.begin() + 1, r.begin() + 3) + " ";
+    EXPECT_EQ(addresses.substr(0, 18), "01 01 02 02 03 03 ") << addresses;
+}
+
 }  // namespace
