@@ -114,6 +114,7 @@ TEST_F(CommandsModeTest, EntryWithSevenFocusesTheCommandsAndPollsFromSeven) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0][1], '0');
     EXPECT_EQ(requests[0][2], '7') << "polls start at controller 7";
+    EXPECT_EQ(requests[0][3], '4') << "no extended poll asked for on this entry: the table holds what was found";
     EXPECT_EQ(back.attribute(11, 3), attr(15, 0)) << "Esc gave the focus back to the controllers";
     EXPECT_EQ(highlightedItem(back), 0);
 }
