@@ -48,6 +48,14 @@ def test_test_command_shows_its_frames(ctx):
             s.wait_text(TEST_TO_3, row=7, column=8)
             s.keys("Esc")
             s.wait_for(lambda sc: not sc.contains("Команда КУ ТРК"), what="the window closed again")
+            # The mouse: a press on " Тест " selects it, a second press sends it.
+            s.click(60, 8)
+            s.wait_for(lambda sc: sc.colours_are(8, 57, 15, 0), colours=True, what="Тест selected")
+            check(not s.capture().contains("Команда КУ ТРК"), "a single press on an item sent it")
+            s.click(60, 8)
+            s.wait_text(TEST_TO_3, row=7, column=8)
+            s.keys("Esc")
+            s.wait_for(lambda sc: not sc.contains("Команда КУ ТРК"), what="the window closed once more")
             s.keys("F10")
             check(s.wait_exit() == 0, "exit code")
 
