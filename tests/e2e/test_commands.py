@@ -100,5 +100,23 @@ def test_f2_logs_every_exchange_until_f9(ctx):
             check(s.wait_exit() == 0, "exit code")
 
 
+def test_ctrl_c_keeps_the_logged_exchanges(ctx):
+    with SimProcess(ctx, ["--controller", "3:vegur30,state=1"]) as sim:
+        with ctx.session(["--com1=" + sim.link]) as s:
+            open_commands(s)
+            s.wait_text("Готовность", row=7, column=24, timeout=20)
+            s.keys("F2")
+            s.type("3")
+            s.type("n")
+            s.wait_text(TEST_TO_3, row=7, column=8)
+            s.keys("CtrlC")
+            check(s.wait_exit() == 1, "exit code after Ctrl-C")
+            data = ctx.read("zorvad.log")
+            lines = data.split(b"\r\n")
+            check(lines[-1] == b"" and len(lines) >= 3, "the log lost its lines: %r" % data)
+            check(b"> 1, 30, 33, 34, 2, 30, 30, 30, 38, " in data, "the Test is not in the log: %r" % data)
+
+
 if __name__ == "__main__":
-    run_tests([test_test_command_shows_its_frames, test_f2_logs_every_exchange_until_f9])
+    run_tests([test_test_command_shows_its_frames, test_f2_logs_every_exchange_until_f9,
+               test_ctrl_c_keeps_the_logged_exchanges])
