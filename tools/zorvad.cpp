@@ -12,21 +12,15 @@
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/HostMachine.h"
+#include "pc/host/PortDevices.h"
 #include "pc/host/SerialDevice.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 
 namespace {
 
-constexpr std::string_view kSimulatorDevice = "sim";
 // The program could not go on for a reason of its host (not one of its own exit codes).
 constexpr int kInternalFailure = 70;
-
-struct PortChoice {
-    const char* option;
-    const char* environment;
-    std::string device;
-};
 
 // What stands behind one COM port for this run.
 struct Port {
@@ -36,7 +30,7 @@ struct Port {
 
 Port makePort(pc::host::HostMachine& host, const std::string& device) {
     Port port;
-    if (device == kSimulatorDevice) {
+    if (device == pc::host::kSimulatorDevice) {
         port.simulator = std::make_unique<sim::Simulator>();
         // The built-in line answers at whatever speed the program is set to.
         port.line = std::make_unique<sim::SimulatorLine>(*port.simulator, /*followSpeed=*/true);
@@ -49,29 +43,15 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PortChoice choices[2] = {{"--com1=", "ZORVAD_COM1", "/dev/ttyS0"}, {"--com2=", "ZORVAD_COM2", "/dev/ttyS1"}};
-    for (PortChoice& choice : choices)
-        if (const char* value = std::getenv(choice.environment); value != nullptr && *value != '\0') choice.device = value;
-    // Later options win, as the program's own switches do.
-    for (int i = 1; i < argc; ++i) {
-        std::string_view argument = argv[i];
-        if (argument == "--sim") {
-            for (PortChoice& choice : choices) choice.device = kSimulatorDevice;
-            continue;
-        }
-        for (PortChoice& choice : choices) {
-            std::string_view option = choice.option;
-            if (argument.substr(0, option.size()) == option && argument.size() > option.size())
-                choice.device = std::string(argument.substr(option.size()));
-        }
-    }
+    const pc::host::PortDevices devices =
+        pc::host::choosePortDevices(argc, argv, std::getenv("ZORVAD_COM1"), std::getenv("ZORVAD_COM2"));
 
     pc::host::HostMachine host;
     pc::installBackend(&host);
     pc::resetMachine();
     // The terminal reports the mouse: a PS/2 mouse, on no COM port's interrupt line.
     pc::mouse::installDriver({});
-    Port ports[2] = {makePort(host, choices[0].device), makePort(host, choices[1].device)};
+    Port ports[2] = {makePort(host, devices.com[0]), makePort(host, devices.com[1])};
     pc::attachLine(pc::kCom1, ports[0].line.get());
     pc::attachLine(pc::kCom2, ports[1].line.get());
 
