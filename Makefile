@@ -4,7 +4,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := -G Ninja
 ARGS       ?=
 
-.PHONY: all deps run test bench sanitize fuzz clean
+.PHONY: all deps run test bench sanitize fuzz install package clean
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -24,6 +24,15 @@ test: all
 bench: all
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	python3 bench/idle_menu.py --zorvad $(BUILD)/zorvad
+
+# The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
+PREFIX     ?= /usr/local
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same, in $(BUILD).
+package: all
+	cd $(BUILD) && cpack -G DEB
 
 # The whole suite under the address and undefined-behaviour sanitizers.
 sanitize: | deps

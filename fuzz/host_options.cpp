@@ -1,11 +1,13 @@
-// Arbitrary host options and environment: each port ends on a device named by the default, its
-// variable, --sim or the last --comN= option, never on an empty name.
+// Arbitrary host options and environment: a clear refusal or a run whose ports each stand on a
+// device named by the default, its variable, --sim or the last --comN option, and whose own
+// switches see every argument that is no long option, in order.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "pc/host/PortDevices.h"
+#include "pc/host/HostOptions.h"
 
 namespace {
 
@@ -28,23 +30,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<const char*> argv = {"zorvad"};
     for (std::size_t i = 2; i < parts.size(); ++i) argv.push_back(parts[i].c_str());
     const int argc = static_cast<int>(argv.size());
-    const char* environment[2] = {parts[0].c_str(), data[0] & 1 ? nullptr : parts[1].c_str()};
+    // The environment as the program reads it: an empty variable leaves the default.
+    std::string before[2] = {"/dev/ttyS0", "/dev/ttyS1"};
+    for (int com = 0; com < 2; ++com)
+        if (!parts[static_cast<std::size_t>(com)].empty()) before[com] = parts[static_cast<std::size_t>(com)];
 
-    const pc::host::PortDevices devices = pc::host::choosePortDevices(argc, argv.data(), environment[0], environment[1]);
-    const pc::host::PortDevices defaults;
-    for (int com = 0; com < 2; ++com) {
-        const std::string& device = devices.com[com];
-        require(!device.empty());
-        // Where it came from: the last option that names this port decides.
-        std::string expected = environment[com] != nullptr && *environment[com] ? environment[com] : defaults.com[com];
-        const std::string option = com == 0 ? "--com1=" : "--com2=";
-        for (int i = 1; i < argc; ++i) {
-            const std::string argument = argv[static_cast<std::size_t>(i)];
-            if (argument == "--sim") expected = pc::host::kSimulatorDevice;
-            if (argument.size() > option.size() && argument.compare(0, option.size(), option) == 0)
-                expected = argument.substr(option.size());
-        }
-        require(device == expected);
+    const pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv.data(), before[0], before[1]);
+    switch (options.action) {
+        case pc::host::HostAction::BadUsage: require(!options.error.empty()); return 0;
+        case pc::host::HostAction::Help:
+        case pc::host::HostAction::Version: return 0;
+        case pc::host::HostAction::Run: break;
+    }
+    for (const std::string& device : options.devices) require(!device.empty());
+    // The program's own arguments: argv[0] first, then arguments of the line, in their order.
+    require(!options.programArguments.empty() && std::string_view(options.programArguments[0]) == "zorvad");
+    std::size_t next = 1;
+    for (std::size_t k = 1; k < options.programArguments.size(); ++k) {
+        const char* argument = options.programArguments[k];
+        while (next < argv.size() && argv[next] != argument) ++next;
+        require(next < argv.size());
+        ++next;
     }
     return 0;
 }

@@ -10,10 +10,12 @@ namespace {
 std::FILE* logFile = nullptr;
 }  // namespace
 
-int openExchangeLog() {
+int openExchangeLog() { return openExchangeLogAt(kExchangeLogName); }
+
+int openExchangeLogAt(const char* path) {
     if (exchangeLog) return 0;
     // Binary, so that the CR LF line ends reach the file as they are.
-    logFile = std::fopen(kExchangeLogName, "wb");
+    logFile = std::fopen(path, "wb");
     exchangeLog = logFile != nullptr ? 1 : 0;
     return exchangeLog ? 0 : 1;
 }

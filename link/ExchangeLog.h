@@ -15,6 +15,8 @@ extern int exchangeLog;
 // Starts a new, empty "zorvad.log" and switches the log on; does nothing when it is on.
 // Returns 0 when the log is on, 1 when the file cannot be opened (the log stays off).
 int openExchangeLog();
+// The same on another file: the command-line client's --log.
+int openExchangeLogAt(const char* path);
 // Closes the file and switches the log off.
 void closeExchangeLog();
 

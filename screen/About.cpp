@@ -1,8 +1,11 @@
 #include "screen/About.h"
 
+#include "base/Version.h"
 #include "pc/Cp866.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
+#include "screen/ScreenSlots.h"
+#include "screen/Window.h"
 
 namespace zorvad {
 namespace {
@@ -17,7 +20,7 @@ struct AboutLine {
 
 constexpr AboutLine kAboutLines[] = {
     {8, kCp866Literal<"Программа проверки КУ ТРК серии ВЕГУР">.c_str()},
-    {10, kCp866Literal<"Версия 1.1">.c_str()},
+    {10, kCp866Literal<"Версия " ZORVAD_VERSION>.c_str()},
     {12, kCp866Literal<"(C) Разработчики ZORVAD. Все права защищены.">.c_str()},
     {14, kCp866Literal<"Автор: группа разработки ZORVAD">.c_str()},
 };

@@ -90,13 +90,13 @@ struct Simulator::Impl {
     Trace trace;
 };
 
-Simulator::Simulator(std::vector<ControllerConfig> controllers, int baud) : impl_(new Impl(baud)) {
+Simulator::Simulator(std::vector<ControllerConfig> controllers, int baud) : impl_(std::make_unique<Impl>(baud)) {
     for (const ControllerConfig& config : controllers)
         if (config.address >= 1 && config.address <= kMaxAddress)
             impl_->controllers[static_cast<std::size_t>(config.address)] = std::make_unique<Controller>(config);
 }
 
-Simulator::~Simulator() { delete impl_; }
+Simulator::~Simulator() = default;
 
 void Simulator::receive(std::uint8_t byte, Nanoseconds t) {
     impl_->advance(t);

@@ -2,13 +2,14 @@
 """Refuses an include that points up the layers: core -> modes -> link -> screen -> base -> pc.
 
 pc/host/ and sim/ sit beside the program: they may use pc/ and nothing of the program, and only
-pc/host/ itself and the composition roots in tools/ may include a host header.
+pc/host/ itself and the composition roots in tools/ may include a host header. cli/ (the command-line
+client) sits beside core/: it may use modes/ and everything below, and nothing of the program uses it.
 """
 import pathlib
 import re
 import sys
 
-RANK = {"pc": 0, "base": 1, "screen": 2, "link": 3, "modes": 4, "core": 5}
+RANK = {"pc": 0, "base": 1, "screen": 2, "link": 3, "modes": 4, "core": 5, "cli": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -26,6 +27,8 @@ def allowed(source: str, target: str) -> bool:
         return target in ("pc", source)
     if target == "sim":
         return False
+    if target in ("core", "cli"):
+        return source == target
     return RANK[target] <= RANK[source]
 
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Version.h"
 #include "pc/host/SimPort.h"
 #include "sim/Simulator.h"
 
@@ -17,26 +18,33 @@ constexpr int kFailure = 1;
 constexpr std::int64_t kIdleWakeNs = 250'000'000;
 
 constexpr const char* kUsage =
-    "usage: zorvad-sim [--pty PATH | --device DEV] [--baud 2400|4800|9600|19200] [-v]\n"
-    "                  [--controller ADDR:KIND[,key=value...]]...\n"
+    "Использование: zorvad-sim [--pty ПУТЬ | --device УСТРОЙСТВО] [--baud 2400|4800|9600|19200] [-v]\n"
+    "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
     "\n"
-    "Simulates up to 16 fuel-dispenser controllers on one serial line.\n"
+    "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
     "\n"
-    "  --pty PATH        create a pty and make PATH a symbolic link to it (removed on exit)\n"
-    "  --device DEV      serve a real serial device instead\n"
-    "                    (with neither, a pty is created and its path printed)\n"
-    "  --baud N          line speed: 2400, 4800, 9600 (default) or 19200\n"
-    "  -v                print every frame in and out, in hexadecimal, on standard error\n"
-    "  --controller SPEC a controller on the line; repeatable. Without any, the default line:\n"
-    "                    one controller of every kind on addresses 1..10\n"
-    "  --help            this text\n"
+    "Параметры:\n"
+    "  --pty ПУТЬ        создать pty и сделать ПУТЬ символической ссылкой на него\n"
+    "                    (ссылка удаляется при выходе)\n"
+    "  --device УСТРОЙСТВО\n"
+    "                    работать на настоящем последовательном устройстве\n"
+    "                    (без обоих параметров pty создаётся, его путь выводится)\n"
+    "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n"
+    "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
+    "                    на стандартный вывод ошибок\n"
+    "  --controller СПЕЦ контроллер на линии, можно повторять. Без них линия по умолчанию:\n"
+    "                    по контроллеру каждого вида на адресах 1..10\n"
+    "  -h, --help        этот текст\n"
+    "  --version         версия программы\n"
     "\n"
-    "SPEC is ADDR:KIND[,key=value...], ADDR 1..16, KIND one of plain, plain-silent-t, vegur30,\n"
-    "vegur34, vegur40, vegur42, vegur60, vegur301, vegur302, vegur150; keys:\n"
-    "  step=ML  flow=LPM  version=D.D  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
-    "  turnaround=MS  fault=silent|late|badcheck|foreign|noise|short\n"
+    "СПЕЦ - АДРЕС:ВИД[,ключ=значение...], АДРЕС 1..16, ВИД один из plain, plain-silent-t,\n"
+    "vegur30, vegur34, vegur40, vegur42, vegur60, vegur301, vegur302, vegur150; ключи:\n"
+    "  step=МЛ  flow=Л/МИН  version=Ц.Ц  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
+    "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
     "\n"
-    "SIGINT or SIGTERM ends it.\n";
+    "Переменные окружения: нет. Файлы: только ПУТЬ ссылки --pty.\n"
+    "Код выхода: 0 - остановлен по SIGINT или SIGTERM, 1 - устройство не открылось\n"
+    "или пропало, 2 - неправильные параметры.\n";
 
 struct Options {
     std::string pty;
@@ -44,6 +52,7 @@ struct Options {
     int baud = 9600;
     bool verbose = false;
     bool help = false;
+    bool version = false;
     std::vector<sim::ControllerConfig> controllers;
 };
 
@@ -73,6 +82,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
 
         if (name == "--help" || name == "-h") {
             options.help = true;
+        } else if (name == "--version") {
+            options.version = true;
         } else if (name == "-v" || name == "--verbose") {
             options.verbose = true;
         } else if (name == "--pty") {
@@ -99,7 +110,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             return badOptions("unknown option \"" + std::string(arg) + "\"");
         }
     }
-    if (options.help) return std::nullopt;
+    if (options.help || options.version) return std::nullopt;
     if (!options.pty.empty() && !options.device.empty()) return badOptions("--pty and --device exclude each other");
     return std::nullopt;
 }
@@ -172,6 +183,10 @@ int main(int argc, char** argv) {
     if (const auto code = parseOptions(argc, argv, options)) return *code;
     if (options.help) {
         std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::fputs(zorvad::versionText("zorvad-sim").c_str(), stdout);
         return 0;
     }
     return serve(options);

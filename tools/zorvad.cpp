@@ -6,19 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include "base/Version.h"
 #include "core/Entry.h"
 #include "pc/Machine.h"
 #include "pc/Mouse.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/HostMachine.h"
-#include "pc/host/PortDevices.h"
+#include "pc/host/HostOptions.h"
 #include "pc/host/SerialDevice.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 
 namespace {
 
+using pc::host::kSimulatorDevice;
+// Bad usage of the long options.
+constexpr int kBadUsage = 2;
 // The program could not go on for a reason of its host (not one of its own exit codes).
 constexpr int kInternalFailure = 70;
 
@@ -30,7 +34,7 @@ struct Port {
 
 Port makePort(pc::host::HostMachine& host, const std::string& device) {
     Port port;
-    if (device == pc::host::kSimulatorDevice) {
+    if (device == kSimulatorDevice) {
         port.simulator = std::make_unique<sim::Simulator>();
         // The built-in line answers at whatever speed the program is set to.
         port.line = std::make_unique<sim::SimulatorLine>(*port.simulator, /*followSpeed=*/true);
@@ -43,22 +47,36 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const pc::host::PortDevices devices =
-        pc::host::choosePortDevices(argc, argv, std::getenv("ZORVAD_COM1"), std::getenv("ZORVAD_COM2"));
+    std::string devices[2] = {"/dev/ttyS0", "/dev/ttyS1"};
+    constexpr const char* kEnvironment[2] = {"ZORVAD_COM1", "ZORVAD_COM2"};
+    for (int p = 0; p < 2; ++p)
+        if (const char* value = std::getenv(kEnvironment[p]); value != nullptr && *value != '\0') devices[p] = value;
+    pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
+    switch (options.action) {
+    case pc::host::HostAction::Run: break;
+    case pc::host::HostAction::Help: std::fputs(pc::host::zorvadUsage().c_str(), stdout); return 0;
+    case pc::host::HostAction::Version: std::fputs(zorvad::versionText("zorvad").c_str(), stdout); return 0;
+    case pc::host::HostAction::BadUsage:
+        std::fprintf(stderr, "zorvad: %s\nПодробнее: zorvad --help\n", options.error.c_str());
+        return kBadUsage;
+    }
+    // The program's own switches never see a long option or its value.
+    const int programArgc = static_cast<int>(options.programArguments.size());
+    options.programArguments.push_back(nullptr);
 
     pc::host::HostMachine host;
     pc::installBackend(&host);
     pc::resetMachine();
     // The terminal reports the mouse: a PS/2 mouse, on no COM port's interrupt line.
     pc::mouse::installDriver({});
-    Port ports[2] = {makePort(host, devices.com[0]), makePort(host, devices.com[1])};
+    Port ports[2] = {makePort(host, options.devices[0]), makePort(host, options.devices[1])};
     pc::attachLine(pc::kCom1, ports[0].line.get());
     pc::attachLine(pc::kCom2, ports[1].line.get());
 
     int exitCode = 0;
     try {
         try {
-            zorvad::zorvadMain(argc, argv);
+            zorvad::zorvadMain(programArgc, options.programArguments.data());
             pc::terminate(0);
         } catch (const pc::Terminated& end) {
             exitCode = end.exitCode;

@@ -23,6 +23,7 @@
 #include <ncursesw/curses.h>
 
 #include "pc/host/TerminalRescue.h"
+#include "pc/host/WriteAll.h"
 
 namespace pc::host {
 namespace {
@@ -31,32 +32,12 @@ namespace {
 constexpr std::string_view kMouseOn = "\033[?1002h\033[?1006h";
 constexpr std::string_view kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
 constexpr int kEscapeDelayMs = 25;
-// How long a write to a terminal that does not take bytes may hold us before we give up on it.
-constexpr int kWriteStallMs = 1000;
 
 // PC colour numbers (blue 1, red 4) in the terminal's ANSI order (red 1, blue 4).
 constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 enum class Palette { None, Eight, EightWithDefault, Sixteen };
-
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, kWriteStallMs) > 0) continue;
-        }
-        return false;  // the terminal is gone or stuck: what is left is lost
-    }
-    return true;
-}
 
 std::string capability(const char* name) {
     char* value = tigetstr(const_cast<char*>(name));

@@ -16,6 +16,7 @@
 #include "pc/Video.h"
 #include "pc/host/CursesScreen.h"
 #include "pc/host/SignalPipe.h"
+#include "pc/host/WriteAll.h"
 
 namespace pc::host {
 namespace {
@@ -31,14 +32,7 @@ std::int64_t monotonicNs() {
     return static_cast<std::int64_t>(t.tv_sec) * kSecond + t.tv_nsec;
 }
 
-void writeFully(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+void writeFully(int fd, std::string_view text) { writeAll(fd, text.data(), text.size()); }
 
 // A cleared screen in the power-on colours shows nothing worth a terminal.
 bool screenShowsSomething(const std::uint8_t* video) {

@@ -17,6 +17,9 @@
 #include <ctime>
 #include <functional>
 
+#include "pc/host/LineModes.h"
+#include "pc/host/WriteAll.h"
+
 namespace pc::host {
 
 namespace {
@@ -32,12 +35,6 @@ constexpr std::int64_t kHangUpRecheckNs = 20'000'000;
 // How long a write may wait for the other side to make room.
 constexpr int kWriteWaitMs = 100;
 
-struct Speed {
-    int baud;
-    speed_t code;
-};
-constexpr Speed kSpeeds[] = {{2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}};
-
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // Raw 8N1, no flow control, no echo, reads that never block.
@@ -47,17 +44,8 @@ bool makeRaw(int fd, int baud, std::string& error) {
         error = systemError("tcgetattr");
         return false;
     }
-    cfmakeraw(&t);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
-    t.c_cflag |= CS8 | CLOCAL | CREAD;
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    setLineModes(t, baud, kLine8N1);
     t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    speed_t code = B9600;
-    for (const Speed& s : kSpeeds)
-        if (s.baud == baud) code = s.code;
-    cfsetispeed(&t, code);
-    cfsetospeed(&t, code);
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
         error = systemError("tcsetattr");
         return false;
@@ -291,21 +279,7 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
 }
 
 bool SimPort::write(const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd pfd{fd_, POLLOUT, 0};
-            if (poll(&pfd, 1, kWriteWaitMs) > 0 && (pfd.revents & POLLOUT)) continue;
-        }
-        return false;
-    }
-    return true;
+    return writeAll(fd_, bytes.data(), bytes.size(), kWriteWaitMs);
 }
 
 }  // namespace pc::host

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "pc/host/WriteAll.h"
+
 namespace pc::host::rescue {
 namespace {
 
@@ -74,12 +76,7 @@ void disarm() { armed = 0; }
 void restoreNow() {
     if (!armed) return;
     armed = 0;
-    std::size_t done = 0;
-    while (done < undoLength) {
-        ssize_t n = ::write(outputFd, undoText + done, undoLength - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    writeAll(outputFd, undoText, undoLength);
     tcsetattr(modesFd, TCSANOW, &savedModes);
 }
 

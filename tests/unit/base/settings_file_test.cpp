@@ -12,23 +12,18 @@
 
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
+#include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace zorvad;
-using Bytes = std::vector<unsigned char>;
 using coretest::TempDir;
+using testsupport::Bytes;
 
-const Bytes kSignature = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0};
-
-Bytes withSignature(const Bytes& fields) {
-    Bytes bytes = kSignature;
-    bytes.insert(bytes.end(), fields.begin(), fields.end());
-    return bytes;
-}
-
-const Bytes kDefaultFile = withSignature({0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0x20, 0x03, 0, 0, 0, 0});
+const Bytes& kSignature = testsupport::kSettingsSignature;
+const Bytes& kDefaultFile = testsupport::kDefaultSettingsFile;
+Bytes withSignature(const Bytes& fields) { return testsupport::settingsFile(fields); }
 
 Settings changed() {
     Settings s;

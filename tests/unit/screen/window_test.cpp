@@ -8,6 +8,7 @@
 #include "ScreenTest.h"
 #include "screen/MouseDriver.h"
 #include "screen/ScreenSlots.h"
+#include "screen/Window.h"
 
 namespace screentest {
 namespace {

@@ -1,0 +1,22 @@
+// What the composition root gives the client: its two output streams and the program's tick.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace zorvad::cli {
+
+struct ClientIo {
+    std::function<void(const std::string& utf8)> out;  // standard output
+    std::function<void(const std::string& utf8)> err;  // standard error
+    bool progress = false;                             // standard error is a terminal
+    // Hooks (true) or unhooks (false) the program's own timer-tick handler on INT 1Ch.
+    std::function<void(bool on)> hookTick;
+};
+
+// Exit codes beyond the send results.
+inline constexpr int kExitBadUsage = 2;
+inline constexpr int kExitCannotOpen = 3;
+inline constexpr int kExitInterrupted = 130;
+
+}  // namespace zorvad::cli

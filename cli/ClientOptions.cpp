@@ -1,0 +1,353 @@
+#include "cli/ClientOptions.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "modes/CommandTable.h"
+#include "base/CommandDefaults.h"
+#include "screen/Parsers.h"
+#include "screen/Screen.h"
+
+namespace zorvad::cli {
+
+namespace {
+
+constexpr const char* kDefaultDevice = "/dev/ttyS0";
+constexpr int kControllers = 16;
+constexpr long kLargestCount = 1'000'000'000;
+
+struct CommandName {
+    const char* name;
+    char command;
+};
+
+// The Commands mode's commands by name; the command characters themselves are accepted too.
+constexpr CommandName kCommandNames[] = {
+    {"test", '4'},         {"dose", '1'},          {"start", '5'}, {"stop", '6'},    {"reset", '7'},
+    {"full-tank", '9'},    {"general-stop", '0'},  {"setup", '3'}, {"extended-test", 'T'},
+    {"params", '8'},       {"version", 'U'},
+};
+
+struct BaudCode {
+    const char* baud;
+    int speedCode;
+};
+constexpr BaudCode kBauds[] = {{"9600", 0}, {"4800", 1}, {"2400", 2}, {"19200", 3}};
+
+struct SubcommandName {
+    const char* name;
+    Subcommand subcommand;
+};
+constexpr SubcommandName kSubcommands[] = {
+    {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run}};
+
+enum class Takes { Nothing, Value };
+enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4 };
+
+struct OptionSpec {
+    const char* name;
+    Takes takes;
+    unsigned only;  // the subcommands it belongs to; Any for the global ones
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", Takes::Nothing, Any},         {"--version", Takes::Nothing, Any},
+    {"--device", Takes::Value, Any},         {"--baud", Takes::Value, Any},
+    {"--price", Takes::Value, Any},          {"--json", Takes::Nothing, Any},
+    {"--log", Takes::Value, Any},            {"--fast", Takes::Nothing, Any},
+    {"--dose", Takes::Value, OnlySend | OnlyRun}, {"--params", Takes::Value, OnlySend},
+    {"--precheck", Takes::Nothing, OnlySend},     {"--interval-ticks", Takes::Value, OnlyWatch},
+    {"--count", Takes::Value, OnlyWatch},         {"--cycles", Takes::Value, OnlyRun},
+};
+
+unsigned onlyOf(Subcommand subcommand) {
+    switch (subcommand) {
+        case Subcommand::Send: return OnlySend;
+        case Subcommand::Watch: return OnlyWatch;
+        case Subcommand::Run: return OnlyRun;
+        default: return 0;
+    }
+}
+
+// The program's parsers read the line editor's buffer; they also take text after a blank or after
+// the last fraction digit they read, which a script's argument must not have.
+void intoLineBuffer(const std::string& text) { lineBuffer = text; }
+
+bool isDecimalWithOneSeparator(const std::string& text) {
+    int separators = 0;
+    int digits = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.' || c == ',') {
+            ++separators;
+        } else {
+            return false;
+        }
+    }
+    return digits > 0 && separators <= 1;
+}
+
+std::optional<std::string> parsePriceText(const std::string& text, int& price) {
+    if (!isDecimalWithOneSeparator(text)) return "неправильная цена «" + text + "»: нужно число, например 8.00";
+    intoLineBuffer(text);
+    const int value = parsePrice();
+    if (value < 0) return "цена «" + text + "» больше 9999.99";
+    const bool allZero = std::all_of(text.begin(), text.end(), [](char c) { return c == '0' || c == '.' || c == ','; });
+    if (value == 0 && !allZero) return "неправильная цена «" + text + "»";
+    price = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> parseDoseText(const std::string& text, int& dose) {
+    if (!isDecimalWithOneSeparator(text)) return "неправильная доза «" + text + "»: нужно число литров, например 10.";
+    intoLineBuffer(text);
+    const int value = parseDose();
+    if (value == 0) return "нулевая или неправильная доза «" + text + "» (до 999.999 л)";
+    dose = value;
+    return std::nullopt;
+}
+
+std::optional<std::string> parseParamsText(const std::string& text, std::array<char, 4>& params) {
+    const bool fieldForm = text.find_first_of(",-.:;") != std::string::npos;
+    // The hexadecimal form of the program never fails; a script gets a clear refusal instead.
+    const bool hexForm = !text.empty() && text.size() <= 4 &&
+                         std::all_of(text.begin(), text.end(), [](char c) {
+                             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+                         });
+    if (!fieldForm && !hexForm)
+        return "неправильные параметры ТРК «" + text + "»: до четырёх шестнадцатеричных цифр или поля через запятую";
+    intoLineBuffer(text);
+    if (parseParams() != 0) return "неправильные параметры ТРК «" + text + "»";
+    std::copy(editedParams, editedParams + 4, params.begin());
+    return std::nullopt;
+}
+
+std::optional<long> parseCount(const std::string& text, long lowest) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < lowest || value > kLargestCount) return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseAddress(std::string_view text) {
+    if (text.empty() || text.size() > 2) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kControllers) return std::nullopt;
+    return value;
+}
+
+// "1,3,5-8": addresses 1..16, each once, in the order given.
+std::optional<std::string> parseAddressList(const std::string& text, std::vector<int>& addresses) {
+    std::string_view rest = text;
+    const std::string bad = "неправильные адреса «" + text + "»: нужны числа 1..16, например 1,3,5-8";
+    if (rest.empty()) return bad;
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (comma != std::string_view::npos && rest.empty()) return bad;
+        const std::size_t dash = item.find('-');
+        const auto first = parseAddress(item.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : parseAddress(item.substr(dash + 1));
+        if (!first || !last || *last < *first) return bad;
+        for (int a = *first; a <= *last; ++a)
+            if (std::find(addresses.begin(), addresses.end(), a) == addresses.end()) addresses.push_back(a);
+    }
+    return std::nullopt;
+}
+
+const OptionSpec* findOption(std::string_view name) {
+    for (const OptionSpec& spec : kOptions)
+        if (name == spec.name) return &spec;
+    return nullptr;
+}
+
+}  // namespace
+
+char commandOfName(const std::string& name) {
+    for (const CommandName& entry : kCommandNames)
+        if (name == entry.name) return entry.command;
+    if (name.size() == 1) {
+        const char c = name == "t" ? 'T' : name == "u" ? 'U' : name[0];
+        if (findCommandSpec(c) != nullptr) return c;
+    }
+    return 0;
+}
+
+std::optional<std::string> parseClientOptions(int argc, const char* const* argv, const char* environmentDevice,
+                                              ClientOptions& options) {
+    options = ClientOptions{};
+    options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice : kDefaultDevice;
+    std::vector<std::string> positional;
+    std::vector<std::pair<const OptionSpec*, std::string>> given;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        const std::string_view argument = argv[i];
+        if (optionsEnded || !argument.starts_with("-") || argument == "-") {
+            positional.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        const OptionSpec* spec = findOption(name);
+        if (spec == nullptr) return "неизвестный параметр «" + std::string(argument) + "»";
+        std::string value;
+        if (spec->takes == Takes::Value) {
+            if (equals != std::string_view::npos) {
+                value = std::string(argument.substr(equals + 1));
+            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
+                value = argv[++i];
+            } else {
+                return "параметру " + std::string(name) + " нужно значение";
+            }
+            if (value.empty()) return "параметру " + std::string(name) + " нужно значение";
+        } else if (equals != std::string_view::npos) {
+            return "параметр " + std::string(name) + " без значения";
+        }
+        if (name == "--help") options.help = true;
+        if (name == "--version") options.version = true;
+        if (options.help || options.version) return std::nullopt;
+        given.emplace_back(spec, value);
+    }
+
+    if (positional.empty()) return "не указана команда: scan, send, watch или run";
+    for (const SubcommandName& entry : kSubcommands)
+        if (positional[0] == entry.name) options.subcommand = entry.subcommand;
+    if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
+
+    for (const auto& [spec, value] : given) {
+        const std::string name = spec->name;
+        if (spec->only != Any && (spec->only & onlyOf(options.subcommand)) == 0)
+            return "параметр " + name + " не относится к команде " + positional[0];
+        if (name == "--device") {
+            options.device = value;
+        } else if (name == "--baud") {
+            options.speedCode.reset();
+            for (const BaudCode& b : kBauds)
+                if (value == b.baud) options.speedCode = b.speedCode;
+            if (!options.speedCode) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+        } else if (name == "--price") {
+            int price = 0;
+            if (auto error = parsePriceText(value, price)) return error;
+            options.price = price;
+        } else if (name == "--json") {
+            options.json = true;
+        } else if (name == "--log") {
+            options.logFile = value;
+        } else if (name == "--fast") {
+            options.fast = true;
+        } else if (name == "--dose") {
+            int dose = 0;
+            if (auto error = parseDoseText(value, dose)) return error;
+            options.dose = dose;
+        } else if (name == "--params") {
+            if (auto error = parseParamsText(value, options.params)) return error;
+            options.paramsGiven = true;
+        } else if (name == "--precheck") {
+            options.precheck = true;
+        } else if (name == "--interval-ticks") {
+            const auto n = parseCount(value, 0);
+            if (!n) return "неправильное число тиков «" + value + "»";
+            options.intervalTicks = static_cast<int>(*n);
+        } else if (name == "--count") {
+            const auto n = parseCount(value, 1);
+            if (!n) return "неправильное число строк «" + value + "»";
+            options.count = *n;
+        } else if (name == "--cycles") {
+            const auto n = parseCount(value, 1);
+            if (!n) return "неправильное число циклов «" + value + "»";
+            options.cycles = *n;
+        }
+    }
+
+    if (options.subcommand == Subcommand::Send) {
+        if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
+        options.command = commandOfName(positional[2]);
+        if (options.command == 0) return "неизвестная команда КУ ТРК «" + positional[2] + "»";
+        const bool broadcast = options.command == '0';
+        const auto address = positional[1] == "0" && broadcast ? std::optional<int>(0) : parseAddress(positional[1]);
+        if (!address) return "неправильный адрес «" + positional[1] + "»: нужно число 1..16";
+        options.address = *address;
+        if (options.dose && options.command != '1') return "параметр --dose только для команды dose";
+        if (options.paramsGiven && options.command != '3') return "параметр --params только для команды setup";
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < positional.size(); ++k)
+        if (auto error = parseAddressList(positional[k], options.addresses)) return error;
+    if (options.addresses.empty())
+        for (int a = 1; a <= kControllers; ++a) options.addresses.push_back(a);
+    return std::nullopt;
+}
+
+std::string clientShortUsage() {
+    return "Использование: zorvad-cli [ПАРАМЕТРЫ] scan [АДРЕСА]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] send АДРЕС КОМАНДА [--dose Л] [--params XXXX] [--precheck]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] run [АДРЕСА] [--cycles N] [--dose Л]\n"
+           "Подробнее: zorvad-cli --help\n";
+}
+
+std::string clientUsage() {
+    return "Использование: zorvad-cli [ПАРАМЕТРЫ] КОМАНДА [АРГУМЕНТЫ]\n"
+           "Проверка КУ ТРК из командной строки: связь и логика программы zorvad без экрана.\n"
+           "\n"
+           "Команды:\n"
+           "  scan [АДРЕСА]           расширенный опрос каждого адреса (по умолчанию 1..16), таблица:\n"
+           "                          адрес, связь, состояние, доза, цена, модель ВЕГУР и версия,\n"
+           "                          параметры, DIP-переключатели, цепи (кнопка ПУСК/СТОП, счётные\n"
+           "                          импульсы, сигнал ПУСК КОЛОНКИ, клапан: 1 - разомкнута/включен)\n"
+           "  send АДРЕС КОМАНДА      одна команда режима \"Команды\"; КОМАНДА - символ или имя:\n"
+           "                          test (4), dose (1), start (5), stop (6), reset (7),\n"
+           "                          full-tank (9), general-stop (0), setup (3), extended-test (T),\n"
+           "                          params (8), version (U)\n"
+           "      --dose Л            доза для dose, как в окне ввода дозы: «10.» или «10,5» - литры,\n"
+           "                          число без точки - миллилитры (по умолчанию 100.)\n"
+           "      --params XXXX       параметры ТРК для setup (по умолчанию 0000)\n"
+           "      --precheck          сначала опрос состояния (Тест), как с предварительным опросом\n"
+           "  watch [АДРЕСА]          непрерывный опрос режима \"Опрос\": строка при каждом изменении\n"
+           "      --interval-ticks N  не чаще одного обмена в N тиков (по умолчанию 0)\n"
+           "      --count N           закончить после N строк\n"
+           "  run [АДРЕСА]            автоматический прогон: циклы, ошибки и итоговая таблица\n"
+           "      --cycles N          закончить, когда каждый отвечающий КУ прошёл N циклов\n"
+           "      --dose Л            доза цикла (по умолчанию 100.)\n"
+           "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
+           "\n"
+           "Параметры:\n"
+           "  --device УСТРОЙСТВО     последовательное устройство или sim (встроенный имитатор)\n"
+           "  --baud N                скорость: 2400, 4800, 9600, 19200 (по умолчанию из zorvad.cfg,\n"
+           "                          иначе 9600)\n"
+           "  --price Ц               цена, как её вводят в режиме \"Настройка\": «8.00» или «8,» -\n"
+           "                          8 за литр, число без точки - в сотых (по умолчанию из zorvad.cfg,\n"
+           "                          иначе 8.00)\n"
+           "  --json                  по объекту JSON в строке\n"
+           "  --log ФАЙЛ              протокол обмена в формате zorvad.log\n"
+           "  --fast                  обмен кончается с 23-м байтом ответа, не на следующем тике\n"
+           "  --help, --version       этот текст; версия программы\n"
+           "\n"
+           "Переменные окружения:\n"
+           "  ZORVAD_COM1             устройство, если нет --device (по умолчанию /dev/ttyS0)\n"
+           "Файлы:\n"
+           "  zorvad.cfg              в текущем каталоге: цена, скорость и настройки протокола\n"
+           "                          (только чтение)\n"
+           "\n"
+           "Код выхода: 0 - успешно; send: код результата (1..9 - код состояния КУ, 10 - нет связи,\n"
+           "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); 2 - неправильные\n"
+           "параметры; 3 - устройство или файл протокола не открылись; 130 - прервано Ctrl-C\n"
+           "(scan, send).\n";
+}
+
+}  // namespace zorvad::cli

@@ -1,0 +1,50 @@
+// The command line of zorvad-cli: the device, the line, the subcommand and its arguments.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zorvad::cli {
+
+enum class Subcommand { None, Scan, Send, Watch, Run };
+
+struct ClientOptions {
+    bool help = false;
+    bool version = false;
+    std::string device;              // a device path or "sim"
+    std::optional<int> speedCode;    // Settings.speedCode; unset: the settings file's, else 9600
+    std::optional<int> price;        // hundredths; unset: the settings file's, else 8.00
+    bool json = false;
+    bool fast = false;
+    std::string logFile;             // "" no log
+    Subcommand subcommand = Subcommand::None;
+    std::vector<int> addresses;      // scan, watch, run: 1..16 unless given
+    // send
+    int address = 0;
+    char command = 0;
+    std::optional<int> dose;         // millilitres (send dose, run)
+    std::array<char, 4> params = {'0', '0', '0', '0'};
+    bool paramsGiven = false;
+    bool precheck = false;
+    // watch
+    int intervalTicks = 0;
+    long count = 0;                  // 0: until Ctrl-C
+    // run
+    long cycles = 0;                 // 0: until Ctrl-C
+};
+
+// Parses argv; `environmentDevice` is ZORVAD_COM1 (nullptr or empty: /dev/ttyS0). Returns an error
+// message (Russian, UTF-8) for bad usage, nothing when `options` is ready.
+std::optional<std::string> parseClientOptions(int argc, const char* const* argv, const char* environmentDevice,
+                                              ClientOptions& options);
+
+// The usage text (UTF-8); the short form is what bad usage prints.
+std::string clientUsage();
+std::string clientShortUsage();
+
+// The command character of a name such as "test" or "full-tank", or of a command character; 0 if none.
+char commandOfName(const std::string& name);
+
+}  // namespace zorvad::cli

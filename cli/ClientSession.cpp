@@ -1,0 +1,83 @@
+#include "cli/ClientSession.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/CommandDefaults.h"
+#include "base/Random.h"
+#include "base/Settings.h"
+#include "base/SettingsFile.h"
+#include "cli/FastExchange.h"
+#include "link/ExchangeLog.h"
+#include "link/SerialDriver.h"
+#include "modes/ControllerTable.h"
+#include "pc/Clock.h"
+#include "pc/Interrupts.h"
+#include "pc/Serial.h"
+
+namespace zorvad::cli {
+
+namespace {
+
+// The client's Ctrl-Break: a request to stop, seen by the loops between exchanges.
+int breakRequests = 0;
+pc::InterruptHandler savedBreakVector = nullptr;
+
+void breakHandler() { ++breakRequests; }
+
+constexpr int kClientPort = 0;  // the client's device is always COM1
+
+}  // namespace
+
+int ClientSession::stopRequests() { return breakRequests; }
+
+int ClientSession::open() {
+    breakRequests = 0;
+    // The program's start values, then the settings file for what the options leave open; the
+    // client never writes the file.
+    resetSettings();
+    resetCommandDefaults();
+    readSettings();
+    settings.port = kClientPort;
+    if (options_.speedCode) settings.speedCode = *options_.speedCode;
+    if (options_.price) settings.price = *options_.price;
+    settings.precheckEnabled = options_.precheck ? 1 : 0;
+    initControllerTable();
+    seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
+
+    io_.hookTick(true);
+    tickHooked_ = true;
+    savedBreakVector = pc::getVector(pc::kVectorCtrlBreak);
+    pc::setVector(pc::kVectorCtrlBreak, breakHandler);
+    breakHooked_ = true;
+
+    const int opened = openPort();
+    portOpened_ = true;
+    if (opened != 0) {
+        const pc::Line* line = pc::attachedLine(pc::kCom1);
+        std::string reason = line != nullptr ? line->problem() : "";
+        if (reason.empty()) reason = "порт не отвечает";
+        io_.err("zorvad-cli: устройство " + options_.device + " не открывается: " + reason + "\n");
+        close();
+        return kExitCannotOpen;
+    }
+    if (options_.fast) useFastExchange();
+    if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str()) != 0) {
+        io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + std::strerror(errno) + "\n");
+        close();
+        return kExitCannotOpen;
+    }
+    return 0;
+}
+
+void ClientSession::close() {
+    closeExchangeLog();
+    if (portOpened_) closePort();
+    portOpened_ = false;
+    if (breakHooked_) pc::setVector(pc::kVectorCtrlBreak, savedBreakVector);
+    breakHooked_ = false;
+    if (tickHooked_) io_.hookTick(false);
+    tickHooked_ = false;
+}
+
+}  // namespace zorvad::cli

@@ -1,0 +1,51 @@
+// scan: one extended status poll of each address, as a table or JSON lines.
+#include <string>
+
+#include "cli/ClientSession.h"
+#include "cli/ControllerRow.h"
+#include "cli/Json.h"
+#include "cli/Subcommands.h"
+#include "modes/StatusPoll.h"
+
+namespace zorvad::cli {
+
+int scanCommand(const ClientOptions& options, ClientIo& io) {
+    if (!options.json) io.out(rowHeader());
+    const int total = static_cast<int>(options.addresses.size());
+    int polled = 0;
+    int answered = 0;
+    for (int address : options.addresses) {
+        if (ClientSession::stopRequests() > 0) break;
+        if (io.progress)
+            io.err("\rопрос адреса " + std::to_string(address) + " (" + std::to_string(polled + 1) + " из " +
+                   std::to_string(total) + ")   ");
+        const int result = pollController(address, 1);
+        ++polled;
+        if (result == 0) ++answered;
+        const ControllerRow row = controllerRow(address, result);
+        if (options.json) {
+            JsonLine json;
+            json.field("type", "scan");
+            addRowFields(json, row);
+            io.out(json.line());
+        } else {
+            io.out(rowLine(row));
+        }
+    }
+    if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
+    const bool interrupted = polled < total;
+    if (options.json) {
+        io.out(JsonLine()
+                   .field("type", "scanSummary")
+                   .field("polled", polled)
+                   .field("answered", answered)
+                   .field("interrupted", interrupted)
+                   .line());
+    } else {
+        io.out("Отвечают " + std::to_string(answered) + " из " + std::to_string(polled) +
+               (interrupted ? " (прервано)" : "") + "\n");
+    }
+    return interrupted ? kExitInterrupted : 0;
+}
+
+}  // namespace zorvad::cli

@@ -1,0 +1,74 @@
+// send: one command as the Commands mode sends it, with the lines of its result window.
+#include <string>
+#include <vector>
+
+#include "base/CommandDefaults.h"
+#include "cli/ControllerRow.h"
+#include "cli/Json.h"
+#include "cli/Subcommands.h"
+#include "modes/CommandResult.h"
+#include "modes/CommandTable.h"
+#include "pc/Cp866.h"
+
+namespace zorvad::cli {
+
+namespace {
+
+// Exit codes are 0..255; a status byte that is no digit can give any value, which reads as a bad reply.
+constexpr int kBadReplyExit = 11;
+
+bool isCharacterLine(const std::string& text) {
+    return text.size() > 1 && (text[0] == '>' || text[0] == '<') && text[1] == ' ';
+}
+
+int exitCodeOf(const CommandOutcome& outcome) {
+    // The general stop gets no answer; the program shows no error for it either.
+    if (outcome.command == '0') return 0;
+    return outcome.result >= 0 && outcome.result <= 99 ? outcome.result : kBadReplyExit;
+}
+
+}  // namespace
+
+int sendCommand(const ClientOptions& options, ClientIo& io) {
+    const CommandSpec* spec = findCommandSpec(options.command);
+    const int dose = options.dose.value_or(commandDose);
+    // The general stop goes to the address "00" whatever controller it is given.
+    const int address = options.address == 0 ? 1 : options.address;
+    const CommandOutcome outcome = performCommand(address, options.command, dose, options.params.data());
+    const std::vector<ResultLine> lines = commandResultLines(outcome);
+    const std::string name = spec != nullptr ? shownText(spec->name).substr(1) : std::string();
+
+    std::vector<std::string> shown;
+    for (const ResultLine& line : lines)
+        if (!isCharacterLine(line.text)) shown.push_back(pc::cp866ToUtf8(line.text));
+    while (!shown.empty() && shown.back().empty()) shown.pop_back();
+
+    if (options.json) {
+        JsonLine json;
+        json.field("type", "send").field("address", options.address).field("command", std::string(1, options.command));
+        json.field("name", name).field("result", outcome.result).field("precheck", outcome.precheckUsed != 0);
+        if (outcome.precheckUsed != 0) {
+            json.field("testRequest", frameHexLine('>', outcome.testRequest).substr(1));
+            if (outcome.precheckDone != 0) {
+                json.field("testReply", frameHexLine('<', outcome.testReply).substr(1));
+                json.field("testState", std::string(1, outcome.stateChar));
+            }
+        }
+        const bool commandSent = outcome.precheckUsed == 0 || (outcome.precheckDone != 0 && outcome.result != 14);
+        if (commandSent) json.field("request", frameHexLine('>', outcome.request).substr(1));
+        if (commandSent && outcome.command != '0' && outcome.result != 10)
+            json.field("reply", frameHexLine('<', outcome.reply).substr(1));
+        if (outcome.result != 0 && outcome.command != '0')
+            json.field("error", pc::cp866ToUtf8(resultErrorText(outcome.result, outcome.precheckEnabled)));
+        std::string array = "[";
+        for (std::size_t k = 0; k < shown.size(); ++k) array += (k > 0 ? "," : "") + jsonString(shown[k]);
+        json.raw("lines", array + "]");
+        io.out(json.line());
+    } else {
+        io.out("Команда КУ ТРК " + std::to_string(options.address) + ": " + name + "\n");
+        for (const std::string& line : shown) io.out(line + "\n");
+    }
+    return exitCodeOf(outcome);
+}
+
+}  // namespace zorvad::cli

@@ -1,0 +1,72 @@
+// watch: the Poll mode's continuous status poll, one line each time a controller's row changes.
+#include <array>
+#include <optional>
+
+#include "base/TickCount.h"
+#include "cli/ClientSession.h"
+#include "cli/ControllerRow.h"
+#include "cli/Json.h"
+#include "cli/Subcommands.h"
+#include "cli/Timestamp.h"
+#include "link/ExchangeResult.h"
+#include "modes/PollStep.h"
+#include "pc/Interrupts.h"
+
+namespace zorvad::cli {
+
+namespace {
+
+constexpr int kTickLap = 8191;  // the counter runs 1..8191
+
+int ticksSince(int since) {
+    const int passed = tickCount - since;
+    return passed < 0 ? passed + kTickLap : passed;
+}
+
+// Waits until `ticks` timer ticks have passed since `since` (the exchange's own included), or a
+// stop is requested.
+void waitTicks(int since, int ticks) {
+    while (ticksSince(since) < ticks && ClientSession::stopRequests() == 0) pc::halt();
+}
+
+}  // namespace
+
+int watchCommand(const ClientOptions& options, ClientIo& io) {
+    std::array<int, 17> forceExtended{};
+    forceExtended.fill(extendedPending);
+    std::array<std::optional<ControllerRow>, 17> shown{};
+    const Timestamp clock;
+    long lines = 0;
+    std::size_t next = 0;
+    if (!options.json) io.out("           " + rowHeader());
+    while (ClientSession::stopRequests() == 0) {
+        const int address = options.addresses[next];
+        next = (next + 1) % options.addresses.size();
+        const int startTick = tickCount;
+        const int result = pollStep(address, forceExtended[static_cast<std::size_t>(address)]);
+        const ControllerRow row = controllerRow(address, result);
+        std::optional<ControllerRow>& last = shown[static_cast<std::size_t>(address)];
+        if (!last || !last->sameView(row)) {
+            last = row;
+            if (options.json) {
+                JsonLine json;
+                json.field("type", "watch");
+                clock.addFields(json);
+                addRowFields(json, row);
+                io.out(json.line());
+            } else {
+                io.out(clock.prefix() + rowLine(row));
+            }
+            if (options.count > 0 && ++lines >= options.count) break;
+        }
+        if (options.intervalTicks > 0) {
+            waitTicks(startTick, options.intervalTicks);
+        } else if (result == exchangeSkipped) {
+            // No exchange was made: let the machine breathe, so Ctrl-C and time get through.
+            pc::idlePoll();
+        }
+    }
+    return 0;
+}
+
+}  // namespace zorvad::cli

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# CI: make install into a temporary DESTDIR and make package; checks what each puts where.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${BUILD:-build}
+programs=(zorvad zorvad-sim)
+[ -e "$BUILD/zorvad-cli" ] && programs+=(zorvad-cli)
+version=$(sed -n 's/^#define ZORVAD_VERSION "\(.*\)"$/\1/p' base/Version.h)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-install: $*" >&2; exit 1; }
+
+check_tree() {  # root prefix
+  local root=$1 prefix=$2
+  for p in "${programs[@]}"; do
+    [ -x "$root$prefix/bin/$p" ] || fail "$prefix/bin/$p missing"
+    [ -f "$root$prefix/share/man/man1/$p.1" ] || fail "$prefix/share/man/man1/$p.1 missing"
+    out=$(LC_ALL=C.UTF-8 "$root$prefix/bin/$p" --version) || fail "$p --version failed"
+    [[ "$out" == "$p (ZORVAD) $version"* ]] || fail "$p --version says: $out"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root$prefix/share/man/man1/$p.1" 2>&1 >/dev/null) || true
+    [ -z "$warnings" ] || fail "man page of $p: $warnings"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+      grep -q "^\.SH \"\?$section\"\?$" "$root$prefix/share/man/man1/$p.1" || fail "man page of $p has no $section"
+    done
+  done
+  for doc in README.md benchmarks.md simulator.md; do
+    [ -f "$root$prefix/share/doc/zorvad/$doc" ] || fail "$prefix/share/doc/zorvad/$doc missing"
+  done
+}
+
+# make install, PREFIX and DESTDIR honoured.
+make --no-print-directory install BUILD="$BUILD" DESTDIR="$work/root" PREFIX=/opt/zorvad >"$work/install.log" 2>&1 \
+  || { cat "$work/install.log"; fail "make install failed"; }
+check_tree "$work/root" /opt/zorvad
+[ -z "$(find "$work/root" -path "$work/root/opt/zorvad" -prune -o -type f -print)" ] || fail "files outside PREFIX"
+echo "check-install: make install into DESTDIR/opt/zorvad: ${programs[*]}, manual pages, docs"
+
+# make package: a .deb with the same tree under /usr and its run-time dependencies.
+make --no-print-directory package BUILD="$BUILD" >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "make package failed"; }
+deb=$(ls "$BUILD"/zorvad_"$version"_*.deb)
+dpkg-deb -x "$deb" "$work/deb"
+check_tree "$work/deb" /usr
+[ "$(dpkg-deb -f "$deb" Package)" = zorvad ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libstdc++6 libncursesw6 libtinfo6; do
+  [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib: $depends"
+done
+echo "check-install: $(basename "$deb"): Depends: $depends"

@@ -1,0 +1,83 @@
+// zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "base/Version.h"
+#include "cli/Client.h"
+#include "cli/ClientOptions.h"
+#include "core/TimerHook.h"
+#include "pc/Machine.h"
+#include "pc/Serial.h"
+#include "pc/Terminate.h"
+#include "pc/host/HostMachine.h"
+#include "pc/host/HostOptions.h"
+#include "pc/host/SerialDevice.h"
+#include "sim/Simulator.h"
+#include "sim/SimulatorLine.h"
+
+namespace {
+
+constexpr int kInternalFailure = 70;
+
+void write(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    zorvad::cli::ClientOptions options;
+    if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
+        write(stderr, "zorvad-cli: " + *error + "\n" + zorvad::cli::clientShortUsage());
+        return zorvad::cli::kExitBadUsage;
+    }
+    if (options.help) {
+        write(stdout, zorvad::cli::clientUsage());
+        return 0;
+    }
+    if (options.version) {
+        write(stdout, zorvad::versionText("zorvad-cli"));
+        return 0;
+    }
+
+    // No terminal of its own: the host machine never shows a screen, as the client draws none.
+    pc::host::HostMachine host;
+    pc::installBackend(&host);
+    pc::resetMachine();
+    std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<pc::Line> line;
+    if (options.device == pc::host::kSimulatorDevice) {
+        simulator = std::make_unique<sim::Simulator>();
+        line = std::make_unique<sim::SimulatorLine>(*simulator, /*followSpeed=*/true);
+    } else {
+        line = std::make_unique<pc::host::SerialDevice>(host, options.device);
+    }
+    pc::attachLine(pc::kCom1, line.get());
+
+    zorvad::cli::ClientIo io;
+    io.out = [](const std::string& text) { write(stdout, text); };
+    io.err = [](const std::string& text) { write(stderr, text); };
+    io.progress = isatty(STDERR_FILENO) != 0;
+    io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
+
+    int exitCode = 0;
+    try {
+        try {
+            exitCode = zorvad::cli::runClient(options, io);
+        } catch (const pc::Terminated& end) {
+            exitCode = end.exitCode;
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "zorvad-cli: %s\n", failure.what());
+        exitCode = kInternalFailure;
+    }
+    pc::attachLine(pc::kCom1, nullptr);
+    pc::installBackend(nullptr);
+    return exitCode;
+}
