@@ -56,16 +56,20 @@ sanitize: | deps
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
-# A short run of every fuzz target (Clang's libFuzzer). FUZZ_SECONDS sets each run's length.
+# A short run of every fuzz target (Clang's libFuzzer). FUZZ_SECONDS sets each run's length; the
+# simulator's frame reader, with the widest input, runs FUZZ_READER_SECONDS, about where its
+# coverage levels off. Any report (a crash, an address or undefined-behaviour fault) fails the run.
 FUZZ_SECONDS ?= 20
+FUZZ_READER_SECONDS ?= 90
 fuzz: | deps
 	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_FUZZ=ON -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
 	@for f in build-fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; \
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus-$$name; \
-	  echo "fuzzing $$name for $(FUZZ_SECONDS) s"; \
-	  if ! $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 build-fuzz/corpus-$$name fuzz/seeds/$${name#fuzz_} > build-fuzz/$$name.log 2>&1; then \
+	  seconds=$(FUZZ_SECONDS); [ $$name = fuzz_sim_frame_reader ] && seconds=$(FUZZ_READER_SECONDS); \
+	  echo "fuzzing $$name for $$seconds s"; \
+	  if ! $$f -max_total_time=$$seconds -close_fd_mask=3 -print_final_stats=1 build-fuzz/corpus-$$name fuzz/seeds/$${name#fuzz_} > build-fuzz/$$name.log 2>&1; then \
 	    tail -n 40 build-fuzz/$$name.log; echo "$$name found a fault"; exit 1; \
 	  fi; \
 	  grep -E 'stat::number_of_executed_units|stat::new_units_added' build-fuzz/$$name.log; \

@@ -32,8 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The request side on the same input: built only for indexes on the line.
     setRequestParams(reinterpret_cast<const char*>(reply.data() + 17));
-    int number1 = static_cast<int>(reply[5] | reply[6] << 8 | reply[7] << 16 | reply[8] << 24);
-    bool built = buildRequest(addressIndex, command, number1, -number1);
+    // Any two numbers, the extremes included.
+    auto number = [&](std::size_t at) {
+        return static_cast<int>(static_cast<std::uint32_t>(reply[at]) | static_cast<std::uint32_t>(reply[at + 1]) << 8 |
+                                static_cast<std::uint32_t>(reply[at + 2]) << 16 |
+                                static_cast<std::uint32_t>(reply[at + 3]) << 24);
+    };
+    bool built = buildRequest(addressIndex, command, number(5), number(9));
     if (built != (addressIndex >= 0 && addressIndex <= 16)) std::abort();
     if (built) {
         for (std::size_t i = kFrameNumber1; i < kFrameParams; ++i)

@@ -180,6 +180,100 @@ def parse_coloured(lines):
     return rows[:HEIGHT]
 
 
+class _Reaper:
+    """What a test run leaves, cleared when the run ends, however it ends.
+
+    A process of its own, outside the run's process tree (a time limit's kill of the tree does
+    not reach it), reads what the run registers through a pipe. When the pipe closes, because
+    the run ended in order or was killed, it ends the registered tmux servers with every process
+    in their panes, kills the registered processes and removes the registered folders.
+    """
+
+    def __init__(self):
+        read_end, self._write_end = os.pipe()
+        child = os.fork()
+        if child == 0:
+            try:
+                os.close(self._write_end)
+                os.setsid()
+                if os.fork() == 0:
+                    null = os.open(os.devnull, os.O_RDWR)
+                    for fd in (0, 1, 2):
+                        os.dup2(null, fd)
+                    _Reaper._serve(read_end)
+            finally:
+                os._exit(0)
+        os.close(read_end)
+        os.waitpid(child, 0)
+
+    def register(self, kind, value):
+        os.write(self._write_end, ("%s %s\n" % (kind, value)).encode())
+
+    @staticmethod
+    def _serve(read_end):
+        data = b""
+        while True:
+            chunk = os.read(read_end, 4096)
+            if not chunk:
+                break
+            data += chunk
+        entries = [line.split(" ", 1) for line in data.decode().splitlines() if " " in line]
+        for kind, value in entries:
+            if kind == "tmux":
+                end_tmux_server(value)
+        for kind, value in entries:
+            if kind == "pid":
+                try:
+                    os.kill(int(value), 9)
+                except (OSError, ValueError):
+                    pass
+        for kind, value in entries:
+            if kind == "dir":
+                shutil.rmtree(value, ignore_errors=True)
+
+
+_reaper = None
+
+
+def leave_nothing_behind(kind, value):
+    """Registers a tmux server ("tmux", socket name), a process ("pid") or a folder ("dir") to be
+    cleared when the test run ends, however it ends."""
+    global _reaper
+    if _reaper is None:
+        _reaper = _Reaper()
+    _reaper.register(kind, value)
+
+
+def _tmux_command(socket):
+    return ["tmux", "-f", "/dev/null", "-L", socket]
+
+
+def _tmux_env():
+    # Our own server, even when the tests themselves run inside a tmux session.
+    return {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
+
+
+def end_tmux_server(socket):
+    """Ends a tmux server with every process in its panes (one that ignores the hang-up too),
+    and removes its socket file."""
+    try:
+        panes = subprocess.run(_tmux_command(socket) + ["list-panes", "-a", "-F", "#{pane_pid}"],
+                               capture_output=True, text=True, timeout=10, env=_tmux_env()).stdout.split()
+        for pane in panes:
+            try:
+                os.killpg(int(pane), 9)  # the pane's shell leads its own session and group
+            except (OSError, ValueError):
+                pass
+        subprocess.run(_tmux_command(socket) + ["kill-server"], capture_output=True, timeout=10, env=_tmux_env())
+    except Exception:
+        pass
+    base = os.environ.get("TMUX_TMPDIR", "/tmp")
+    try:
+        os.unlink(os.path.join(base, "tmux-%d" % os.getuid(), socket))
+    except OSError:
+        pass
+
+
 class Session:
     """One program in its own tmux server. Use as a context manager: the server always dies."""
 
@@ -217,6 +311,7 @@ class Session:
             f.write("read go < %s\n" % q(self.fill_fifo))
             f.write("i=1; while [ $i -le %d ]; do printf '\\nafter-%%d' $i; i=$((i+1)); done\n" % FILL_LINES)
             f.write("exec sleep 3600\n")
+        leave_nothing_behind("tmux", self.socket)
         try:
             self._tmux("set-option", "-g", "status", "off", ";",
                        "set-option", "-g", "escape-time", "0", ";",
@@ -228,10 +323,8 @@ class Session:
         self.started = time.monotonic()
 
     def _tmux(self, *args, check_rc=True):
-        # Our own server, even when the tests themselves run inside a tmux session.
-        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
-        result = subprocess.run(["tmux", "-f", "/dev/null", "-L", self.socket] + list(args),
-                                capture_output=True, text=True, timeout=10, env=env)
+        result = subprocess.run(_tmux_command(self.socket) + list(args),
+                                capture_output=True, text=True, timeout=10, env=_tmux_env())
         if check_rc and result.returncode != 0:
             raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
@@ -244,16 +337,7 @@ class Session:
         return False
 
     def kill(self):
-        try:
-            self._tmux("kill-server", check_rc=False)
-        except Exception:
-            pass
-        # The server leaves its socket file behind.
-        base = os.environ.get("TMUX_TMPDIR", "/tmp")
-        try:
-            os.unlink(os.path.join(base, "tmux-%d" % os.getuid(), self.socket))
-        except OSError:
-            pass
+        end_tmux_server(self.socket)
 
     # Input.
     def keys(self, *names):
@@ -463,6 +547,8 @@ def run_tests(tests, description=None):
         if args.k and args.k not in name:
             continue
         workdir = tempfile.mkdtemp(prefix="zorvad-e2e-")
+        if not args.keep:
+            leave_nothing_behind("dir", workdir)
         started = time.monotonic()
         try:
             test(Context(zorvad, sim, workdir))
