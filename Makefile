@@ -60,7 +60,7 @@ sanitize: | deps
 # simulator's frame reader, with the widest input, runs FUZZ_READER_SECONDS, about where its
 # coverage levels off. Any report (a crash, an address or undefined-behaviour fault) fails the run.
 FUZZ_SECONDS ?= 20
-FUZZ_READER_SECONDS ?= 90
+FUZZ_READER_SECONDS ?= 120
 fuzz: | deps
 	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_FUZZ=ON -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
