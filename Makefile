@@ -34,6 +34,7 @@ bench: all
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	python3 bench/idle_menu.py --zorvad $(BUILD)/zorvad
 	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
+	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
 PREFIX     ?= /usr/local
