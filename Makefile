@@ -3,8 +3,12 @@ BUILD      ?= build
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR  := -G Ninja
 ARGS       ?=
+# WERROR=ON makes every compiler warning an error (CI builds with it); CMAKE_ARGS adds CMake options.
+WERROR     ?= OFF
+CMAKE_ARGS ?=
+CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
 
-.PHONY: all deps run test bench sanitize fuzz install package clean
+.PHONY: all deps run test bench clang sanitize fuzz install package clean FORCE
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -12,8 +16,13 @@ all: $(BUILD)/build.ninja
 deps:
 	@./tools/install-deps.sh
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The build directory is configured again whenever the options differ from its last configuration.
+$(BUILD)/options: FORCE
+	@mkdir -p $(BUILD); echo '$(CONFIGURE)' | cmp -s - $@ || echo '$(CONFIGURE)' > $@
+
+$(BUILD)/build.ninja: $(BUILD)/options | deps
+	cmake -S . -B $(BUILD) $(CONFIGURE)
+	@touch $@
 
 run: all
 	$(BUILD)/zorvad --sim $(ARGS)
@@ -24,6 +33,8 @@ test: all
 bench: all
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	python3 bench/idle_menu.py --zorvad $(BUILD)/zorvad
+	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
+	python3 bench/cli_line.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
 PREFIX     ?= /usr/local
@@ -34,9 +45,15 @@ install: all
 package: all
 	cd $(BUILD) && cpack -G DEB
 
+# Everything built with Clang, warnings as errors, and the unit tests run: CI's second compiler.
+clang: | deps
+	CXX=clang++ cmake -S . -B build-clang $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=ON
+	cmake --build build-clang -j $(JOBS)
+	cd build-clang && ctest --output-on-failure -j $(JOBS) -R '^unit_'
+
 # The whole suite under the address and undefined-behaviour sanitizers.
 sanitize: | deps
-	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF
+	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 
@@ -46,7 +63,7 @@ sanitize: | deps
 FUZZ_SECONDS ?= 20
 FUZZ_READER_SECONDS ?= 120
 fuzz: | deps
-	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_FUZZ=ON -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
+	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_FUZZ=ON -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)
 	@for f in build-fuzz/fuzz_*; do \
 	  [ -x "$$f" ] || continue; \
@@ -60,4 +77,4 @@ fuzz: | deps
 	done
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-clang build-sanitize build-fuzz

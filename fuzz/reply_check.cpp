@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reply[kFrameStart] != 0x01 || reply[kFrameCheck] != frameCheck(reply)) std::abort();
         const char* hex = "0123456789ABCDEF";
         if (reply[1] != hex[addressIndex / 16] && reply[2] != hex[addressIndex % 16]) std::abort();
-        bool data = command == 'U' || command == '8';
-        if (!data && (reply[kFrameStatus] < '0' || reply[kFrameStatus] > '9')) std::abort();
-        if (data && r != 0) std::abort();
+        bool carriesData = command == 'U' || command == '8';
+        if (!carriesData && (reply[kFrameStatus] < '0' || reply[kFrameStatus] > '9')) std::abort();
+        if (carriesData && r != 0) std::abort();
     }
     // The request side on the same input: built only for indexes on the line.
     setRequestParams(reinterpret_cast<const char*>(reply.data() + 17));

@@ -178,7 +178,7 @@ void commandListStep(CommandsState& s) {
     delayTicks(0, 1);
 }
 
-void polledRowStep(CommandsState& s) {
+void polledRowStep(CommandsState& s, bool advance) {
     if (s.pollCursor == s.selectedController) {
         const RowColours colours = selectedRow(s.focus);
         setTextColours(colours.text, colours.background);
@@ -187,7 +187,7 @@ void polledRowStep(CommandsState& s) {
         setTextColours(15, 1);
     }
     drawRowTexts(s.pollCursor);
-    s.pollCursor = s.pollCursor % controllerCount + 1;
+    if (advance) s.pollCursor = s.pollCursor % controllerCount + 1;
 }
 
 void executeItem(const CommandsState& s, int item) {
@@ -380,11 +380,13 @@ CommandsState enter(int controller) {
 int commandsMode(int controller) {
     CommandsState s = enter(controller);
     while (s.result == modeStays) {
-        if (!s.skipPoll) pollStep(s);
+        // A key already waiting is answered before the next poll, and that controller keeps its turn.
+        const bool keyFirst = !s.skipPoll && keyWaiting();
+        if (!s.skipPoll && !keyFirst) pollStep(s);
         s.skipPoll = false;
         selectedRowStep(s);
         commandListStep(s);
-        polledRowStep(s);
+        polledRowStep(s, !keyFirst);
         if (mouseStep(s)) continue;
         keyStep(s);
     }

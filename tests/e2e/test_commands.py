@@ -48,6 +48,14 @@ def test_test_command_shows_its_frames(ctx):
             s.wait_text(TEST_TO_3, row=7, column=8)
             s.keys("Esc")
             s.wait_for(lambda sc: not sc.contains("Команда КУ ТРК"), what="the window closed again")
+            # The mouse: a press on " Тест " selects it, a second press sends it.
+            s.click(60, 8)
+            s.wait_for(lambda sc: sc.colours_are(8, 57, 15, 0), colours=True, what="Тест selected")
+            check(not s.capture().contains("Команда КУ ТРК"), "a single press on an item sent it")
+            s.click(60, 8)
+            s.wait_text(TEST_TO_3, row=7, column=8)
+            s.keys("Esc")
+            s.wait_for(lambda sc: not sc.contains("Команда КУ ТРК"), what="the window closed once more")
             s.keys("F10")
             check(s.wait_exit() == 0, "exit code")
 
@@ -92,5 +100,23 @@ def test_f2_logs_every_exchange_until_f9(ctx):
             check(s.wait_exit() == 0, "exit code")
 
 
+def test_ctrl_c_keeps_the_logged_exchanges(ctx):
+    with SimProcess(ctx, ["--controller", "3:vegur30,state=1"]) as sim:
+        with ctx.session(["--com1=" + sim.link]) as s:
+            open_commands(s)
+            s.wait_text("Готовность", row=7, column=24, timeout=20)
+            s.keys("F2")
+            s.type("3")
+            s.type("n")
+            s.wait_text(TEST_TO_3, row=7, column=8)
+            s.keys("CtrlC")
+            check(s.wait_exit() == 1, "exit code after Ctrl-C")
+            data = ctx.read("zorvad.log")
+            lines = data.split(b"\r\n")
+            check(lines[-1] == b"" and len(lines) >= 3, "the log lost its lines: %r" % data)
+            check(b"> 1, 30, 33, 34, 2, 30, 30, 30, 38, " in data, "the Test is not in the log: %r" % data)
+
+
 if __name__ == "__main__":
-    run_tests([test_test_command_shows_its_frames, test_f2_logs_every_exchange_until_f9])
+    run_tests([test_test_command_shows_its_frames, test_f2_logs_every_exchange_until_f9,
+               test_ctrl_c_keeps_the_logged_exchanges])

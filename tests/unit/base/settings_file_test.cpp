@@ -78,6 +78,28 @@ TEST_F(SettingsFileTest, WriteReplacesAnOlderFileWhole) {
     EXPECT_EQ(TempDir::read(kSettingsFileName), kDefaultFile);
 }
 
+// A new file is readable as any new file would be under the umask, not only by its owner as a
+// temporary file is made: the next run may be under another user.
+TEST_F(SettingsFileTest, NewFileHasThePermissionsOfTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    struct UmaskKept {
+        mode_t saved;
+        ~UmaskKept() { ::umask(saved); }
+    } kept{::umask(022)};
+    for (Case c : {Case{022, 0644}, Case{027, 0640}, Case{002, 0664}, Case{077, 0600}}) {
+        SCOPED_TRACE(c.umask);
+        std::filesystem::remove(kSettingsFileName);
+        ::umask(c.umask);
+        ASSERT_EQ(writeSettings(), 0);
+        struct stat st{};
+        ASSERT_EQ(::stat(kSettingsFileName, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+}
+
 TEST_F(SettingsFileTest, MissingFileGivesOneAndChangesNothing) {
     settings.price = 555;
     EXPECT_EQ(readSettings(), 1);

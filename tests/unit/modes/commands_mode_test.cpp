@@ -114,6 +114,7 @@ TEST_F(CommandsModeTest, EntryWithSevenFocusesTheCommandsAndPollsFromSeven) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0][1], '0');
     EXPECT_EQ(requests[0][2], '7') << "polls start at controller 7";
+    EXPECT_EQ(requests[0][3], '4') << "no extended poll asked for on this entry: the table holds what was found";
     EXPECT_EQ(back.attribute(11, 3), attr(15, 0)) << "Esc gave the focus back to the controllers";
     EXPECT_EQ(highlightedItem(back), 0);
 }
@@ -322,6 +323,20 @@ TEST_F(CommandsModeTest, PressesOnItemsRowsAndFrames) {
     EXPECT_EQ(doubled.at(5, 54, 11), " Установка ");
 }
 
+TEST_F(CommandsModeTest, PressesBelowTheEighthItemDoNothingWithoutTheExtraCommands) {
+    zorvad::settings.extraCommandsEnabled = 0;
+    withMouse();
+    Snapshot s;
+    click(60, 14, 2);
+    click(60, 16, 2);
+    snapshot(s);
+    press(ext(kF9), 1);
+    EXPECT_EQ(run(0), 0);
+    EXPECT_NE(s.at(5, 8, 8), " Команда") << "no window";
+    EXPECT_EQ(highlightedItem(s), 0) << "the focus stayed with the controllers";
+    EXPECT_EQ(s.at(14, 55, 18), std::string(18, ' '));
+}
+
 TEST_F(CommandsModeTest, PressOnRowThreeLeavesWithForty) {
     withMouse();
     click(70, 3, 1, 1 * kSecond);
@@ -437,6 +452,33 @@ TEST_F(CommandsModeTimingTest, SelectionKeysMoveTheHighlightWithoutWaitingForAPo
     withPort([&] { result = zorvad::commandsMode(0); }, 600 * kSecond);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(s.attribute(10, 3), attr(15, 0)) << "controller 6 selected within one poll of the keys";
+}
+
+// A key that waits is answered before the next poll starts.
+TEST_F(CommandsModeTimingTest, AWaitingKeyGoesBeforeThePoll) {
+    useLine({});
+    then([this] {
+        m.key(kTab);
+        m.extendedKey(kDown);
+    }, 100 * kMillisecond);
+    Snapshot s;
+    then([this, &s] { s = Snapshot::of(m); }, 1100 * kMillisecond);
+    then([this] { m.extendedKey(kF9); }, 1);
+    withPort([&] { zorvad::commandsMode(0); }, 600 * kSecond);
+    EXPECT_EQ(s.attribute(7, 54), attr(15, 0)) << "item 2 selected, no poll between Tab and Down";
+}
+
+// Passes that answer waiting keys skip their poll, and the controller waits for its turn.
+TEST_F(CommandsModeTimingTest, KeysDoNotTakeAControllersTurn) {
+    useLine({});
+    then([this] {
+        for (int i = 0; i < 4; ++i) m.key(kTab);
+    }, 100 * kMillisecond);
+    then([this] { m.extendedKey(kF9); }, 3 * kSecond);
+    withPort([&] { zorvad::commandsMode(0); }, 600 * kSecond);
+    std::string addresses;
+    for (const auto& r : requests) addresses += std::string(r.begin() + 1, r.begin() + 3) + " ";
+    EXPECT_EQ(addresses.substr(0, 18), "01 01 02 02 03 03 ") << addresses;
 }
 
 }  // namespace

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"F10", [](pc::TestMachine& m) { m.extendedKey(kF10); }, 41},
                       CloseCase{"PressOnMenuBar", [](pc::TestMachine& m) { m.click(77, 2); }, 40},
                       CloseCase{"PressOnStatusLine", [](pc::TestMachine& m) { m.click(1, 3); }, 40}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(HelpViewerTest, MenuBarPressStaysInThePressGlobals) {
     installMouse();

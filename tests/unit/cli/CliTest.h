@@ -1,0 +1,87 @@
+// The client on the test machine, against the in-process simulator on COM1, on virtual time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Client.h"
+#include "cli/ClientOptions.h"
+#include "core/SystemReset.h"
+#include "core/TimerHook.h"
+#include "link/SerialDriver.h"
+#include "pc/Serial.h"
+#include "pc/TestMachine.h"
+#include "sim/Simulator.h"
+#include "sim/SimulatorLine.h"
+#include "tests/support/TempDir.h"
+
+namespace clitest {
+
+struct ClientRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> lines() const {
+        std::vector<std::string> result;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    coretest::TempDir dir;
+    pc::TestMachine tm;
+    std::unique_ptr<sim::Simulator> simulator;
+    std::unique_ptr<sim::SimulatorLine> line;
+
+    void SetUp() override { zorvad::resetSystemState(); }
+    void TearDown() override {
+        pc::attachLine(pc::kCom1, nullptr);
+        zorvad::resetSystemState();
+    }
+
+    // The line: the given controllers ("ADDR:KIND,..." as zorvad-sim takes them) at `baud`.
+    void controllers(const std::vector<std::string>& specs, int baud = 9600) {
+        std::vector<sim::ControllerConfig> configs;
+        for (const std::string& spec : specs) {
+            std::string error;
+            auto config = sim::parseControllerSpec(spec, error);
+            ASSERT_TRUE(config.has_value()) << spec << ": " << error;
+            configs.push_back(*config);
+        }
+        pc::attachLine(pc::kCom1, nullptr);
+        line.reset();
+        simulator = std::make_unique<sim::Simulator>(configs, baud);
+        line = std::make_unique<sim::SimulatorLine>(*simulator, /*followSpeed=*/false);
+        pc::attachLine(pc::kCom1, line.get());
+    }
+
+    // The client with `args` (after "zorvad-cli"), until it ends; the options must parse.
+    ClientRun client(std::vector<const char*> args) {
+        args.insert(args.begin(), "zorvad-cli");
+        ClientRun run;
+        zorvad::cli::ClientOptions options;
+        auto error = zorvad::cli::parseClientOptions(static_cast<int>(args.size()), args.data(), "sim", options);
+        EXPECT_FALSE(error.has_value()) << *error;
+        if (error) return run;
+        zorvad::cli::ClientIo io;
+        io.out = [&run](const std::string& text) { run.out += text; };
+        io.err = [&run](const std::string& text) { run.err += text; };
+        io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
+        int code = -1;
+        const int machineCode = tm.run([&] { code = zorvad::cli::runClient(options, io); });
+        run.exitCode = code >= 0 ? code : machineCode;
+        // Whatever the way out, the line and the hooks are let go.
+        EXPECT_EQ(zorvad::portOpen, 0);
+        EXPECT_FALSE(zorvad::timerHooked());
+        return run;
+    }
+};
+
+}  // namespace clitest

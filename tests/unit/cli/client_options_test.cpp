@@ -1,0 +1,142 @@
+// The client's command line: what each argument sets, and every bad usage refused with a reason.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/ClientOptions.h"
+#include "core/SystemReset.h"
+
+namespace {
+
+using zorvad::cli::ClientOptions;
+using zorvad::cli::Subcommand;
+
+std::optional<std::string> parse(std::vector<const char*> args, ClientOptions& options, const char* env = nullptr) {
+    args.insert(args.begin(), "zorvad-cli");
+    return zorvad::cli::parseClientOptions(static_cast<int>(args.size()), args.data(), env, options);
+}
+
+struct BadCase {
+    std::vector<const char*> args;
+    std::string messageHas;
+};
+
+TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
+    const BadCase cases[] = {
+        {{}, "не указана команда"},
+        {{"probe"}, "«probe»"},
+        {{"--bogus", "scan"}, "«--bogus»"},
+        {{"scan", "--device"}, "--device"},
+        {{"scan", "--device="}, "--device"},
+        {{"scan", "--json=1"}, "--json"},
+        {{"scan", "--baud", "1200"}, "«1200»"},
+        {{"scan", "--baud=96000"}, "«96000»"},
+        {{"scan", "--price", "8a"}, "«8a»"},
+        {{"scan", "--price", "8 9"}, "«8 9»"},
+        {{"scan", "--price", "12345.6"}, "«12345.6»"},
+        {{"scan", "--price", "1234567"}, "больше 9999.99"},
+        {{"scan", "--price", "1.2.3"}, "«1.2.3»"},
+        {{"scan", "--price", "-1"}, "«-1»"},
+        {{"scan", "0"}, "«0»"},
+        {{"scan", "17"}, "«17»"},
+        {{"scan", "1,,2"}, "«1,,2»"},
+        {{"scan", "1,"}, "«1,»"},
+        {{"scan", "5-3"}, "«5-3»"},
+        {{"scan", "x"}, "«x»"},
+        {{"scan", "--dose", "10."}, "не относится к команде scan"},
+        {{"watch", "--cycles", "2"}, "не относится к команде watch"},
+        {{"run", "--count", "2"}, "не относится к команде run"},
+        {{"scan", "--precheck"}, "не относится"},
+        {{"send", "3"}, "нужны адрес и команда"},
+        {{"send", "3", "test", "4"}, "нужны адрес и команда"},
+        {{"send", "17", "test"}, "«17»"},
+        {{"send", "0", "test"}, "«0»"},
+        {{"send", "3", "fire"}, "«fire»"},
+        {{"send", "3", "Z"}, "«Z»"},
+        {{"send", "3", "dose", "--dose", "0"}, "нулевая"},
+        {{"send", "3", "dose", "--dose", "1000,0"}, "«1000,0»"},
+        {{"send", "3", "dose", "--dose", "ten"}, "«ten»"},
+        {{"send", "3", "test", "--dose", "10."}, "только для команды dose"},
+        {{"send", "3", "setup", "--params", "16,"}, "«16,»"},
+        {{"send", "3", "setup", "--params", "12G4"}, "«12G4»"},
+        {{"send", "3", "setup", "--params", "12345"}, "«12345»"},
+        {{"send", "3", "test", "--params", "1234"}, "только для команды setup"},
+        {{"watch", "--count", "0"}, "«0»"},
+        {{"watch", "--interval-ticks", "-1"}, "«-1»"},
+        {{"watch", "--count", "99999999999"}, "«99999999999»"},
+        {{"run", "--cycles", "1x"}, "«1x»"},
+    };
+    for (const BadCase& c : cases) {
+        ClientOptions options;
+        const auto error = parse(c.args, options);
+        std::string label;
+        for (const char* a : c.args) label += std::string(a) + " ";
+        ASSERT_TRUE(error.has_value()) << label;
+        EXPECT_NE(error->find(c.messageHas), std::string::npos) << label << ": " << *error;
+    }
+}
+
+TEST(ClientOptions, WhatTheArgumentsSet) {
+    zorvad::resetSystemState();
+    ClientOptions o;
+    ASSERT_FALSE(parse({"--device", "/dev/ttyUSB0", "scan", "3,1,5-7,3", "--baud=19200", "--price", "12,5", "--json"}, o));
+    EXPECT_EQ(o.subcommand, Subcommand::Scan);
+    EXPECT_EQ(o.device, "/dev/ttyUSB0");
+    EXPECT_EQ(o.addresses, (std::vector<int>{3, 1, 5, 6, 7}));
+    EXPECT_EQ(o.speedCode, 3);
+    EXPECT_EQ(o.price, 1250);
+    EXPECT_TRUE(o.json);
+
+    // As the Setup mode reads a price: digits without a point are hundredths.
+    ASSERT_FALSE(parse({"scan", "--price", "800"}, o));
+    EXPECT_EQ(o.price, 800);
+    ASSERT_FALSE(parse({"scan", "--price", "0"}, o));
+    EXPECT_EQ(o.price, 0);
+    ASSERT_FALSE(parse({"scan", "8", "16"}, o, "/dev/ttyS4"));
+    EXPECT_EQ(o.device, "/dev/ttyS4");
+    EXPECT_EQ(o.addresses, (std::vector<int>{8, 16}));
+    EXPECT_FALSE(o.price.has_value());
+    EXPECT_FALSE(o.speedCode.has_value());
+
+    ASSERT_FALSE(parse({"watch"}, o, ""));
+    EXPECT_EQ(o.device, "/dev/ttyS0");
+    EXPECT_EQ(o.addresses.size(), 16u);
+
+    ASSERT_FALSE(parse({"send", "3", "dose", "--dose", "10,5", "--precheck", "--fast", "--log", "x.log"}, o));
+    EXPECT_EQ(o.address, 3);
+    EXPECT_EQ(o.command, '1');
+    EXPECT_EQ(o.dose, 10500);
+    EXPECT_TRUE(o.precheck);
+    EXPECT_TRUE(o.fast);
+    EXPECT_EQ(o.logFile, "x.log");
+
+    ASSERT_FALSE(parse({"send", "16", "setup", "--params", "1,2,3,4,"}, o));
+    EXPECT_EQ(std::string(o.params.begin(), o.params.end()), "1234");
+    ASSERT_FALSE(parse({"send", "2", "setup", "--params=1a"}, o));
+    EXPECT_EQ(std::string(o.params.begin(), o.params.end()), "001A");
+    ASSERT_FALSE(parse({"send", "0", "general-stop"}, o));
+    EXPECT_EQ(o.command, '0');
+    EXPECT_EQ(o.address, 0);
+    ASSERT_FALSE(parse({"run", "--cycles", "3", "--dose", "5."}, o));
+    EXPECT_EQ(o.cycles, 3);
+    EXPECT_EQ(o.dose, 5000);
+    ASSERT_FALSE(parse({"watch", "1", "--interval-ticks", "0", "--count=2"}, o));
+    EXPECT_EQ(o.count, 2);
+    ASSERT_FALSE(parse({"--help", "--bogus"}, o));
+    EXPECT_TRUE(o.help);
+    ASSERT_FALSE(parse({"--version"}, o));
+    EXPECT_TRUE(o.version);
+}
+
+TEST(ClientOptions, CommandNamesAndCharacters) {
+    const std::pair<const char*, char> names[] = {
+        {"test", '4'},      {"dose", '1'},   {"start", '5'},         {"stop", '6'},   {"reset", '7'},
+        {"full-tank", '9'}, {"general-stop", '0'}, {"setup", '3'},   {"extended-test", 'T'},
+        {"params", '8'},    {"version", 'U'}, {"4", '4'},            {"T", 'T'},      {"t", 'T'},
+        {"u", 'U'},         {"2", 0},        {"Test", 0},            {"", 0},
+    };
+    for (const auto& [name, command] : names) EXPECT_EQ(zorvad::cli::commandOfName(name), command) << name;
+}
+
+}  // namespace
