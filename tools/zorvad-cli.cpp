@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
+    // The client lives by the line's own timing: every byte goes out and comes in on time, at the
+    // cost of more wake-ups than the program's.
+    host.setWakeQuantum(0);
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;
