@@ -1,4 +1,5 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,9 +25,9 @@ namespace {
 
 constexpr int kInternalFailure = 70;
 
-void write(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+bool write(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
@@ -64,7 +65,16 @@ int main(int argc, char** argv) {
     pc::attachLine(pc::kCom1, line.get());
 
     zorvad::cli::ClientIo io;
-    io.out = [](const std::string& text) { write(stdout, text); };
+    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
+    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
+    std::signal(SIGPIPE, SIG_IGN);
+    io.out = [](const std::string& text) {
+        static bool lost = false;
+        if (!write(stdout, text) && !lost) {
+            lost = true;
+            pc::requestExit(0);
+        }
+    };
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = isatty(STDERR_FILENO) != 0;
     io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
