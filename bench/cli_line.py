@@ -30,13 +30,13 @@ def tick_exchange(baud):
 
 
 class Simulator:
-    def __init__(self, sim, baud, specs):
+    def __init__(self, sim, baud, controllers):
         self.dir = tempfile.mkdtemp(prefix="zorvad-bench-")
         self.link = os.path.join(self.dir, "line")
         self.trace = open(os.path.join(self.dir, "trace"), "w+")
         args = [sim, "--pty", self.link, "--baud", str(baud), "-v"]
-        for spec in specs:
-            args += ["--controller", spec]
+        for controller in controllers:
+            args += ["--controller", controller]
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=self.trace)
         end = time.monotonic() + 5
         while not os.path.islink(self.link) and time.monotonic() < end:
@@ -56,8 +56,8 @@ class Simulator:
 def bench_scan(cli, sim, baud, fast):
     # Twelve answering controllers: six ВЕГУР (T, 8, U each) and six plain ones (T refused, then 4);
     # four addresses absent (T and 4 both time out).
-    specs = ["%d:vegur30" % a for a in range(1, 7)] + ["%d:plain" % a for a in range(7, 13)]
-    s = Simulator(sim, baud, specs)
+    controllers = ["%d:vegur30" % a for a in range(1, 7)] + ["%d:plain" % a for a in range(7, 13)]
+    s = Simulator(sim, baud, controllers)
     try:
         args = [cli, "--device", s.link, "--baud", str(baud), "--json", "scan"] + (["--fast"] if fast else [])
         start = time.monotonic()
