@@ -93,7 +93,7 @@ def test_f2_logs_every_exchange_until_f9(ctx):
             check(lines[at + 1].startswith(b"< 1, 30, 33, 34, 2, "), "its reply: %r" % lines[at + 1])
             # Back in the menu the log is closed: nothing more is written.
             size = len(data)
-            s.keys("Right", "Right", "Enter")
+            s.keys("Enter")  # the menu is still on " Команды "
             s.wait_text(" Состояние КУ ТРК ", row=4, column=3)
             s.wait_text("Готовность", row=7, column=24, timeout=20)
             check(len(ctx.read("zorvad.log")) == size, "written after F9 without F2")
