@@ -34,6 +34,7 @@ bench: all
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	python3 bench/idle_menu.py --zorvad $(BUILD)/zorvad
 	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
+	python3 bench/cli_line.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
@@ -61,7 +62,7 @@ sanitize: | deps
 # simulator's frame reader, with the widest input, runs FUZZ_READER_SECONDS, about where its
 # coverage levels off. Any report (a crash, an address or undefined-behaviour fault) fails the run.
 FUZZ_SECONDS ?= 20
-FUZZ_READER_SECONDS ?= 90
+FUZZ_READER_SECONDS ?= 120
 fuzz: | deps
 	CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_FUZZ=ON -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-fuzz -j $(JOBS)

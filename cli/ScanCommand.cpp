@@ -23,6 +23,8 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
         ++polled;
         if (result == 0) ++answered;
         const ControllerRow row = controllerRow(address, result);
+        // The progress line goes before the row, which may share the terminal.
+        if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
         if (options.json) {
             JsonLine json;
             json.field("type", "scan");
@@ -32,7 +34,6 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
             io.out(rowLine(row));
         }
     }
-    if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
     const bool interrupted = polled < total;
     if (options.json) {
         io.out(JsonLine()

@@ -104,4 +104,24 @@ TEST_F(CommandsScenarioTest, TheMenuKeepsTheControllerBetweenVisitsAndF9ForgetsI
     EXPECT_EQ(third.attribute(9, 3), 0x1F);
 }
 
+TEST_F(CommandsScenarioTest, PollModeHandsItsControllerOverAndGetsTheCommandsModesBack) {
+    Cells commands, poll;
+    key(kEnter);  // Poll
+    key('3');
+    key(kEnter);  // Commands for controller 3
+    snapshot(commands);
+    key(kEsc);    // the focus to the controllers
+    key('5');
+    key(kEsc);    // back to the Poll mode with controller 5
+    snapshot(poll);
+    ext(kF10);
+    ASSERT_EQ(runProgram(), 0);
+
+    EXPECT_EQ(commands.at(4, 3, 18), " Состояние КУ ТРК ");
+    EXPECT_EQ(commands.attribute(7, 3), 0x2F) << "controller 3 for the command list";
+    EXPECT_EQ(commands.attribute(6, 54), 0x0F) << "the command list has the focus";
+    EXPECT_EQ(poll.at(4, 3, 7), " Опрос ");
+    EXPECT_NE(poll.at(4, 1, 80).find(" КУ ТРК 5 "), std::string::npos) << poll.at(4, 1, 80);
+}
+
 }  // namespace
