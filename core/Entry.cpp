@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "core/CommandLine.h"
 #include "core/CtrlBreak.h"
 #include "base/Random.h"
@@ -75,9 +74,8 @@ void setUpMouse() {
 }  // namespace
 
 void zorvadMain(int argc, const char* const* argv) {
+    // The defaults of the settings and of the Commands mode's inputs are the load-time values.
     resetSystemState();
-    resetSettings();
-    resetCommandDefaults();
     initControllerTable();
     settingsLoaded = readSettings() == 0 ? 1 : 0;
     if (processCommandLine(argc, argv) == 1) {

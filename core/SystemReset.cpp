@@ -13,6 +13,7 @@
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
 #include "modes/ControllerTable.h"
+#include "modes/ModeDispatch.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
@@ -38,6 +39,7 @@ void resetSystemState() {
     resetMouseState();
     resetScreenState();
     resetControllerTable();
+    resetModeDispatch();
 }
 
 }  // namespace zorvad

@@ -26,14 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (reply[kFrameStart] != 0x01 || reply[kFrameCheck] != frameCheck(reply)) std::abort();
         const char* hex = "0123456789ABCDEF";
         if (reply[1] != hex[addressIndex / 16] && reply[2] != hex[addressIndex % 16]) std::abort();
-        bool data = command == 'U' || command == '8';
-        if (!data && (reply[kFrameStatus] < '0' || reply[kFrameStatus] > '9')) std::abort();
-        if (data && r != 0) std::abort();
+        bool carriesData = command == 'U' || command == '8';
+        if (!carriesData && (reply[kFrameStatus] < '0' || reply[kFrameStatus] > '9')) std::abort();
+        if (carriesData && r != 0) std::abort();
     }
     // The request side on the same input: built only for indexes on the line.
     setRequestParams(reinterpret_cast<const char*>(reply.data() + 17));
-    int number1 = static_cast<int>(reply[5] | reply[6] << 8 | reply[7] << 16 | reply[8] << 24);
-    bool built = buildRequest(addressIndex, command, number1, -number1);
+    // Any two numbers, the extremes included.
+    auto number = [&](std::size_t at) {
+        return static_cast<int>(static_cast<std::uint32_t>(reply[at]) | static_cast<std::uint32_t>(reply[at + 1]) << 8 |
+                                static_cast<std::uint32_t>(reply[at + 2]) << 16 |
+                                static_cast<std::uint32_t>(reply[at + 3]) << 24);
+    };
+    bool built = buildRequest(addressIndex, command, number(5), number(9));
     if (built != (addressIndex >= 0 && addressIndex <= 16)) std::abort();
     if (built) {
         for (std::size_t i = kFrameNumber1; i < kFrameParams; ++i)

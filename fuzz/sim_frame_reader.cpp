@@ -19,10 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<sim::ControllerConfig> line = sim::defaultLine();
     const sim::Fault faults[] = {sim::Fault::Silent, sim::Fault::Late,  sim::Fault::BadCheck,
                                  sim::Fault::Foreign, sim::Fault::Noise, sim::Fault::Short};
-    int address = 11;
+    int faultyAddress = 11;
     for (sim::Fault fault : faults) {
         sim::ControllerConfig c;
-        c.address = address++;
+        c.address = faultyAddress++;
         c.kind = sim::Kind::Vegur302;
         c.fault = fault;
         line.push_back(c);

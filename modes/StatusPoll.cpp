@@ -58,9 +58,14 @@ void decodeCircuits(ControllerSlot& slot, std::uint8_t circuit) {
         slot.circuits[k] = value < 0 ? 2 : static_cast<std::uint8_t>((value >> k) & 1);
 }
 
-void clearExtendedData(ControllerSlot& slot) {
+// A plain Test carries no circuit states.
+void clearCircuits(ControllerSlot& slot) {
     slot.circuitChar = 0;
     for (auto& c : slot.circuits) c = 2;
+}
+
+void clearExtendedData(ControllerSlot& slot) {
+    clearCircuits(slot);
     std::memset(slot.paramChars, 0, sizeof slot.paramChars);
     slot.dipGroups = 0;
     slot.modelCode = 0;
@@ -137,6 +142,9 @@ int pollController(int address, int extendedRequest) {
     setRequestParams("0000");
     bool extendedStatus = false;
     ExchangeResult result = exchangeNoLink;
+    // A model 150 is asked the plain Test in ordinary turns on purpose: what its extended poll found
+    // stays, or the next turn would take it for a new controller and ask "T" again.
+    const bool keepsExtendedData = slot.extended == 1 && slot.modelCode == kModelWithoutExtendedTurns;
     if ((slot.extended == 1 && slot.modelCode != kModelWithoutExtendedTurns) || extendedRequest == 1) {
         result = exchange(address, 'T', settings.price, 0);
         extendedStatus = result == exchangeOk;
@@ -166,7 +174,10 @@ int pollController(int address, int extendedRequest) {
     setText(slot.stateText, stateTextOf(slot.stateDigit));
 
     if (!extendedStatus) {
-        clearExtendedData(slot);
+        if (keepsExtendedData && extendedRequest != 1)
+            clearCircuits(slot);
+        else
+            clearExtendedData(slot);
         return exchangeOk;
     }
     slot.extended = 1;

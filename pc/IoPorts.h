@@ -13,6 +13,8 @@ inline constexpr std::uint16_t kPicMask = 0x21;
 inline constexpr std::uint16_t kPitChannel2 = 0x42;
 inline constexpr std::uint16_t kPitControl = 0x43;
 inline constexpr std::uint16_t kSpeakerPort = 0x61;
+// The PIT's input clock in hertz: the timer channels and the speaker's count down from it.
+inline constexpr std::int64_t kPitHz = 1193182;
 inline constexpr std::uint16_t kCom1Base = 0x3F8;
 inline constexpr std::uint16_t kCom2Base = 0x2F8;
 

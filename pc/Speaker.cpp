@@ -9,7 +9,6 @@
 namespace pc {
 namespace {
 
-constexpr int kPitHz = 1193182;
 constexpr std::uint8_t kGateBits = 0x03;
 
 // Channel 2's counter as loaded through port 42h.

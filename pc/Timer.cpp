@@ -1,6 +1,7 @@
 // PIT channel 0: IRQ0 at 1193182/65536 Hz, each tick placed by exact arithmetic so it never drifts.
 #include "pc/Clock.h"
 #include "pc/Devices.h"
+#include "pc/IoPorts.h"
 #include "pc/Machine.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"
@@ -8,7 +9,6 @@
 namespace pc {
 namespace {
 
-constexpr std::int64_t kPitHz = 1193182;
 constexpr std::int64_t kTickDivisor = 65536;
 
 __extension__ typedef __int128 Wide;

@@ -62,34 +62,12 @@ public:
     std::uint16_t base() const { return base_; }
     Line* line() const { return line_; }
 
+    // Back to the power-on values of the members below; only the port's place stays.
     void reset() {
         cancel(transmitEvent_);
         cancel(timeoutEvent_);
         // A line may already be gone at reset, so it is forgotten, not called.
-        line_ = nullptr;
-        announced_ = false;
-        announcedDivisor_ = -1;
-        announcedLcr_ = -1;
-        announcedModem_ = -1;
-        divisor_ = kDivisorAtReset;
-        ier_ = 0;
-        lcr_ = kLcrAtReset;
-        mcr_ = 0;
-        scratch_ = 0;
-        fifoOn_ = false;
-        trigger_ = 1;
-        receive_.clear();
-        transmit_.clear();
-        lastReceived_ = 0;
-        lineErrors_ = 0;
-        transmitter_ = Transmitter::Idle;
-        shiftByte_ = 0;
-        transmitEvent_ = 0;
-        timeoutEvent_ = 0;
-        threPending_ = false;
-        timeoutPending_ = false;
-        irqOutput_ = false;
-        threOnEnable_ = true;
+        *this = Uart(base_, irq_);
     }
 
     void attach(Line* line) {
@@ -325,8 +303,8 @@ private:
         irqOutput_ = output;
     }
 
-    const std::uint16_t base_;
-    const int irq_;
+    std::uint16_t base_;
+    int irq_;
     Line* line_ = nullptr;
     bool announced_ = false;
     int announcedDivisor_ = -1;

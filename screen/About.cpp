@@ -4,6 +4,8 @@
 #include "pc/Cp866.h"
 #include "screen/Keyboard.h"
 #include "screen/Screen.h"
+#include "screen/ScreenSlots.h"
+#include "screen/Window.h"
 
 namespace zorvad {
 namespace {

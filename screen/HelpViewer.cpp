@@ -13,6 +13,8 @@
 #include "screen/Keys.h"
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
+#include "screen/ScreenSlots.h"
+#include "screen/Window.h"
 
 namespace zorvad {
 namespace {

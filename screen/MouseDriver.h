@@ -18,9 +18,9 @@ pc::Registers callMouseDriver(std::uint16_t function, std::uint16_t bx = 0);
 constexpr int mouseCell(std::uint16_t units) { return units / 8 + 1; }
 
 // Whether text of `length` cells written at (row, column) may touch the mouse cursor at
-// (mouseColumn, mouseRow): the stretch itself and the cell just right of it.
-constexpr bool mouseOnStretch(int mouseColumn, int mouseRow, int row, int column, long length) {
-    return mouseRow == row && mouseColumn >= column && mouseColumn <= column + length;
+// (cursorColumn, cursorRow): the stretch itself and the cell just right of it.
+constexpr bool mouseOnStretch(int cursorColumn, int cursorRow, int row, int column, long length) {
+    return cursorRow == row && cursorColumn >= column && cursorColumn <= column + length;
 }
 
 // Hide and show, skipped when there is no mouse. Every hide is paired with one show.

@@ -1,4 +1,4 @@
-// Text output that respects the mouse cursor, framed windows, the status line, screen slots.
+// Text output that respects the mouse cursor, the shared text line and window title, the status line.
 #pragma once
 
 #include <string>
@@ -11,10 +11,7 @@ extern std::string windowTitle;
 
 void putText(const char* cp866);
 inline void putText(const std::string& cp866) { putText(cp866.c_str()); }
-void drawWindow(int left, int top, int right, int bottom, int textColour, int background);
 void showStatusLine(int row);
-int saveScreen(int page);
-int restoreScreen(int page);
 
 // Sets the text position and the logical colours in one call, for the common drawing pattern.
 void setTextColours(int textColour, int background);

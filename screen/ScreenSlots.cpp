@@ -4,7 +4,6 @@
 
 #include "pc/Video.h"
 #include "screen/MouseDriver.h"
-#include "screen/Screen.h"
 
 namespace zorvad {
 

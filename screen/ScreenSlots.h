@@ -12,4 +12,8 @@ inline constexpr std::size_t kScreenSlotBytes = 8192;  // display pages 0 and 1 
 
 extern std::array<std::array<std::uint8_t, kScreenSlotBytes>, kScreenSlots> screenPages;
 
+// Copy the screen into slot `page` and back; 1 for a slot that does not exist, else 0.
+int saveScreen(int page);
+int restoreScreen(int page);
+
 }  // namespace zorvad

@@ -1,4 +1,5 @@
-// Framed windows with a title on the top border and a drop shadow.
+#include "screen/Window.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>

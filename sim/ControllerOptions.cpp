@@ -187,21 +187,28 @@ struct DefaultController {
     std::string_view params;
     std::uint8_t dip[3];
     char circuits;
+    int state;
+    Fault fault;
 };
 
-// One controller of every kind on addresses 1..10, each with its own dose step (so that the
-// dose-step probe has something to find), flow, version, parameters and switches.
+// Every kind of row a technician can meet: one controller of every kind on addresses 1..10, each with
+// its own dose step (so that the dose-step probe has something to find), flow, version, parameters
+// and switches; then a stopped one with the rest of a dose, one in failure, one with a broken check
+// byte, and three empty addresses.
 constexpr DefaultController kDefaultLine[] = {
-    {1, Kind::Plain, 10, 40, "1.0", "0000", {0x00, 0x00, 0x00}, '0'},
-    {2, Kind::PlainSilentT, 1, 50, "1.0", "0000", {0x00, 0x00, 0x00}, '0'},
-    {3, Kind::Vegur30, 5, 40, "1.2", "0000", {0x00, 0x00, 0x0F}, '0'},
-    {4, Kind::Vegur34, 100, 60, "2.1", "1010", {0x00, 0x12, 0x34}, '3'},
-    {5, Kind::Vegur40, 20, 50, "3.4", "0101", {0x00, 0x80, 0x01}, '5'},
-    {6, Kind::Vegur42, 50, 40, "4.2", "2000", {0x00, 0xFF, 0x00}, 'A'},
-    {7, Kind::Vegur60, 1000, 80, "1.6", "0060", {0x00, 0x0F, 0xF0}, 'F'},
-    {8, Kind::Vegur301, 2, 40, "3.0", "0301", {0x00, 0x55, 0xAA}, '1'},
-    {9, Kind::Vegur302, 500, 60, "12.5", "0302", {0x5A, 0xA5, 0x3C}, 'C'},
-    {10, Kind::Vegur150, 10000, 120, "1.5", "0150", {0x00, 0x01, 0x50}, '0'},
+    {1, Kind::Plain, 10, 40, "1.0", "0000", {0x00, 0x00, 0x00}, '0', 5, Fault::None},
+    {2, Kind::PlainSilentT, 1, 50, "1.0", "0000", {0x00, 0x00, 0x00}, '0', 5, Fault::None},
+    {3, Kind::Vegur30, 5, 40, "1.2", "0000", {0x00, 0x00, 0x0F}, '0', 5, Fault::None},
+    {4, Kind::Vegur34, 100, 60, "2.1", "1010", {0x00, 0x12, 0x34}, '3', 5, Fault::None},
+    {5, Kind::Vegur40, 20, 50, "3.4", "0101", {0x00, 0x80, 0x01}, '5', 5, Fault::None},
+    {6, Kind::Vegur42, 50, 40, "4.2", "2000", {0x00, 0xFF, 0x00}, 'A', 5, Fault::None},
+    {7, Kind::Vegur60, 1000, 80, "1.6", "0060", {0x00, 0x0F, 0xF0}, 'F', 5, Fault::None},
+    {8, Kind::Vegur301, 2, 40, "3.0", "0301", {0x00, 0x55, 0xAA}, '1', 5, Fault::None},
+    {9, Kind::Vegur302, 500, 60, "12.5", "0302", {0x5A, 0xA5, 0x3C}, 'C', 5, Fault::None},
+    {10, Kind::Vegur150, 10000, 120, "1.5", "0150", {0x00, 0x01, 0x50}, '0', 5, Fault::None},
+    {11, Kind::Plain, 2000, 60, "1.0", "0000", {0x00, 0x00, 0x00}, '0', 4, Fault::None},
+    {12, Kind::Vegur30, 5000, 90, "2.0", "0000", {0x00, 0x00, 0x00}, '2', 6, Fault::None},
+    {13, Kind::Plain, 200, 40, "1.0", "0000", {0x00, 0x00, 0x00}, '0', 5, Fault::BadCheck},
 };
 
 }  // namespace
@@ -218,6 +225,8 @@ std::vector<ControllerConfig> defaultLine() {
         c.params = std::string(d.params);
         std::copy(std::begin(d.dip), std::end(d.dip), std::begin(c.dip));
         c.circuits = d.circuits;
+        c.state = d.state;
+        c.fault = d.fault;
         line.push_back(std::move(c));
     }
     return line;

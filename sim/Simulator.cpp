@@ -55,6 +55,12 @@ struct Simulator::Impl {
     }
 
     void handle(const Frame& frame, Nanoseconds t) {
+        // Half duplex: a request that comes while a reply is still due is lost on the line, so a
+        // master that does not wait cannot pile up replies.
+        if (lineFreeAt > t) {
+            record(TraceKind::Skipped, t, std::vector<std::uint8_t>(frame.begin(), frame.end()));
+            return;
+        }
         record(TraceKind::In, t, std::vector<std::uint8_t>(frame.begin(), frame.end()));
         const auto address = decodeAddress(frame[kAddressAt], frame[kAddressAt + 1]);
         if (!address) return;
@@ -84,13 +90,13 @@ struct Simulator::Impl {
     Trace trace;
 };
 
-Simulator::Simulator(std::vector<ControllerConfig> controllers, int baud) : impl_(new Impl(baud)) {
+Simulator::Simulator(std::vector<ControllerConfig> controllers, int baud) : impl_(std::make_unique<Impl>(baud)) {
     for (const ControllerConfig& config : controllers)
         if (config.address >= 1 && config.address <= kMaxAddress)
             impl_->controllers[static_cast<std::size_t>(config.address)] = std::make_unique<Controller>(config);
 }
 
-Simulator::~Simulator() { delete impl_; }
+Simulator::~Simulator() = default;
 
 void Simulator::receive(std::uint8_t byte, Nanoseconds t) {
     impl_->advance(t);

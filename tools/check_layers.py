@@ -11,6 +11,9 @@ import sys
 
 RANK = {"pc": 0, "base": 1, "screen": 2, "link": 3, "modes": 4, "core": 5, "cli": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# The terminal, the serial devices and the signals are the host side's alone.
+HOST_HEADER = re.compile(r'^\s*#\s*include\s*<((n?cursesw?/)?n?curses\.h|termios\.h|csignal|signal\.h|poll\.h|'
+                         r'pty\.h|sys/ioctl\.h)>')
 
 
 def layer(path: str) -> str | None:
@@ -43,6 +46,9 @@ def main() -> int:
         if source is None:
             continue
         for number, line in enumerate(file.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            if source != "host" and HOST_HEADER.match(line):
+                faults.append(f"{rel}:{number}: {source}/ may not include the host header {line.strip()[9:]}")
+                continue
             match = INCLUDE.match(line)
             if not match:
                 continue

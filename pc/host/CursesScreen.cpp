@@ -23,6 +23,7 @@
 #include <ncursesw/curses.h>
 
 #include "pc/host/TerminalRescue.h"
+#include "pc/host/WriteAll.h"
 
 namespace pc::host {
 namespace {
@@ -31,8 +32,6 @@ namespace {
 constexpr std::string_view kMouseOn = "\033[?1002h\033[?1006h";
 constexpr std::string_view kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
 constexpr int kEscapeDelayMs = 25;
-// How long a write to a terminal that does not take bytes may hold us before we give up on it.
-constexpr int kWriteStallMs = 1000;
 
 // PC colour numbers (blue 1, red 4) in the terminal's ANSI order (red 1, blue 4).
 constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
@@ -40,28 +39,48 @@ constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN
 
 enum class Palette { None, Eight, EightWithDefault, Sixteen };
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n > 0) {
-            data += n;
-            size -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, kWriteStallMs) > 0) continue;
-        }
-        return false;  // the terminal is gone or stuck: what is left is lost
-    }
-    return true;
-}
-
 std::string capability(const char* name) {
     char* value = tigetstr(const_cast<char*>(name));
     if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
     return value;
+}
+
+// ncurses was set up on the terminfo size (24 lines) and leaves its scroll margins where they
+// were: give the whole screen back to the shell, with the cursor kept where it is.
+std::string wholeScreenScrolling() {
+    // Only the ANSI form of the margins has a reset without a size.
+    if (!capability("csr").starts_with("\033[")) return {};
+    return capability("sc") + "\033[r" + capability("rc");
+}
+
+// Everything we may have switched on that the terminal would keep after us, undone.
+std::string givingBack() { return std::string(kMouseOff) + wholeScreenScrolling() + capability("rmkx"); }
+
+// An unknown terminal type is taken for this one, which most terminal programs follow.
+constexpr const char* kFallbackTerminal = "xterm";
+
+// What a terminal needs to show a full screen: a screen, and a cursor that can be put anywhere.
+struct Need {
+    const char* capability;
+    bool flag;       // a flag that must be off, or a string that must be there
+    const char* lack;
+};
+constexpr Need kNeeds[] = {
+    {"hc", true, "it is a hard-copy terminal"},
+    {"gn", true, "it is a generic line terminal"},
+    {"cup", false, "it has no cursor addressing (terminfo \"cup\")"},
+};
+
+// Empty when the current terminal can show the program, else what it lacks.
+std::string whatItLacks() {
+    std::string lacking;
+    for (const Need& need : kNeeds) {
+        bool missing = need.flag ? tigetflag(const_cast<char*>(need.capability)) > 0 : capability(need.capability).empty();
+        if (!missing) continue;
+        if (!lacking.empty()) lacking += "; ";
+        lacking += need.lack;
+    }
+    return lacking;
 }
 
 // ncursesw draws only what the locale can encode, so the character type must be UTF-8.
@@ -123,16 +142,25 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
         return nullptr;
     }
     const char* name = terminalName ? terminalName : std::getenv("TERM");
-    if (name == nullptr || *name == '\0') name = "xterm";
+    if (name == nullptr || *name == '\0') name = kFallbackTerminal;
     state->screen = newterm(name, state->memoryFile, state->inputFile);
-    if (state->screen == nullptr) state->screen = newterm("xterm", state->memoryFile, state->inputFile);
+    if (state->screen == nullptr) state->screen = newterm(kFallbackTerminal, state->memoryFile, state->inputFile);
     if (state->screen == nullptr) {
-        error = std::string("the terminal type \"") + name + "\" is not known";
+        error = std::string("the terminal type \"") + name + "\" is not known, and neither is the fallback \"" +
+                kFallbackTerminal + "\"";
         std::fclose(state->memoryFile);
         std::fclose(state->inputFile);
         return nullptr;
     }
     set_term(state->screen);
+    // Nothing has gone to the terminal yet: a terminal that cannot show the screen is left untouched.
+    if (std::string lacking = whatItLacks(); !lacking.empty()) {
+        error = std::string("the terminal \"") + name + "\" cannot show the program: " + lacking;
+        delscreen(state->screen);
+        std::fclose(state->memoryFile);
+        std::fclose(state->inputFile);
+        return nullptr;
+    }
 
     termios raw = state->saved;
     makeRaw(raw);
@@ -177,7 +205,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
     screen->updateSize();
     screen->drain();
     screen->writeDirect(kMouseOn);
-    std::string undo = std::string(kMouseOff) + capability("sgr0") + capability("cnorm") + capability("rmcup");
+    std::string undo = givingBack() + capability("sgr0") + capability("cnorm") + capability("rmcup");
     rescue::arm(inputFd, outputFd, screen->state_->saved, undo);
     return screen;
 }
@@ -192,7 +220,7 @@ void CursesScreen::close() {
     State& s = *state_;
     if (!s.open) return;
     set_term(s.screen);
-    writeDirect(kMouseOff);
+    writeDirect(givingBack());
     curs_set(1);
     endwin();
     // Shown for certain, whatever ncurses believed it was.
@@ -279,12 +307,12 @@ void CursesScreen::putCell(int row, int column, char32_t glyph, std::uint8_t att
     mvwadd_wch(stdscr, row, column, &cell);
 }
 
-void CursesScreen::putNotice(std::string_view utf8) {
+void CursesScreen::putNotice(int row, std::string_view utf8) {
     State& s = *state_;
-    if (!s.open) return;
+    if (!s.open || row >= s.rows) return;
     std::string text(utf8);
     wattrset(stdscr, A_NORMAL);
-    mvwaddstr(stdscr, 0, 0, text.c_str());
+    mvwaddstr(stdscr, row, 0, text.c_str());
 }
 
 void CursesScreen::setCursor(int row, int column, CursorShape shape) {

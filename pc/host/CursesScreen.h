@@ -36,7 +36,7 @@ public:
 
     void clear() override;
     void putCell(int row, int column, char32_t glyph, std::uint8_t attribute) override;
-    void putNotice(std::string_view utf8) override;
+    void putNotice(int row, std::string_view utf8) override;
     void setCursor(int row, int column, CursorShape shape) override;
     void flush() override;
 

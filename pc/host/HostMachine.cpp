@@ -16,12 +16,13 @@
 #include "pc/Video.h"
 #include "pc/host/CursesScreen.h"
 #include "pc/host/SignalPipe.h"
+#include "pc/host/WriteAll.h"
 
 namespace pc::host {
 namespace {
 
 // Exit code when the program needs a screen and has no terminal to show it on.
-constexpr int kNoTerminalExit = 2;
+constexpr int kNoTerminalExit = 1;
 // A tone at or below this pitch is no tone.
 constexpr int kLowestToneHz = 18;
 
@@ -31,14 +32,7 @@ std::int64_t monotonicNs() {
     return static_cast<std::int64_t>(t.tv_sec) * kSecond + t.tv_nsec;
 }
 
-void writeFully(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
+void writeFully(int fd, std::string_view text) { writeAll(fd, text.data(), text.size()); }
 
 // A cleared screen in the power-on colours shows nothing worth a terminal.
 bool screenShowsSomething(const std::uint8_t* video) {
@@ -193,6 +187,7 @@ void HostMachine::present(bool force) {
 void HostMachine::render() {
     lastPresent_ = now();
     renderer_.render(videoMemory(), hardwareCursor(), screen_->rows(), screen_->columns(), *screen_);
+    gate_.hold(renderer_.noticeShown());
 }
 
 void HostMachine::startTerminal() {

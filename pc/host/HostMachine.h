@@ -10,6 +10,7 @@
 
 #include "pc/Machine.h"
 #include "pc/host/InputDecoder.h"
+#include "pc/host/InputGate.h"
 #include "pc/host/InputSink.h"
 #include "pc/host/Renderer.h"
 
@@ -74,7 +75,8 @@ private:
     std::unique_ptr<SignalPipe> signals_;
     std::unique_ptr<CursesScreen> screen_;
     PcInputSink sink_;
-    InputDecoder decoder_{sink_};
+    InputGate gate_{sink_};
+    InputDecoder decoder_{gate_};
     Renderer renderer_;
     std::vector<Watch> watches_;
     std::vector<std::function<void()>> releases_;

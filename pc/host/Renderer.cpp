@@ -19,8 +19,44 @@ CursorShape shapeOf(const HardwareCursor& cursor) {
 }  // namespace
 
 std::string smallTerminalNotice(int rows, int columns) {
-    return "ZORVAD needs a terminal of at least 80\u00d725; this one is " + std::to_string(columns) + "\u00d7" +
+    return "ZORVAD: нужен терминал не меньше 80\u00d725, сейчас " + std::to_string(columns) + "\u00d7" +
            std::to_string(rows) + ".";
+}
+
+std::vector<std::string> noticeLines(std::string_view utf8, int columns) {
+    // Characters are counted, not bytes: every letter of the notice takes one cell.
+    auto width = [](std::string_view text) {
+        return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    std::vector<std::string> lines;
+    if (columns < 1) return lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < utf8.size()) {
+        std::size_t end = utf8.find(' ', at);
+        if (end == std::string_view::npos) end = utf8.size();
+        std::string_view word = utf8.substr(at, end - at);
+        at = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && width(line) + 1 + width(word) > columns) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        if (!line.empty()) line += ' ';
+        line += word;
+        // Only a word wider than the whole terminal is cut, where it has to be.
+        while (width(line) > columns) {
+            std::size_t cut = 0;
+            for (int cells = 0; cells < columns; ++cells) {
+                ++cut;
+                while (cut < line.size() && (line[cut] & 0xC0) == 0x80) ++cut;
+            }
+            lines.push_back(line.substr(0, cut));
+            line.erase(0, cut);
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
 }
 
 void Renderer::render(const std::uint8_t* video, const HardwareCursor& cursor, int rows, int columns,
@@ -28,7 +64,9 @@ void Renderer::render(const std::uint8_t* video, const HardwareCursor& cursor, i
     if (rows < kScreenRows || columns < kScreenColumns) {
         if (!noticeShown_ || rows != noticeRows_ || columns != noticeColumns_) {
             out.clear();
-            out.putNotice(smallTerminalNotice(rows, columns));
+            std::vector<std::string> lines = noticeLines(smallTerminalNotice(rows, columns), columns);
+            for (int row = 0; row < rows && row < static_cast<int>(lines.size()); ++row)
+                out.putNotice(row, lines[static_cast<std::size_t>(row)]);
             out.setCursor(0, 0, CursorShape::Hidden);
             out.flush();
             noticeShown_ = true;

@@ -4,14 +4,18 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pc/Video.h"
 #include "pc/host/ScreenWriter.h"
 
 namespace pc::host {
 
-// "ZORVAD needs a terminal of at least 80×25; this one is C×R."
+// "ZORVAD: нужен терминал не меньше 80×25, сейчас C×R."
 std::string smallTerminalNotice(int rows, int columns);
+// A notice in lines of at most `columns` characters, broken between words only.
+std::vector<std::string> noticeLines(std::string_view utf8, int columns);
 
 class Renderer {
 public:
@@ -19,6 +23,8 @@ public:
     void render(const std::uint8_t* video, const HardwareCursor& cursor, int rows, int columns, ScreenWriter& out);
     // The terminal's contents are unknown (resized, resumed): repaint everything next time.
     void invalidate() { shadowValid_ = false; }
+    // The terminal shows the small-terminal notice instead of the screen.
+    bool noticeShown() const { return noticeShown_; }
 
 private:
     struct CursorState {

@@ -10,15 +10,9 @@
 #include "pc/Schedule.h"
 #include "pc/Serial.h"
 
-struct termios;
-
 namespace pc::host {
 
 class HostMachine;
-
-// Raw modes for a line at `baud` (the nearest standard rate) in the UART's line format (LCR):
-// data bits, parity, stop bits; no flow control, no echo, no processing.
-void setLineModes(termios& modes, int baud, std::uint8_t lineControl);
 
 // How often a device that cannot be opened is tried again.
 inline constexpr Nanoseconds kReopenInterval = kSecond;

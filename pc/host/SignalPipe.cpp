@@ -42,7 +42,12 @@ SignalPipe::SignalPipe() {
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (std::size_t i = 0; i < kCaught.size(); ++i) sigaction(kCaught[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < kCaught.size(); ++i) {
+        sigaction(kCaught[i], nullptr, &previous[i]);
+        // A signal the parent ignores stays ignored, as shells expect of the programs they start.
+        if (previous[i].sa_handler == SIG_IGN && kCaught[i] != SIGWINCH && kCaught[i] != SIGCONT) continue;
+        sigaction(kCaught[i], &action, nullptr);
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);

@@ -6,7 +6,8 @@
 namespace pc::host {
 
 // Catches SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGCONT, and ignores SIGPIPE and SIGTSTP, for as
-// long as it lives; the handlers that were there before come back after. One at a time.
+// long as it lives; the handlers that were there before come back after. One at a time. SIGINT,
+// SIGTERM and SIGHUP inherited as ignored stay ignored.
 class SignalPipe {
 public:
     SignalPipe();

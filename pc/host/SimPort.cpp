@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,7 +13,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <functional>
+
+#include "pc/host/LineModes.h"
+#include "pc/host/WriteAll.h"
 
 namespace pc::host {
 
@@ -28,12 +35,6 @@ constexpr std::int64_t kHangUpRecheckNs = 20'000'000;
 // How long a write may wait for the other side to make room.
 constexpr int kWriteWaitMs = 100;
 
-struct Speed {
-    int baud;
-    speed_t code;
-};
-constexpr Speed kSpeeds[] = {{2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}};
-
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 // Raw 8N1, no flow control, no echo, reads that never block.
@@ -43,17 +44,8 @@ bool makeRaw(int fd, int baud, std::string& error) {
         error = systemError("tcgetattr");
         return false;
     }
-    cfmakeraw(&t);
-    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CRTSCTS | CSIZE);
-    t.c_cflag |= CS8 | CLOCAL | CREAD;
-    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    setLineModes(t, baud, kLine8N1);
     t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    speed_t code = B9600;
-    for (const Speed& s : kSpeeds)
-        if (s.baud == baud) code = s.code;
-    cfsetispeed(&t, code);
-    cfsetospeed(&t, code);
     if (tcsetattr(fd, TCSANOW, &t) != 0) {
         error = systemError("tcsetattr");
         return false;
@@ -76,6 +68,54 @@ sigset_t waitMask() {
     return mask;
 }
 
+// The link's full name, also before the link exists: its folder resolved, its own name kept.
+std::string fullLinkName(const std::string& linkPath) {
+    const std::size_t slash = linkPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : linkPath.substr(0, slash);
+    const std::string name = slash == std::string::npos ? linkPath : linkPath.substr(slash + 1);
+    char* resolved = realpath(folder.c_str(), nullptr);
+    if (resolved == nullptr) return linkPath;
+    std::string full = resolved;
+    std::free(resolved);
+    return (full == "/" ? "" : full) + "/" + name;
+}
+
+// One zorvad-sim a link path: an abstract socket named for the path, held while the instance
+// lives and gone with it, however it ends. Returns the socket, or -1 with the reason.
+int claimLink(const std::string& linkPath, std::string& error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string name = "zorvad-sim:" + fullLinkName(linkPath);
+    if (name.size() >= sizeof address.sun_path - 1) name = "zorvad-sim#" + std::to_string(std::hash<std::string>{}(name));
+    std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] 0: the abstract namespace
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = systemError("socket");
+        return -1;
+    }
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0) return fd;
+    if (errno != EADDRINUSE) {
+        error = systemError(linkPath + ": claiming the link");
+        close(fd);
+        return -1;
+    }
+    close(fd);
+    // Ask the live one who it is.
+    std::string who = "a live zorvad-sim";
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe >= 0) {
+        ucred peer{};
+        socklen_t size = sizeof peer;
+        if (connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+            getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0)
+            who += " (pid " + std::to_string(peer.pid) + ")";
+        close(probe);
+    }
+    error = linkPath + " is served by " + who + "; end it first or choose another path";
+    return -1;
+}
+
 }  // namespace
 
 std::int64_t steadyNow() {
@@ -91,6 +131,9 @@ void catchStopSignals() {
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int s : kStopSignals) {
+        struct sigaction inherited{};
+        sigaction(s, nullptr, &inherited);
+        if (inherited.sa_handler == SIG_IGN) continue;  // ignored by the parent (nohup): stays so
         sigaction(s, &action, nullptr);
         sigaddset(&blocked, s);
     }
@@ -126,6 +169,8 @@ std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int bau
     if (!raw) return nullptr;
 
     if (!linkPath.empty()) {
+        port->claim_ = claimLink(linkPath, error);
+        if (port->claim_ < 0) return nullptr;
         struct stat st{};
         if (lstat(linkPath.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
@@ -178,6 +223,7 @@ SimPort::~SimPort() {
         if (!pty_) ioctl(fd_, TIOCNXCL);
         close(fd_);
     }
+    if (claim_ >= 0) close(claim_);
 }
 
 SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& input) {
@@ -233,21 +279,7 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
 }
 
 bool SimPort::write(const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd pfd{fd_, POLLOUT, 0};
-            if (poll(&pfd, 1, kWriteWaitMs) > 0 && (pfd.revents & POLLOUT)) continue;
-        }
-        return false;
-    }
-    return true;
+    return writeAll(fd_, bytes.data(), bytes.size(), kWriteWaitMs);
 }
 
 }  // namespace pc::host

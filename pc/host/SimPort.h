@@ -18,7 +18,8 @@ bool stopRequested();
 class SimPort {
 public:
     // A new pty at `baud`; `linkPath` (may be empty) becomes a symbolic link to it until the port
-    // is destroyed. An existing symbolic link there is replaced, anything else is left alone.
+    // is destroyed. An existing symbolic link there is replaced (a stale one from an earlier run),
+    // anything else is left alone; a path another live instance serves is refused.
     static std::unique_ptr<SimPort> createPty(const std::string& linkPath, int baud, std::string& error);
     // A serial device, opened for exclusive use.
     static std::unique_ptr<SimPort> openDevice(const std::string& device, int baud, std::string& error);
@@ -40,6 +41,7 @@ public:
 private:
     SimPort() = default;
     int fd_ = -1;
+    int claim_ = -1;  // held while this instance serves linkPath_
     bool pty_ = false;
     std::string path_;
     std::string linkPath_;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 
+#include "pc/host/WriteAll.h"
+
 namespace pc::host::rescue {
 namespace {
 
@@ -49,7 +51,11 @@ void install() {
     struct sigaction action {};
     action.sa_handler = onFatal;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < kFatal.size(); ++i) sigaction(kFatal[i], &action, &previous[i]);
+    for (std::size_t i = 0; i < kFatal.size(); ++i) {
+        sigaction(kFatal[i], nullptr, &previous[i]);
+        // Ignored by the parent (SIGQUIT from a shell's background job): no end, so no restore.
+        if (previous[i].sa_handler != SIG_IGN) sigaction(kFatal[i], &action, nullptr);
+    }
 }
 
 }  // namespace
@@ -70,12 +76,7 @@ void disarm() { armed = 0; }
 void restoreNow() {
     if (!armed) return;
     armed = 0;
-    std::size_t done = 0;
-    while (done < undoLength) {
-        ssize_t n = ::write(outputFd, undoText + done, undoLength - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
+    writeAll(outputFd, undoText, undoLength);
     tcsetattr(modesFd, TCSANOW, &savedModes);
 }
 

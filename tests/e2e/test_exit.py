@@ -44,6 +44,7 @@ def test_f10_writes_default_settings(ctx):
         check(data == DEFAULT_SETTINGS, "zorvad.cfg holds %s" % data.hex(" "))
         leftovers = [n for n in os.listdir(ctx.dir) if n.startswith("zorvad") and n != "zorvad.cfg"]
         check(not leftovers, "files left beside the settings: %s" % leftovers)
+        s.check_shell_uses_every_row()
 
 
 def test_ctrl_c_leaves_with_code_1(ctx):
@@ -55,6 +56,7 @@ def test_ctrl_c_leaves_with_code_1(ctx):
         s.check_terminal_restored()
         check(not screen.contains(HEADER), "the menu is still on the terminal:\n" + screen.dump())
         check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written after Ctrl-Break")
+        s.check_shell_uses_every_row()
 
 
 def test_ctrl_c_in_the_help_window(ctx):
@@ -79,6 +81,39 @@ def test_termination_signals(ctx):
             s.check_terminal_restored()
             check(not s.capture().contains(HEADER), "the menu is still on the terminal after %s" % sig.name)
             check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written after %s" % sig.name)
+            s.check_shell_uses_every_row()
+
+
+def test_fatal_signals_give_the_terminal_back(ctx):
+    # A crash skips the orderly end; the last-resort restore still leaves the terminal whole.
+    for sig in (signal.SIGSEGV, signal.SIGABRT):
+        with ctx.session(["--sim"]) as s:
+            wait_menu(s)
+            os.kill(s.program_pid(), sig)
+            check(s.wait_exit() != 0, "exit code 0 after %s" % sig.name)
+            s.wait_stable()
+            s.check_terminal_restored()
+            s.check_shell_uses_every_row()
+
+
+def test_signals_ignored_by_the_parent_stay_ignored(ctx):
+    # Started with these signals ignored (a shell's background job, nohup), the program lives on
+    # through them, its screen and terminal modes untouched.
+    names = ("QUIT", "HUP", "INT", "TERM")
+    with ctx.session(["--sim"], ignored_signals=names) as s:
+        wait_menu(s)
+        pid = s.program_pid()
+        for name in names:
+            os.kill(pid, getattr(signal, "SIG" + name))
+        time.sleep(0.3)
+        check(s.exit_code() is None, "ended by an ignored signal, code %s" % s.exit_code())
+        state = s.pane_state()
+        check(state["alternate_on"] == 1 and state["cursor_flag"] == 0, "the terminal was given back: %s" % state)
+        s.keys("F1")
+        s.wait_text(" Помощь ", row=4)
+        s.keys("Esc", "F10")
+        check(s.wait_exit() == 0, "exit code")
+        s.check_terminal_restored()
 
 
 def test_switches_override_a_valid_file_for_one_run(ctx):
@@ -116,6 +151,17 @@ def test_invalid_file_is_replaced_at_exit(ctx):
           "zorvad.cfg holds %s" % ctx.read("zorvad.cfg").hex(" "))
 
 
+def test_settings_file_that_is_no_file_neither_blocks_nor_is_replaced(ctx):
+    # A named pipe in the file's place must not hold the start, and stays what it is.
+    import stat
+    os.mkfifo(ctx.path("zorvad.cfg"))
+    with ctx.session(["--sim", "-2"]) as s:
+        wait_menu(s, "COM2 9600")
+        s.keys("F10")
+        check(s.wait_exit() == 0, "exit code")
+    check(stat.S_ISFIFO(os.lstat(ctx.path("zorvad.cfg")).st_mode), "the named pipe was replaced")
+
+
 def test_help_switch_without_a_terminal(ctx):
     for args in (["-?"], ["/h"], ["-H"], ["-2", "-?", "-d"], ["--sim", "/?"]):
         result = subprocess.run([ctx.zorvad] + args, cwd=ctx.dir, stdin=subprocess.DEVNULL,
@@ -125,6 +171,24 @@ def test_help_switch_without_a_terminal(ctx):
         check(result.stdout == HELP_TEXT, "%s: standard output %r" % (args, result.stdout))
         check(b"\x1b" not in result.stdout + result.stderr, "%s: terminal sequences written" % args)
         check(not ctx.exists("zorvad.cfg"), "%s: zorvad.cfg written" % args)
+
+
+def test_terminal_that_cannot_show_the_screen(ctx):
+    # TERM=dumb: a message naming the terminal and what it lacks, code 1, nothing drawn.
+    with ctx.session(["--sim"], env={"TERM": "dumb"}) as s:
+        check(s.wait_exit() == 1, "exit code with TERM=dumb")
+        screen = s.wait_stable()
+        found = screen.find('zorvad: the terminal "dumb" cannot show the program')
+        check(found is not None and "cursor addressing" in "".join(screen.lines),
+              "no clear message:\n" + screen.dump())
+        check(not screen.contains("КУ ТРК"), "something was drawn:\n" + screen.dump())
+        s.check_terminal_restored()
+        check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written")
+    # The help switch needs no terminal at all.
+    result = subprocess.run([ctx.zorvad, "-?"], cwd=ctx.dir, stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=10, env=dict(os.environ, TERM="dumb", LANG="C.UTF-8"))
+    check(result.returncode == 0 and result.stdout == HELP_TEXT and not result.stderr,
+          "help with TERM=dumb: code %d, %r" % (result.returncode, result.stderr))
 
 
 def test_no_terminal_is_refused_clearly(ctx):
@@ -140,6 +204,10 @@ def test_no_terminal_is_refused_clearly(ctx):
 
 if __name__ == "__main__":
     run_tests([test_f10_writes_default_settings, test_ctrl_c_leaves_with_code_1,
-               test_ctrl_c_in_the_help_window, test_termination_signals, test_switches_override_a_valid_file_for_one_run,
+               test_ctrl_c_in_the_help_window, test_termination_signals,
+               test_fatal_signals_give_the_terminal_back, test_signals_ignored_by_the_parent_stay_ignored,
+               test_switches_override_a_valid_file_for_one_run,
                test_file_settings_show_in_the_header, test_invalid_file_is_replaced_at_exit,
-               test_help_switch_without_a_terminal, test_no_terminal_is_refused_clearly])
+               test_settings_file_that_is_no_file_neither_blocks_nor_is_replaced,
+               test_help_switch_without_a_terminal, test_terminal_that_cannot_show_the_screen,
+               test_no_terminal_is_refused_clearly])

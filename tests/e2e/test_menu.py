@@ -178,24 +178,48 @@ def test_mouse_on_the_menu_bar(ctx):
         s.check_terminal_restored()
 
 
+NOTICE = "ZORVAD: нужен терминал не меньше 80×25, сейчас %d×%d."
+
+
 def test_small_terminal(ctx):
-    # Too small a terminal shows a notice and the program runs on; back at 80x25 all is redrawn.
+    # Too small a terminal shows a notice and the program runs on, acting on nothing typed blind
+    # behind it; back at 80x25 all is redrawn as it was.
     with ctx.session(["--sim"]) as s:
         s.wait_for(menu_shown(1), what="the main menu")
         s.resize(60, 20)
-        screen = s.wait_for(lambda sc: not sc.contains(BAR) and any(line.strip() for line in sc.lines),
-                            what="the size notice")
-        s.keys("Down")  # the program keeps running: the key is taken
+        s.wait_text(NOTICE % (60, 20), row=1, column=1)
+        s.keys("Down", "Down", "F10", "Enter")
+        s.click(36, 2)
         time.sleep(0.3)
-        check(s.exit_code() is None, "the program ended on a small terminal")
+        check(s.exit_code() is None, "a key behind the notice ended the program")
+        # Narrower than the notice: broken between words, never inside one.
+        s.resize(24, 20)
+        notice = (NOTICE % (24, 20)).split()
+        screen = s.wait_for(lambda sc: sc.row(1).startswith("ZORVAD:"), what="the notice at 24 columns")
+        shown = " ".join(screen.row(r).strip() for r in range(1, 20) if screen.row(r).strip()).split()
+        check(shown == notice, "the notice at 24 columns: %r" % shown)
         s.resize(80, 25)
-        screen = s.wait_for(menu_shown(2), colours=True, what="the menu redrawn on item 2")
+        screen = s.wait_for(menu_shown(1), colours=True, what="the menu redrawn on item 1")
         check(screen.text_at(1, 70, "COM1 9600"), "header after the resize: %r" % screen.row(1))
-        check_highlight(screen, 2)
+        check_highlight(screen, 1)
+        s.keys("Down")
+        s.wait_for(menu_shown(2), what="the menu on item 2")
         s.keys("F10")
         check(s.wait_exit() == 0, "exit code")
 
 
+def test_ctrl_c_behind_the_small_terminal_notice(ctx):
+    with ctx.session(["--sim"]) as s:
+        s.wait_for(menu_shown(1), what="the main menu")
+        s.resize(60, 20)
+        s.wait_text(NOTICE % (60, 20), row=1, column=1)
+        s.keys("CtrlC")
+        check(s.wait_exit() == 1, "exit code after Ctrl-C behind the notice")
+        s.check_terminal_restored()
+        check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written after Ctrl-Break")
+
+
 if __name__ == "__main__":
     run_tests([test_menu_screen, test_menu_keys, test_help_window, test_help_item_and_f10_inside,
-               test_about_window, test_mouse_on_the_menu_bar, test_small_terminal])
+               test_about_window, test_mouse_on_the_menu_bar, test_small_terminal,
+               test_ctrl_c_behind_the_small_terminal_notice])

@@ -105,6 +105,15 @@ def main():
         garbled = read_for(fd, 2, want=23)
         results.check("noise and a wrong check byte give status 3", len(garbled) == 23 and garbled[18:19] == b"3",
                       garbled.hex())
+        # A second instance on the same path is refused and leaves the live one its link.
+        target = os.readlink(link)
+        second = subprocess.run([args.sim, "--pty", link], capture_output=True, text=True, timeout=5)
+        results.check("a second instance on the path exits 1", second.returncode == 1, str(second.returncode))
+        results.check("its message names the path and the live instance",
+                      link in second.stderr and str(sim.pid) in second.stderr, second.stderr)
+        results.check("the link still leads to the live instance", os.readlink(link) == target)
+        os.write(fd, frame(1, b"4"))
+        results.check("the live instance still answers", len(read_for(fd, 2, want=23)) == 23)
         os.close(fd)
 
         sim.send_signal(signal.SIGTERM)
@@ -115,6 +124,21 @@ def main():
         if sim.poll() is None:
             sim.kill()
             sim.wait()
+
+    # A link left by an instance that was killed outright is taken over.
+    first = subprocess.Popen([args.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: os.path.islink(link), 5)
+    first.kill()
+    first.wait()
+    results.check("a killed instance leaves its link", os.path.islink(link))
+    again = subprocess.Popen([args.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        started = again.stderr.readline().decode()
+        results.check("a stale link is taken over", again.poll() is None and (link + " -> ") in started
+                      and os.readlink(link) == started.split(" -> ")[1].split(",")[0], started)
+    finally:
+        again.terminate()
+        again.wait(timeout=5)
 
     # Bad options: a message and exit code 2.
     bad = subprocess.run([args.sim, "--baud", "1234"], capture_output=True, text=True, timeout=5)

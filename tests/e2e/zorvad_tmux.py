@@ -23,6 +23,8 @@ import traceback
 
 WIDTH = 80
 HEIGHT = 25
+# Lines the shell writes after the program on request: more than any pane is high.
+FILL_LINES = 40
 
 # tmux key names for the keys the program knows.
 KEYS = {
@@ -178,27 +180,138 @@ def parse_coloured(lines):
     return rows[:HEIGHT]
 
 
+class _Reaper:
+    """What a test run leaves, cleared when the run ends, however it ends.
+
+    A process of its own, outside the run's process tree (a time limit's kill of the tree does
+    not reach it), reads what the run registers through a pipe. When the pipe closes, because
+    the run ended in order or was killed, it ends the registered tmux servers with every process
+    in their panes, kills the registered processes and removes the registered folders.
+    """
+
+    def __init__(self):
+        read_end, self._write_end = os.pipe()
+        child = os.fork()
+        if child == 0:
+            try:
+                os.close(self._write_end)
+                os.setsid()
+                if os.fork() == 0:
+                    null = os.open(os.devnull, os.O_RDWR)
+                    for fd in (0, 1, 2):
+                        os.dup2(null, fd)
+                    _Reaper._serve(read_end)
+            finally:
+                os._exit(0)
+        os.close(read_end)
+        os.waitpid(child, 0)
+
+    def register(self, kind, value):
+        os.write(self._write_end, ("%s %s\n" % (kind, value)).encode())
+
+    @staticmethod
+    def _serve(read_end):
+        data = b""
+        while True:
+            chunk = os.read(read_end, 4096)
+            if not chunk:
+                break
+            data += chunk
+        entries = [line.split(" ", 1) for line in data.decode().splitlines() if " " in line]
+        for kind, value in entries:
+            if kind == "tmux":
+                end_tmux_server(value)
+        for kind, value in entries:
+            if kind == "pid":
+                try:
+                    os.kill(int(value), 9)
+                except (OSError, ValueError):
+                    pass
+        for kind, value in entries:
+            if kind == "dir":
+                shutil.rmtree(value, ignore_errors=True)
+
+
+_reaper = None
+
+
+def leave_nothing_behind(kind, value):
+    """Registers a tmux server ("tmux", socket name), a process ("pid") or a folder ("dir") to be
+    cleared when the test run ends, however it ends."""
+    global _reaper
+    if _reaper is None:
+        _reaper = _Reaper()
+    _reaper.register(kind, value)
+
+
+def _tmux_command(socket):
+    return ["tmux", "-f", "/dev/null", "-L", socket]
+
+
+def _tmux_env():
+    # Our own server, even when the tests themselves run inside a tmux session.
+    return {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
+
+
+def end_tmux_server(socket):
+    """Ends a tmux server with every process in its panes (one that ignores the hang-up too),
+    and removes its socket file."""
+    try:
+        panes = subprocess.run(_tmux_command(socket) + ["list-panes", "-a", "-F", "#{pane_pid}"],
+                               capture_output=True, text=True, timeout=10, env=_tmux_env()).stdout.split()
+        for pane in panes:
+            try:
+                os.killpg(int(pane), 9)  # the pane's shell leads its own session and group
+            except (OSError, ValueError):
+                pass
+        subprocess.run(_tmux_command(socket) + ["kill-server"], capture_output=True, timeout=10, env=_tmux_env())
+    except Exception:
+        pass
+    base = os.environ.get("TMUX_TMPDIR", "/tmp")
+    try:
+        os.unlink(os.path.join(base, "tmux-%d" % os.getuid(), socket))
+    except OSError:
+        pass
+
+
 class Session:
     """One program in its own tmux server. Use as a context manager: the server always dies."""
 
     _counter = 0
 
-    def __init__(self, argv, cwd, env=None, width=WIDTH, height=HEIGHT):
+    def __init__(self, argv, cwd, env=None, width=WIDTH, height=HEIGHT, ignored_signals=()):
         Session._counter += 1
         self.socket = "zorvad-e2e-%d-%d-%d" % (os.getpid(), Session._counter, int(time.time() * 1000) % 100000)
         self.cwd = cwd
         self.exit_file = os.path.join(cwd, ".exit-code-%d" % Session._counter)
+        self.modes_files = [os.path.join(cwd, ".stty-%s-%d" % (when, Session._counter)) for when in ("before", "after")]
+        self.fill_fifo = os.path.join(cwd, ".fill-%d" % Session._counter)
+        os.mkfifo(self.fill_fifo)
         script = os.path.join(cwd, ".run-%d.sh" % Session._counter)
         env_lines = "".join("export %s=%s\n" % (k, shlex.quote(v)) for k, v in (env or {}).items())
+        q = shlex.quote
         with open(script, "w") as f:
-            f.write("cd %s || exit 99\n" % shlex.quote(cwd))
+            f.write("cd %s || exit 99\n" % q(cwd))
             # Ctrl-C may reach the wrapper as SIGINT too: it must live on to record the exit code.
             f.write("trap : INT\n")
             f.write("export TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8\n")
             f.write(env_lines)
-            f.write(" ".join(shlex.quote(a) for a in argv) + "\n")
-            f.write("echo $? > %s.tmp && mv %s.tmp %s\n" % ((shlex.quote(self.exit_file),) * 3))
+            f.write("stty -g > %s\n" % q(self.modes_files[0]))
+            if ignored_signals:
+                # As a shell leaves them for a job it started with these signals ignored.
+                f.write("trap '' %s\n" % " ".join(ignored_signals))
+            f.write(" ".join(q(a) for a in argv) + "\n")
+            f.write("code=$?\n")
+            if ignored_signals:
+                f.write("trap - %s\n" % " ".join(ignored_signals))
+            f.write("trap : INT\n")
+            f.write("stty -g > %s\n" % q(self.modes_files[1]))
+            f.write("echo $code > %s.tmp && mv %s.tmp %s\n" % ((q(self.exit_file),) * 3))
+            # On request, what the shell writes next: numbered lines that must use every row.
+            f.write("read go < %s\n" % q(self.fill_fifo))
+            f.write("i=1; while [ $i -le %d ]; do printf '\\nafter-%%d' $i; i=$((i+1)); done\n" % FILL_LINES)
             f.write("exec sleep 3600\n")
+        leave_nothing_behind("tmux", self.socket)
         try:
             self._tmux("set-option", "-g", "status", "off", ";",
                        "set-option", "-g", "escape-time", "0", ";",
@@ -210,10 +323,8 @@ class Session:
         self.started = time.monotonic()
 
     def _tmux(self, *args, check_rc=True):
-        # Our own server, even when the tests themselves run inside a tmux session.
-        env = {k: v for k, v in os.environ.items() if k not in ("TMUX", "TMUX_PANE")}
-        result = subprocess.run(["tmux", "-f", "/dev/null", "-L", self.socket] + list(args),
-                                capture_output=True, text=True, timeout=10, env=env)
+        result = subprocess.run(_tmux_command(self.socket) + list(args),
+                                capture_output=True, text=True, timeout=10, env=_tmux_env())
         if check_rc and result.returncode != 0:
             raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
         return result.stdout
@@ -226,16 +337,7 @@ class Session:
         return False
 
     def kill(self):
-        try:
-            self._tmux("kill-server", check_rc=False)
-        except Exception:
-            pass
-        # The server leaves its socket file behind.
-        base = os.environ.get("TMUX_TMPDIR", "/tmp")
-        try:
-            os.unlink(os.path.join(base, "tmux-%d" % os.getuid(), self.socket))
-        except OSError:
-            pass
+        end_tmux_server(self.socket)
 
     # Input.
     def keys(self, *names):
@@ -264,7 +366,8 @@ class Session:
     def pane_state(self):
         """The terminal modes the program left set: alternate screen, cursor, mouse reporting."""
         fields = ["alternate_on", "cursor_flag", "mouse_any_flag", "mouse_button_flag",
-                  "mouse_standard_flag", "mouse_sgr_flag", "pane_pid"]
+                  "mouse_standard_flag", "mouse_sgr_flag", "keypad_flag", "keypad_cursor_flag",
+                  "scroll_region_upper", "scroll_region_lower", "pane_height", "pane_pid"]
         out = self._tmux("display-message", "-p", "-t", "main", " ".join("#{%s}" % f for f in fields))
         values = out.split()
         return {f: int(v) if v.isdigit() else v for f, v in zip(fields, values)}
@@ -288,11 +391,31 @@ class Session:
         raise Failure("no program process under the pane")
 
     def check_terminal_restored(self):
+        """After the program ended: every mode it set is off, and the shell's modes are as before."""
         state = self.pane_state()
         check(state["alternate_on"] == 0, "the alternate screen is still on")
         check(state["cursor_flag"] == 1, "the cursor is still hidden")
-        for flag in ("mouse_any_flag", "mouse_button_flag", "mouse_standard_flag", "mouse_sgr_flag"):
-            check(state[flag] == 0, "mouse reporting left on (%s)" % flag)
+        for flag in ("mouse_any_flag", "mouse_button_flag", "mouse_standard_flag", "mouse_sgr_flag",
+                     "keypad_flag", "keypad_cursor_flag"):
+            check(state[flag] == 0, "%s left on" % flag)
+        region = (state["scroll_region_upper"], state["scroll_region_lower"])
+        check(region == (0, state["pane_height"] - 1),
+              "scroll region left at rows %d..%d of %d" % (region[0] + 1, region[1] + 1, state["pane_height"]))
+        before, after = (open(name).read().strip() for name in self.modes_files)
+        check(before == after, "terminal modes changed: stty -g %s before, %s after" % (before, after))
+
+    def check_shell_uses_every_row(self):
+        """Lets the shell behind the program write lines: they must scroll over every row."""
+        with open(self.fill_fifo, "w") as f:
+            f.write("go\n")
+        height = self.pane_state()["pane_height"]
+        last = "after-%d" % FILL_LINES
+        screen = self.wait_for(lambda s: last in s.lines[height - 1] if height <= HEIGHT else True,
+                               what="the shell's last line on the bottom row")
+        for row in range(1, min(height, HEIGHT) + 1):
+            want = "after-%d" % (FILL_LINES - height + row)
+            check(screen.row(row).rstrip() == want, "row %d holds %r, not %r:\n%s"
+                  % (row, screen.row(row).rstrip(), want, screen.dump()))
 
     # Output.
     def capture(self, colours=False):
@@ -389,8 +512,8 @@ class Context:
     def path(self, name):
         return os.path.join(self.dir, name)
 
-    def session(self, args, env=None, binary=None):
-        return Session([binary or self.zorvad] + list(args), self.dir, env)
+    def session(self, args, env=None, binary=None, ignored_signals=()):
+        return Session([binary or self.zorvad] + list(args), self.dir, env, ignored_signals=ignored_signals)
 
     def read(self, name):
         with open(self.path(name), "rb") as f:
@@ -424,6 +547,8 @@ def run_tests(tests, description=None):
         if args.k and args.k not in name:
             continue
         workdir = tempfile.mkdtemp(prefix="zorvad-e2e-")
+        if not args.keep:
+            leave_nothing_behind("dir", workdir)
         started = time.monotonic()
         try:
             test(Context(zorvad, sim, workdir))

@@ -22,6 +22,7 @@
 #include "pc/Serial.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/SerialDevice.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -64,10 +65,8 @@ private:
 
 class SimOverPty : public ::testing::TestWithParam<int> {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("zorvad-pty-" + std::to_string(getpid()) + "-" +
-                                                std::to_string(GetParam()));
-    SimOverPty() { fs::create_directories(dir); }
-    ~SimOverPty() override { fs::remove_all(dir); }
+    coretest::TempDir temp;
+    fs::path dir = temp.path();
 };
 
 int speedCodeFor(int baud) { return baud == 4800 ? 1 : baud == 2400 ? 2 : baud == 19200 ? 3 : 0; }

@@ -3,11 +3,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +16,9 @@
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/ScreenText.h"
+#include "tests/support/SettingsBytes.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -34,25 +34,16 @@ constexpr int kEnter = 13;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The settings file with the defaults: signature, COM1, 9600, the three flags on, 8.00, colour.
-const Bytes defaultSettingsFile = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0,
-                                   0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0x20, 0x03, 0, 0, 0, 0};
+const Bytes& defaultSettingsFile = testsupport::kDefaultSettingsFile;
 
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testsupport::trimmed;
 
 // The screen's characters at one moment, kept in CP866 so that columns are cells.
 struct Screen {
     std::vector<std::string> rows;  // rows[0] is row 1
     static Screen of(const pc::TestMachine& m) {
         Screen screen;
-        for (int row = 1; row <= 25; ++row) {
-            std::string cells;
-            for (int column = 1; column <= 80; ++column) cells += static_cast<char>(m.character(row, column));
-            screen.rows.push_back(cells);
-        }
+        for (int row = 1; row <= 25; ++row) screen.rows.push_back(testsupport::cp866Cells(m, row));
         return screen;
     }
     // UTF-8 text of `length` cells from (row, column).
@@ -67,23 +58,10 @@ struct Screen {
 // A run of the program in a fresh current directory, with the simulator on the line.
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousDirectory = fs::current_path();
-        // Other builds may run these tests at the same time: a directory of our own.
-        directory = fs::temp_directory_path() /
-                    ("zorvad-scenario-" + std::to_string(std::random_device{}()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(directory);
-        fs::create_directories(directory);
-        fs::current_path(directory);
-        zorvad::resetSystemState();
-        zorvad::resetModeDispatch();
-    }
+    void SetUp() override { zorvad::resetSystemState(); }
     void TearDown() override {
         pc::attachLine(pc::kCom1, nullptr);
         pc::attachLine(pc::kCom2, nullptr);
-        fs::current_path(previousDirectory);
-        fs::remove_all(directory);
     }
 
     void attachSimulator(int com) {
@@ -111,14 +89,8 @@ protected:
     }
 
     static bool settingsFileExists() { return fs::exists("zorvad.cfg"); }
-    static Bytes settingsFile() {
-        std::ifstream in("zorvad.cfg", std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    static void writeSettingsFile(const Bytes& bytes) {
-        std::ofstream out("zorvad.cfg", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    static Bytes settingsFile() { return coretest::TempDir::read("zorvad.cfg"); }
+    static void writeSettingsFile(const Bytes& bytes) { coretest::TempDir::write("zorvad.cfg", bytes); }
 
     // The closing line: a blank start, some words, a blank end.
     void expectClosingLine() {
@@ -129,10 +101,10 @@ protected:
         EXPECT_NE(trimmed(out.substr(3, out.size() - 6)), "");
     }
 
+    coretest::TempDir directory;  // a fresh current directory, also when builds run the tests side by side
     pc::TestMachine m;
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<sim::SimulatorLine> line;
-    fs::path previousDirectory, directory;
     Nanoseconds time = 0;
 };
 

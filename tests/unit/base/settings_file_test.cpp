@@ -1,29 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <filesystem>
 #include <vector>
 
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
+#include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace zorvad;
-using Bytes = std::vector<unsigned char>;
 using coretest::TempDir;
+using testsupport::Bytes;
 
-const Bytes kSignature = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0};
-
-Bytes withSignature(const Bytes& fields) {
-    Bytes bytes = kSignature;
-    bytes.insert(bytes.end(), fields.begin(), fields.end());
-    return bytes;
-}
-
-const Bytes kDefaultFile = withSignature({0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0x20, 0x03, 0, 0, 0, 0});
+const Bytes& kSignature = testsupport::kSettingsSignature;
+const Bytes& kDefaultFile = testsupport::kDefaultSettingsFile;
+Bytes withSignature(const Bytes& fields) { return testsupport::settingsFile(fields); }
 
 Settings changed() {
     Settings s;
@@ -76,6 +76,28 @@ TEST_F(SettingsFileTest, WriteReplacesAnOlderFileWhole) {
     TempDir::write(kSettingsFileName, Bytes(100, 'x'));
     ASSERT_EQ(writeSettings(), 0);
     EXPECT_EQ(TempDir::read(kSettingsFileName), kDefaultFile);
+}
+
+// A new file is readable as any new file would be under the umask, not only by its owner as a
+// temporary file is made: the next run may be under another user.
+TEST_F(SettingsFileTest, NewFileHasThePermissionsOfTheUmask) {
+    struct Case {
+        mode_t umask;
+        mode_t mode;
+    };
+    struct UmaskKept {
+        mode_t saved;
+        ~UmaskKept() { ::umask(saved); }
+    } kept{::umask(022)};
+    for (Case c : {Case{022, 0644}, Case{027, 0640}, Case{002, 0664}, Case{077, 0600}}) {
+        SCOPED_TRACE(c.umask);
+        std::filesystem::remove(kSettingsFileName);
+        ::umask(c.umask);
+        ASSERT_EQ(writeSettings(), 0);
+        struct stat st{};
+        ASSERT_EQ(::stat(kSettingsFileName, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
 }
 
 TEST_F(SettingsFileTest, MissingFileGivesOneAndChangesNothing) {
@@ -143,6 +165,97 @@ TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
     EXPECT_EQ(writeSettings(), 1);
     EXPECT_EQ(dir.names(), std::vector<std::string>{kSettingsFileName});
     EXPECT_EQ(TempDir::read(std::string(kSettingsFileName) + "/keep"), (Bytes{1, 2, 3}));
+}
+
+// What stands in the file's place before a run, and what must hold of it after.
+struct PlaceCase {
+    const char* what;
+    std::function<void()> make;
+    int read;   // readSettings()
+    int write;  // writeSettings() with the changed values
+    std::function<bool()> after;
+};
+
+mode_t modeOf(const char* name) {
+    struct stat st {};
+    return ::stat(name, &st) == 0 ? st.st_mode & 07777 : 0;
+}
+bool isType(const char* name, mode_t type) {
+    struct stat st {};
+    return ::lstat(name, &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+void fileWithMode(const Bytes& bytes, mode_t mode) {
+    TempDir::write(kSettingsFileName, bytes);
+    ::chmod(kSettingsFileName, mode);
+}
+
+// A technician's own values: COM2, price 123.45.
+const Bytes kTechnicianFile = patched(patched(kDefaultFile, 11, {1, 0}), 21, {0x39, 0x30, 0, 0});
+
+// Runs the table as an ordinary user (root may read and write anything); the failures on stderr,
+// their number as the exit code.
+int runPlaceCases() {
+    if (::geteuid() == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return 100;
+    }
+    ::alarm(10);  // a read that blocks ends the run
+    ::umask(022);
+    const PlaceCase cases[] = {
+        {"a named pipe", [] { ::mkfifo(kSettingsFileName, 0644); }, 1, 1,
+         [] { return isType(kSettingsFileName, S_IFIFO); }},
+        {"a directory", [] { std::filesystem::create_directory(kSettingsFileName); }, 1, 1,
+         [] { return isType(kSettingsFileName, S_IFDIR); }},
+        {"a device", [] { std::filesystem::create_symlink("/dev/zero", kSettingsFileName); }, 1, 1,
+         [] { return isType(kSettingsFileName, S_IFLNK) && isType("/dev/zero", S_IFCHR); }},
+        {"a valid file that cannot be read", [] { fileWithMode(kTechnicianFile, 0200); }, 1, 1,
+         [] { return modeOf(kSettingsFileName) == 0200 && ::chmod(kSettingsFileName, 0600) == 0 &&
+                     TempDir::read(kSettingsFileName) == kTechnicianFile; }},
+        {"a read-only file", [] { fileWithMode(kTechnicianFile, 0444); }, 0, 1,
+         [] { return modeOf(kSettingsFileName) == 0444 && TempDir::read(kSettingsFileName) == kTechnicianFile; }},
+        {"an owner-only file keeps its bits", [] { fileWithMode(kDefaultFile, 0600); }, 0, 0,
+         [] { return modeOf(kSettingsFileName) == 0600 && TempDir::read(kSettingsFileName) == kChangedFile; }},
+        {"a group-writable file keeps its bits", [] { fileWithMode(kDefaultFile, 0664); }, 0, 0,
+         [] { return modeOf(kSettingsFileName) == 0664 && TempDir::read(kSettingsFileName) == kChangedFile; }},
+        {"no file: made with the umask", [] {}, 1, 0,
+         [] { return modeOf(kSettingsFileName) == 0644 && TempDir::read(kSettingsFileName) == kChangedFile; }},
+        {"a link to a valid file: the file is replaced, the link stays",
+         [] {
+             fileWithMode(kDefaultFile, 0640);
+             std::filesystem::rename(kSettingsFileName, "elsewhere.cfg");
+             std::filesystem::create_symlink("elsewhere.cfg", kSettingsFileName);
+         },
+         0, 0,
+         [] {
+             return isType(kSettingsFileName, S_IFLNK) && modeOf("elsewhere.cfg") == 0640 &&
+                    TempDir::read("elsewhere.cfg") == kChangedFile;
+         }},
+    };
+    int failures = 0;
+    for (const PlaceCase& c : cases) {
+        TempDir dir;
+        c.make();
+        resetSettings();
+        int read = readSettings();
+        bool defaults = same(settings, Settings{});
+        settings = changed();
+        int write = writeSettings();
+        bool after = c.after();
+        std::size_t temporaries = 0;
+        for (const std::string& name : dir.names())
+            temporaries += name.starts_with(std::string(kSettingsFileName) + ".");
+        // What could not be read leaves the defaults in force.
+        if (read != c.read || write != c.write || !after || temporaries != 0 || (read != 0 && !defaults)) {
+            std::fprintf(stderr, "%s: read %d (want %d), write %d (want %d), after %s, %zu temporaries\n", c.what,
+                         read, c.read, write, c.write, after ? "ok" : "WRONG", temporaries);
+            ++failures;
+        }
+    }
+    return failures;
+}
+
+TEST(SettingsFilePlaces, NeverBlocksNeverLosesAndReplacesOnlyWhatTheUserMayWrite) {
+    EXPECT_EXIT(std::exit(runPlaceCases()), ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(SettingsFileTest, DecodeOfShortDataReadsFFPastTheEnd) {

@@ -20,6 +20,7 @@
 #include "pc/TestMachine.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
+#include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/link/ScriptedLine.h"
 
@@ -42,10 +43,8 @@ const std::string kHelpText =
     "\n -?          - подсказка по ключам запуска программы"
     "\r\n ";
 
-const Bytes kDefaultFile = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0, 0, 0, 0, 0,
-                            1,   0,   1,   0,   1,   0,   0x20, 0x03, 0, 0, 0, 0};
-const Bytes kCom1At2400File = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0, 0, 0, 2, 0,
-                               1,   0,   1,   0,   1,   0,   0x20, 0x03, 0, 0, 0, 0};
+const Bytes& kDefaultFile = testsupport::kDefaultSettingsFile;
+const Bytes kCom1At2400File = testsupport::settingsFile({0, 0, 2, 0, 1, 0, 1, 0, 1, 0, 0x20, 0x03, 0, 0, 0, 0});
 
 // The whole program on the test machine, in a fresh current directory, with a line on
 // both ports unless a test takes it away.

@@ -89,7 +89,7 @@ TEST_F(TimerHookTest, WatchdogRunsOnlyForAnOpenPortInInterruptMode) {
         biosMode = c.bios;
         transferActive = 1;
         transferState = 1;
-        tm.advance(kWatchdogTicks * kTick + kTick / 2);
+        tm.advance(7 * kTick + kTick / 2);  // past the seventh tick
         EXPECT_EQ(transferOutcome, c.outcome) << c.open << c.bios;
     }
     resetSerialDriver();

@@ -86,6 +86,7 @@ protected:
         EXPECT_NE(sent.find("\033[?1006l"), std::string::npos) << "SGR mouse left on";
         EXPECT_NE(sent.find("\033[?25h"), std::string::npos) << "cursor left hidden";
         EXPECT_NE(sent.find("\033[?1049l"), std::string::npos) << "alternate screen not left";
+        EXPECT_NE(sent.find("\033[r"), std::string::npos) << "scroll margins left set";
         termios modes{};
         tcgetattr(pty.slave(), &modes);
         EXPECT_TRUE(modes.c_lflag & ICANON) << "terminal left raw";
@@ -180,14 +181,44 @@ TEST_F(HostMachineTest, ResizeBelow80x25ShowsTheNoticeAndBackRepaints) {
     pty.setSize(24, 80);
     raise(SIGWINCH);
     host->wait(host->now() + 200 * kMillisecond);
-    EXPECT_NE(pty.receive().find("ZORVAD needs a terminal of at least 80×25; this one is 80×24."), std::string::npos);
+    EXPECT_NE(pty.receive().find("ZORVAD: нужен терминал не меньше 80×25, сейчас 80×24."), std::string::npos);
 
     pty.setSize(25, 80);
     raise(SIGWINCH);
     host->wait(host->now() + 200 * kMillisecond);
     std::string repaint = pty.receive();
     EXPECT_NE(repaint.find('Z'), std::string::npos) << "the screen was not repainted";
-    EXPECT_EQ(repaint.find("ZORVAD needs"), std::string::npos);
+    EXPECT_EQ(repaint.find("ZORVAD: нужен"), std::string::npos);
+}
+
+TEST_F(HostMachineTest, NothingTypedBehindTheNoticeIsActedOnButCtrlC) {
+    static bool broke = false;
+    broke = false;
+    setVector(kVectorCtrlBreak, [] { broke = true; });
+    start();
+    pty.setSize(20, 60);
+    raise(SIGWINCH);
+    host->wait(host->now() + 200 * kMillisecond);
+    pty.receive();
+    // F10, a letter and a click on the menu bar, typed blind.
+    pty.send("\033[21~x\033[<0;5;2M\033[<0;5;2m");
+    host->wait(host->now() + 200 * kMillisecond);
+    EXPECT_FALSE(runUntil([] { return keyboard::keyWaiting(); }, 200 * kMillisecond)) << "a key got through";
+    Registers mouse;
+    mouse.ax = 0x0005;  // presses of the left button
+    callService(kVectorMouse, mouse);
+    EXPECT_EQ(mouse.bx, 0) << "a click got through";
+    pty.send("\003");
+    EXPECT_TRUE(runUntil([] {
+        detail::pump(false);
+        return broke;
+    })) << "Ctrl-C held back";
+
+    pty.setSize(25, 80);
+    raise(SIGWINCH);
+    host->wait(host->now() + 200 * kMillisecond);
+    pty.send("x");
+    EXPECT_TRUE(runUntil([] { return keyboard::keyWaiting(); })) << "keys still held back at 80x25";
 }
 
 TEST_F(HostMachineTest, BellRingsWhenAToneStarts) {
@@ -235,6 +266,31 @@ TEST_F(HostMachineTest, TerminationSignalsEndTheProgramWithCode1) {
     }
 }
 
+TEST_F(HostMachineTest, SignalsInheritedAsIgnoredStayIgnored) {
+    constexpr int kInherited[] = {SIGQUIT, SIGHUP, SIGINT, SIGTERM};
+    struct sigaction ignore {}, before[4];
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    resetMachine();
+    host.reset();
+    for (int i = 0; i < 4; ++i) sigaction(kInherited[i], &ignore, &before[i]);
+    host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+    installBackend(host.get());
+    start();
+    for (int signal : kInherited) {
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_IGN) << "signal " << signal << " caught after all";
+        raise(signal);
+    }
+    host->wait(host->now() + 100 * kMillisecond);
+    EXPECT_EQ(exitCode(), -1) << "an ignored signal ended the program";
+    EXPECT_EQ(pty.receive(50).find("\033[?1049l"), std::string::npos) << "the terminal was given back";
+    resetMachine();
+    host.reset();
+    for (int i = 0; i < 4; ++i) sigaction(kInherited[i], &before[i], nullptr);
+}
+
 TEST_F(HostMachineTest, LostTerminalEndsTheProgram) {
     start();
     pty.closeMaster();
@@ -242,7 +298,50 @@ TEST_F(HostMachineTest, LostTerminalEndsTheProgram) {
     EXPECT_EQ(exitCode(), 1);
 }
 
-TEST(HostMachineWithoutTerminal, ScreenWithoutATerminalEndsWithCode2AndAMessage) {
+TEST_F(HostMachineTest, TerminalThatCannotShowTheScreenIsRefusedUntouched) {
+    struct Case {
+        const char* term;
+        const char* lack;  // in the message, or null when the terminal must be taken
+    };
+    const Case cases[] = {
+        {"dumb", "cursor addressing"},
+        {"zorvad-unknown-terminal", nullptr},  // unknown: the xterm fallback serves
+        {"xterm-256color", nullptr},
+    };
+    for (const Case& c : cases) {
+        resetMachine();
+        host.reset();
+        setenv("TERM", c.term, 1);
+        termios before{};
+        tcgetattr(pty.slave(), &before);
+        host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+        installBackend(host.get());
+        ::testing::internal::CaptureStderr();
+        put(0, 0, 'Z');
+        int code = -1;
+        try {
+            host->present(true);
+        } catch (const Terminated& end) {
+            code = end.exitCode;
+        }
+        std::string message = ::testing::internal::GetCapturedStderr();
+        std::string sent = pty.receive(100);
+        if (c.lack) {
+            EXPECT_EQ(code, 1) << c.term;
+            EXPECT_NE(message.find(std::string("\"") + c.term + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find(c.lack), std::string::npos) << message;
+            EXPECT_EQ(sent, "") << c.term << ": the terminal was written to";
+            termios after{};
+            tcgetattr(pty.slave(), &after);
+            EXPECT_EQ(after.c_lflag, before.c_lflag) << c.term << ": modes changed";
+        } else {
+            EXPECT_EQ(code, -1) << c.term << ": " << message;
+            EXPECT_TRUE(host->terminalActive()) << c.term;
+        }
+    }
+}
+
+TEST(HostMachineWithoutTerminal, ScreenWithoutATerminalEndsWithCode1AndAMessage) {
     int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     {
         HostMachine host(nullFd, nullFd);
@@ -257,7 +356,7 @@ TEST(HostMachineWithoutTerminal, ScreenWithoutATerminalEndsWithCode2AndAMessage)
             code = end.exitCode;
         }
         std::string message = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(code, 2);
+        EXPECT_EQ(code, 1);
         EXPECT_NE(message.find("terminal"), std::string::npos) << message;
         resetMachine();
     }

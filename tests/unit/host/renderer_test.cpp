@@ -22,6 +22,7 @@ public:
     int clears = 0, flushes = 0;
     std::vector<Cell> cells;
     std::vector<std::string> notices;
+    std::vector<int> noticeRows;
     int cursorRow = -1, cursorColumn = -1;
     CursorShape shape = CursorShape::Hidden;
     int cursorCalls = 0;
@@ -30,7 +31,10 @@ public:
     void putCell(int row, int column, char32_t glyph, std::uint8_t attribute) override {
         cells.push_back({row, column, glyph, attribute});
     }
-    void putNotice(std::string_view text) override { notices.emplace_back(text); }
+    void putNotice(int row, std::string_view text) override {
+        noticeRows.push_back(row);
+        notices.emplace_back(text);
+    }
     void setCursor(int row, int column, CursorShape s) override {
         cursorRow = row;
         cursorColumn = column;
@@ -42,6 +46,7 @@ public:
         clears = flushes = cursorCalls = 0;
         cells.clear();
         notices.clear();
+        noticeRows.clear();
     }
 };
 
@@ -142,7 +147,7 @@ TEST_F(RendererTest, SmallTerminalShowsANoticeUntilResizedBack) {
     out.reset();
     render(24, 80);
     ASSERT_EQ(out.notices.size(), 1u);
-    EXPECT_EQ(out.notices[0], "ZORVAD needs a terminal of at least 80×25; this one is 80×24.");
+    EXPECT_EQ(out.notices[0], "ZORVAD: нужен терминал не меньше 80×25, сейчас 80×24.");
     EXPECT_TRUE(out.cells.empty());
     EXPECT_EQ(out.shape, CursorShape::Hidden);
 
@@ -154,7 +159,9 @@ TEST_F(RendererTest, SmallTerminalShowsANoticeUntilResizedBack) {
     EXPECT_EQ(out.flushes, 0);
     render(20, 60);
     ASSERT_EQ(out.notices.size(), 1u);
-    EXPECT_EQ(out.notices[0], "ZORVAD needs a terminal of at least 80×25; this one is 60×20.");
+    EXPECT_EQ(out.notices[0], "ZORVAD: нужен терминал не меньше 80×25, сейчас 60×20.");
+
+    EXPECT_FALSE(out.noticeRows.empty() || out.noticeRows[0] != 0);
 
     // Big enough again: everything is repainted, the change made meanwhile included.
     out.reset();
@@ -171,6 +178,48 @@ TEST_F(RendererTest, InvalidateRepaintsEverything) {
     render();
     EXPECT_EQ(out.clears, 1);
     EXPECT_EQ(out.cells.size(), 2000u);
+}
+
+}  // namespace
+}  // namespace pc::host
+
+namespace pc::host {
+namespace {
+
+std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+TEST(NoticeLines, OneLineWhereItFitsAndBrokenOnlyBetweenWordsWhereNot) {
+    const std::string notice = smallTerminalNotice(9, 79);
+    std::size_t longestWord = 0, word = 0;
+    for (char c : notice + " ") {
+        if (c == ' ') {
+            longestWord = std::max(longestWord, word);
+            word = 0;
+        } else if ((c & 0xC0) != 0x80) {
+            ++word;
+        }
+    }
+    for (int columns = 1; columns <= 80; ++columns) {
+        std::vector<std::string> lines = noticeLines(notice, columns);
+        ASSERT_FALSE(lines.empty()) << columns;
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(characters(line), static_cast<std::size_t>(columns)) << columns << ": " << line;
+            EXPECT_FALSE(line.empty() || line.front() == ' ' || line.back() == ' ') << columns << ": '" << line << "'";
+            joined += (joined.empty() ? "" : " ") + line;
+        }
+        if (static_cast<std::size_t>(columns) >= characters(notice)) {
+            EXPECT_EQ(lines.size(), 1u) << columns;
+        }
+        if (static_cast<std::size_t>(columns) >= longestWord) {
+            EXPECT_EQ(joined, notice) << columns << ": a word split across rows";
+        }
+    }
+    EXPECT_TRUE(noticeLines(notice, 0).empty());
 }
 
 }  // namespace

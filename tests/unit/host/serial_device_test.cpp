@@ -15,6 +15,7 @@
 #include "pc/Devices.h"
 #include "pc/Schedule.h"
 #include "pc/host/HostMachine.h"
+#include "pc/host/LineModes.h"
 #include "pc/host/SerialDevice.h"
 
 namespace pc::host {

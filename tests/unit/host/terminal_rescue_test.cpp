@@ -38,6 +38,10 @@ void expectGivenBack(Pty& pty) {
     EXPECT_LT(taken, left);
     EXPECT_NE(sent.find("\033[?1002l", taken), std::string::npos) << "mouse reporting left on";
     EXPECT_NE(sent.find("\033[?25h", taken), std::string::npos) << "cursor left hidden";
+    // The margins go back to the whole screen before the alternate screen is left.
+    std::size_t margins = sent.find("\033[r", taken);
+    EXPECT_NE(margins, std::string::npos) << "scroll margins left set";
+    EXPECT_LT(margins, left);
     termios modes{};
     tcgetattr(pty.slave(), &modes);
     EXPECT_TRUE(modes.c_lflag & ICANON) << "terminal left raw";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,6 +116,47 @@ TEST_F(CommandsTest, StateRulesOfThePrecheck) {
         EXPECT_EQ(precheckDone, c.precheckDone);
         if (c.precheckDone) {
             EXPECT_EQ(stateChar, c.state);
+        }
+    }
+}
+
+// Every routine with a pre-check against every state byte, under both protocol settings:
+// allowed, the Test and the command go out and the command's result comes back; refused,
+// only the Test goes out and the result is 14. In the lists '0' stands for a state byte of 00h.
+TEST_F(CommandsTest, StateRulesForEveryStateUnderBothProtocols) {
+    struct StateRules {
+        const char* name;
+        std::function<ExchangeResult()> routine;
+        char command;
+        const char* strictStates;
+        const char* extendedStates;
+    };
+    const StateRules rules[] = {
+        {"dose", [] { return cmdDose(1, 1); }, '1', "5", "5"},
+        {"start", [] { return cmdStart(1, 1); }, '5', "14", "1234"},
+        {"stop", [] { return cmdStop(1, 1); }, '6', "3", "12345670"},
+        {"full tank", [] { return cmdFullTank(1, 1); }, '9', "5", "5"},
+        {"setup", [] { return cmdSetup(1, 1); }, '3', "5", "5"},
+        {"query params", [] { return cmdQueryParams(1, 1); }, '8', "12345670", "12345670"},
+        {"query version", [] { return cmdQueryVersion(1, 1); }, 'U', "12345670", "12345670"},
+    };
+    constexpr char kStates[] = {'1', '2', '3', '4', '5', '6', '7', '\0'};
+    for (const StateRules& rule : rules) {
+        for (int extensions : {0, 1}) {
+            for (char s : kStates) {
+                const char* allowedList = extensions ? rule.extendedStates : rule.strictStates;
+                const bool allowed = std::strchr(allowedList, s == 0 ? '0' : s) != nullptr;
+                SCOPED_TRACE(std::string(rule.name) + (extensions ? ", extensions" : ", strict") + ", state " +
+                             (s == 0 ? std::string("00h") : std::string(1, s)));
+                settings.extensionsEnabled = extensions;
+                state = s;
+                precheckDone = 7;
+                EXPECT_EQ(run(rule.routine), allowed ? 0 : 14);
+                const std::string sent = allowed ? std::string{'4', rule.command} : std::string("4");
+                EXPECT_EQ(commandsSent(), sent);
+                EXPECT_EQ(precheckDone, 1);
+                EXPECT_EQ(stateChar, s);
+            }
         }
     }
 }

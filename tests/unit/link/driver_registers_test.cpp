@@ -205,16 +205,41 @@ TEST_F(DriverRegistersTest, StartRefusesWhileATransferRunsOrIsStillWatched) {
 TEST_F(DriverRegistersTest, HandlerReadsAwayEveryCauseOutsideATransfer) {
     ASSERT_EQ(openPort(), 0);
     const std::uint16_t b = pc::kCom1Base;
-    iirReads = {0xC2, 0xC4, 0xC6, 0xC0};  // THRE, data, line status, modem status (FIFO bits set)
+    // THRE, data, a 16550's receive time-out (a byte below a higher FIFO trigger), line status,
+    // modem status; the FIFO bits set.
+    iirReads = {0xC2, 0xC4, 0xCC, 0xC6, 0xC0};
     accesses.clear();
     serialInterruptHandler();
     std::vector<Access> expected = {{'r', static_cast<std::uint16_t>(b + 2), 0xC2}, w(b + 0, 0xFF),
                                     {'r', static_cast<std::uint16_t>(b + 2), 0xC4}, r(b + 0),
+                                    {'r', static_cast<std::uint16_t>(b + 2), 0xCC}, r(b + 0),
                                     {'r', static_cast<std::uint16_t>(b + 2), 0xC6}, r(b + 5),
                                     {'r', static_cast<std::uint16_t>(b + 2), 0xC0}, r(b + 6),
                                     {'r', static_cast<std::uint16_t>(b + 2), 0x01}, w(0x20, 0x20)};
     EXPECT_EQ(accesses, expected);
     EXPECT_EQ(isrBusy, 0);
+}
+
+// A receive time-out (IIR 0Ch) in the receive phase is received data: the byte is taken.
+TEST_F(DriverRegistersTest, ReceiveTimeOutInTheReceivePhaseTakesTheByte) {
+    ASSERT_EQ(openPort(), 0);
+    transferState = 2;
+    transferIndex = 0;
+    static std::deque<std::uint8_t> rbr;
+    rbr = {0x01, 0x30, 0x31};
+    pc::detail::mapPorts(pc::kCom1Base, 1, {[](std::uint16_t) {
+                                                std::uint8_t v = rbr.front();
+                                                rbr.pop_front();
+                                                return v;
+                                            },
+                                            recordWrite});
+    iirReads = {0xCC, 0xCC};
+    serialInterruptHandler();
+    EXPECT_EQ(transferIndex, 3);
+    EXPECT_EQ(replyFrame[0], 0x01);
+    EXPECT_EQ(replyFrame[1], 0x30);
+    EXPECT_EQ(replyFrame[2], 0x31);
+    EXPECT_TRUE(rbr.empty());
 }
 
 TEST_F(DriverRegistersTest, NestedHandlerEntryOnlyEndsTheInterrupt) {
@@ -261,7 +286,7 @@ TEST_F(DriverRegistersTest, WatchdogGivesUpAtTheSeventhTickOrReportsTheReply) {
     transferActive = 1;
     transferState = 1;
     transferId = 1234;
-    for (int tick = 1; tick < kWatchdogTicks; ++tick) {
+    for (int tick = 1; tick < 7; ++tick) {  // the seventh step gives up
         watchdogStep();
         ASSERT_EQ(transferOutcome, 0) << tick;
     }

@@ -142,7 +142,7 @@ TEST_P(DriverTest, CutOffOrMissingReplyTimesOutAtTheSeventhTick) {
             ticksTaken = tickCount - start;
         });
         EXPECT_EQ(r, 10);
-        EXPECT_EQ(ticksTaken, kWatchdogTicks);
+        EXPECT_EQ(ticksTaken, 7);  // written out: the driver's own constant would pass with any number
         EXPECT_EQ(transferState, 0);
         EXPECT_EQ(transferActive, 0);
     }
@@ -210,6 +210,6 @@ TEST_P(DriverTest, ExchangeOnAClosedPortIsNoLink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothUarts, DriverTest, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "ThreAtEnable" : "ThreLater"; });
+                         [](const auto& testCase) { return testCase.param ? "ThreAtEnable" : "ThreLater"; });
 
 }  // namespace

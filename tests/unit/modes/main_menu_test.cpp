@@ -19,6 +19,7 @@
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
+#include "tests/support/ScreenText.h"
 
 namespace {
 
@@ -45,25 +46,12 @@ struct ModeScript {
 };
 ModeScript* script = nullptr;
 
-std::string trimmedRow(const pc::TestMachine& m, int row) {
-    std::string text = m.rowText(row);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-std::string utf8(const char* cp866) { return pc::cp866ToUtf8(cp866); }
+using testsupport::trimmed;
+using testsupport::trimmedRow;
+using testsupport::utf8;
 
 // The text of columns first..80 of a row.
-std::string rowFrom(const pc::TestMachine& m, int row, int first) {
-    std::string cp866;
-    for (int column = first; column <= 80; ++column) cp866 += static_cast<char>(m.character(row, column));
-    return pc::cp866ToUtf8(cp866);
-}
-
-std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+std::string rowFrom(const pc::TestMachine& m, int row, int first) { return utf8(testsupport::cp866Cells(m, row, first)); }
 
 // The highlighted bar item, 0 for none, -1 for more than one.
 int highlightedItem(const pc::TestMachine& m) {

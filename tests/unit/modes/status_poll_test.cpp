@@ -326,18 +326,36 @@ TEST_F(StatusPollTest, ExtendedPollReadsParametersVersionAndSwitches) {
 }
 
 TEST_F(StatusPollTest, ModelOneFiftyGetsTheExtendedTestOnlyWhenAsked) {
-    vegur("150", "015");
+    vegur("150", "015", '3');
     EXPECT_EQ(poll(10, 1), "T8U");
     EXPECT_EQ(slot(10).modelCode, 150);
-    EXPECT_EQ(poll(10, 0), "4");  // a plain status clears the model ...
+    // Ordinary turns are plain Tests that keep what the extended poll found, circuits aside.
+    for (int turn = 0; turn < 3; ++turn) {
+        EXPECT_EQ(poll(10, 0), "4");
+        const ControllerSlot& s = slot(10);
+        EXPECT_EQ(s.modelCode, 150);
+        EXPECT_EQ(s.extended, 1);
+        EXPECT_STREQ(s.versionText, " 1.5");
+        EXPECT_EQ(std::string(s.paramChars, 4), "52C2");
+        EXPECT_EQ(s.dipGroups, 1);
+        EXPECT_EQ(s.circuitChar, 0);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(s.circuits[k], 2);
+    }
+    EXPECT_EQ(poll(10, 1), "T8U");
+    EXPECT_EQ(slot(10).circuitChar, '3');
+
+    // A refused extended test asked for by the mode clears them as for any controller.
+    answers['T'].tail = "0235";
+    EXPECT_EQ(poll(10, 1), "T4");
     EXPECT_EQ(slot(10).modelCode, 0);
-    EXPECT_EQ(slot(10).extended, 1);
-    EXPECT_EQ(poll(10, 0), "T8U");  // ... so the next ordinary turn is extended again
+    EXPECT_EQ(slot(10).dipGroups, 0);
+    answers['T'].tail = "0035";
+    EXPECT_EQ(poll(10, 0), "T8U");  // model 0 is no longer spared
+
     vegur("030", "012");
-    EXPECT_EQ(poll(10, 0), "4");  // still known as 150
+    poll(10, 1);
     EXPECT_EQ(poll(10, 0), "T8U");
     EXPECT_EQ(slot(10).modelCode, 30);
-    EXPECT_EQ(poll(10, 0), "T8U");
 }
 
 TEST_F(StatusPollTest, RefusedExtendedTestFallsBackToTestAndClearsTheExtras) {

@@ -25,7 +25,7 @@ TEST(Speaker, SoundsOnlyWithBothGateBitsAndADivisor) {
     gate(true);
     EXPECT_FALSE(speaker::sounding());  // no divisor loaded yet
     gate(false);
-    loadDivisor(1193180 / 880);
+    loadDivisor(1193182 / 880);
     outb(kSpeakerPort, 0x01);  // one bit alone is silent
     EXPECT_FALSE(speaker::sounding());
     EXPECT_EQ(inb(kSpeakerPort), 0x01);
@@ -41,9 +41,9 @@ TEST(Speaker, SoundsOnlyWithBothGateBitsAndADivisor) {
 
 TEST(Speaker, NewPitchWhileSoundingIsNotANewBell) {
     TestMachine m;
-    loadDivisor(1193180 / 440);
+    loadDivisor(1193182 / 440);
     gate(true);
-    loadDivisor(1193180 / 1000);
+    loadDivisor(1193182 / 1000);
     EXPECT_TRUE(speaker::sounding());
     EXPECT_EQ(speaker::frequency(), 1000);
     EXPECT_EQ(m.bellCount(), 1);

@@ -20,6 +20,7 @@
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
+#include "tests/support/ScreenText.h"
 
 namespace screentest {
 
@@ -39,12 +40,8 @@ struct Key {
 inline Key ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
 inline Key ext(int scan) { return {0, static_cast<std::uint8_t>(scan)}; }
 
-inline std::string utf8(const std::string& cp866) { return pc::cp866ToUtf8(cp866); }
-
-inline std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testsupport::trimmed;
+using testsupport::utf8;
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -116,9 +113,7 @@ protected:
 
     // Row text in UTF-8 from `column` on, trailing blanks removed.
     std::string textAt(int row, int column = 1) const {
-        std::string cp;
-        for (int c = column; c <= pc::kScreenColumns; ++c) cp += static_cast<char>(tm.character(row, c));
-        return trimmed(utf8(cp));
+        return testsupport::trimmedRow(tm, row, column);
     }
 };
 

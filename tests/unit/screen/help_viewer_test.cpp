@@ -37,11 +37,7 @@ protected:
     }
 
     // Columns from..to of a row, as CP866.
-    std::string cells(int row, int from, int to) const {
-        std::string text;
-        for (int column = from; column <= to; ++column) text += static_cast<char>(tm.character(row, column));
-        return text;
-    }
+    std::string cells(int row, int from, int to) const { return testsupport::cp866Cells(tm, row, from, to); }
 
     // Which line the first text row shows, judged by the whole text area (columns 3..78):
     // -1 when it is past the end of the text, -3 when it matches no position.
@@ -254,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"F10", [](pc::TestMachine& m) { m.extendedKey(kF10); }, 41},
                       CloseCase{"PressOnMenuBar", [](pc::TestMachine& m) { m.click(77, 2); }, 40},
                       CloseCase{"PressOnStatusLine", [](pc::TestMachine& m) { m.click(1, 3); }, 40}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(HelpViewerTest, MenuBarPressStaysInThePressGlobals) {
     installMouse();

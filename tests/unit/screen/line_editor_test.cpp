@@ -128,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"CtrlRightSlashIsSeparator", "ab/c", 4, {ext(kHome), ext(kCtrlRight)}, "ab/c", 2},
         // Characters beyond ASCII go in; other keys do nothing.
         EditCase{"CyrillicCharacter", "", 3, {Key{0x86, 0}, Key{0xFF, 0}}, "\x86\xFF ", 2},
-        EditCase{"IgnoredKeys", "AB", 4, {ext(kF1), ch('\x01'), ext(kUp), ext(kPgDn), Key{0, 45}}, "AB  ", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+        EditCase{"BlankIsTheLowestTypable", "AB", 4, {ext(kHome), ch(' ')}, " AB ", 1},
+        EditCase{"IgnoredKeys", "AB", 4, {ext(kF1), ch('\x01'), ch('\x1f'), ext(kUp), ext(kPgDn), Key{0, 45}}, "AB  ", 2}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LineEditorTest, EscLeavesTheStartingText) {
     EXPECT_EQ(edit("8.00", 12, text("123") + keys({kBs, ext(kHome), kDel}), ch('\x1b')), 1);

@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamsCase{"1,,3,", "1030", 0}, ParamsCase{"-5,", "0500", 0}, ParamsCase{"1:2", "1200", 0},
                       ParamsCase{"a-B-c-D", "ABCD", 0}, ParamsCase{"1,2,3,4", "1234", 0},
                       ParamsCase{"1, 2, 3, 4,  ", "1234", 0}, ParamsCase{"1,2,3,15", "123F", 0},
-                      ParamsCase{"16,", "0000", 1}, ParamsCase{"A5,", "0000", 1}, ParamsCase{"1,2,3,4,5,", "0000", 1},
+                      ParamsCase{"16,", "0000", 1}, ParamsCase{"A5,", "0000", 1}, ParamsCase{"5A,", "0000", 1},
+                      ParamsCase{"1,2,3,4,5,", "0000", 1},
                       ParamsCase{"1,2#", "0000", 1}, ParamsCase{"1,2,3,4,5", "0000", 1}, ParamsCase{"1,2,3,16", "0000", 1},
                       ParamsCase{"1,G,", "0000", 1}, ParamsCase{"99999999999999999999999,", "0000", 1},
                       ParamsCase{"1,99999999999999999999999", "0000", 1}));

@@ -8,6 +8,7 @@
 #include "ScreenTest.h"
 #include "screen/MouseDriver.h"
 #include "screen/ScreenSlots.h"
+#include "screen/Window.h"
 
 namespace screentest {
 namespace {
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"BottomEdge", 5, 20, 30, 25, {5, 20, 30, 25}},
                       WindowCase{"WholeScreenDoesNotScroll", 1, 1, 80, 25, {1, 1, 80, 25}},
                       WindowCase{"Narrowest", 10, 6, 12, 9, {10, 6, 12, 9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WindowTest, ExampleWindowShadowCoversRow17AndColumn71) {
     fillPattern();

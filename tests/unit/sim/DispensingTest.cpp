@@ -81,6 +81,9 @@ TEST_F(Dispensing, StopBeforeTheStartLeavesTheWholeDoseAsRemainder) {
     EXPECT_EQ(state(), '2');
     EXPECT_EQ(status('6'), '0') << "stopping again changes nothing";
     EXPECT_EQ(state(), '2');
+    EXPECT_EQ(status('1', 2000), '2') << "no new dose while a remainder is left";
+    EXPECT_EQ(status('9'), '2') << "nor a full-tank order";
+    EXPECT_EQ(state(), '2');
     ASSERT_EQ(status('5'), '0');
     EXPECT_EQ(state(), '3');
     master.wait(2 * kSecond);
@@ -147,6 +150,41 @@ TEST_F(Dispensing, CommandsRefusedWhereTheStateDoesNotAllowThem) {
     ASSERT_EQ(status('6'), '0');
     EXPECT_EQ(status('1', 1000), '2');
     EXPECT_EQ(state(), '4');
+}
+
+// Every order and control command in every state: the status digit and the state after it.
+TEST(DispensingStart, EveryCommandInEveryState) {
+    struct Rule {
+        char command;
+        const char* statuses;  // for states 1..7
+        const char* after;
+    };
+    const Rule rules[] = {
+        {'1', "0222022", "1234167"},  // a dose only when there is none or it is not started
+        {'9', "0222022", "1234167"},
+        {'5', "0000222", "3333567"},
+        {'6', "0000220", "2244567"},
+        {'7', "0000000", "5555555"},
+        {'3', "2222022", "1234567"},
+        {'4', "0000000", "1234567"},
+    };
+    for (const Rule& rule : rules) {
+        for (int s = 1; s <= 7; ++s) {
+            SCOPED_TRACE(std::string(1, rule.command) + " in state " + std::to_string(s));
+            ControllerConfig c;
+            c.address = 1;
+            c.kind = Kind::Vegur30;
+            c.stepMl = 10;
+            c.state = s;
+            sim::Simulator simulator({c});
+            Master master(simulator);
+            const int dose = rule.command == '1' ? 2000 : 0;
+            const auto reply = master.exchange(request(1, rule.command, 800, dose), 40 * kMs);
+            ASSERT_EQ(reply.size(), 23u);
+            EXPECT_EQ(reply[18], rule.statuses[s - 1]);
+            EXPECT_EQ(simulator.state(1), rule.after[s - 1] - '0');
+        }
+    }
 }
 
 TEST(DispensingStart, EveryConfiguredStateIsReportedFromTheFirstRequest) {

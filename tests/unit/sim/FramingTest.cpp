@@ -127,3 +127,22 @@ TEST(Framing, ReaderReportsWhatItSkips) {
     EXPECT_TRUE(reader.collecting());
     EXPECT_TRUE(reader.takeSkipped().empty());
 }
+
+TEST(Framing, RequestsWhileAReplyIsDueAreLostAsOnAHalfDuplexLine) {
+    sim::Simulator simulator = plainLine();
+    // A master that never waits, on a pty that carries bytes far faster than the line speed:
+    // a thousand requests within a tenth of a second.
+    Nanoseconds t = 0;
+    for (int i = 0; i < 1000; ++i) {
+        for (std::uint8_t b : request(1, i % 2 ? 'T' : '4')) simulator.receive(b, t += 4'000);
+        simulator.takeOutput(t);
+    }
+    // The one reply in hand is all that is still to come.
+    std::size_t tail = simulator.takeOutput(t + 100 * kMs).size();
+    EXPECT_LE(tail, 23u) << "replies piled up";
+    EXPECT_TRUE(simulator.takeOutput(t + 10'000 * kMs).empty()) << "stale replies still coming";
+    // Once the line is quiet, the controller answers again at once.
+    Master master(simulator);
+    master.now = t + 10'000 * kMs;
+    EXPECT_EQ(master.exchange(request(1, '4')).size(), 23u);
+}

@@ -220,12 +220,12 @@ TEST(Replies, OutputIsHandedOutOnlyWhenDue) {
     EXPECT_EQ(simulator.takeOutput(second + 1000 * kMs).size(), 20u);
 }
 
-TEST(Replies, DefaultLineShowsEveryKindOnceWithItsModel) {
+TEST(Replies, DefaultLineShowsEveryKindWithItsModel) {
     const auto line = sim::defaultLine();
     for (const sim::KindInfo& kind : sim::kKinds) {
         int count = 0;
         for (const auto& c : line) count += c.kind == kind.kind;
-        EXPECT_EQ(count, 1) << kind.name;
+        EXPECT_GE(count, 1) << kind.name;
     }
     sim::Simulator simulator;
     Master master(simulator);

@@ -1,0 +1,66 @@
+// Arbitrary zorvad-sim command lines and controller specs: a clear refusal or options that the
+// simulator can run, never a crash or an exception.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The program's own option parser, as it stands, without its main.
+#define main zorvadSimMain
+#include "tools/zorvad-sim.cpp"
+#undef main
+
+namespace {
+
+void require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+void requireSane(const sim::ControllerConfig& c) {
+    require(c.address >= 1 && c.address <= 16);
+    require(c.state >= 1 && c.state <= 7);
+    require(c.params.size() == 4);
+    require(c.stepMl >= 1 && c.flowLpm >= 1 && c.turnaroundMs >= 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // The whole input as one controller spec.
+    std::string error;
+    if (const auto config = sim::parseControllerSpec(text, error)) {
+        requireSane(*config);
+        sim::Simulator simulator({*config});  // it runs what it accepted
+    } else {
+        require(!error.empty());
+    }
+
+    // And as a command line, split at zero bytes.
+    std::vector<std::string> parts(1, "zorvad-sim");
+    parts.emplace_back();
+    for (std::size_t i = 0; i < size && parts.size() < 64; ++i) {
+        if (data[i] == 0)
+            parts.emplace_back();
+        else
+            parts.back() += static_cast<char>(data[i]);
+    }
+    std::vector<char*> argv;
+    for (std::string& p : parts) argv.push_back(p.data());
+    argv.push_back(nullptr);
+    Options options;
+    const std::optional<int> stop = parseOptions(static_cast<int>(parts.size()), argv.data(), options);
+    if (stop) {
+        require(*stop == kBadOptions);
+        return 0;
+    }
+    require(options.baud == 2400 || options.baud == 4800 || options.baud == 9600 || options.baud == 19200);
+    require(options.help || options.pty.empty() || options.device.empty());
+    bool seen[17] = {};
+    for (const sim::ControllerConfig& c : options.controllers) {
+        requireSane(c);
+        require(!seen[c.address]);
+        seen[c.address] = true;
+    }
+    return 0;
+}
