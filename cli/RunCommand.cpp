@@ -79,16 +79,7 @@ private:
 
 // The dispensing of one row step: the Run mode's actions, with --dose in place of the run dose.
 RunStep dispense(const ClientOptions& options, int address, int& probeMarker) {
-    const ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
-    if (options.dose && slot.stateDigit == stateNoDose && probeMarker != extendedDone) {
-        RunStep step;
-        step.action = RunAction::Dose;
-        step.advance = false;
-        doseToSend = *options.dose;
-        step.result = cmdDose(address, 0);
-        return step;
-    }
-    return runDispensing(address, probeMarker);
+    return runDispensing(address, probeMarker, options.dose ? *options.dose : runDose);
 }
 
 }  // namespace

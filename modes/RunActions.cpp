@@ -60,7 +60,7 @@ int doseStepOf(int reportedDose) {
     return 0;
 }
 
-RunStep runDispensing(int address, int& probeMarker) {
+RunStep runDispensing(int address, int& probeMarker, int dose) {
     const char state = stateOf(address);
     RunStep step;
     for (const StateAction& row : kRunActions) {
@@ -85,7 +85,7 @@ RunStep runDispensing(int address, int& probeMarker) {
                 slot.refresh = 1;  // an extended poll next, and the detail window shows the label
                 probeMarker = 0;
             } else {
-                doseToSend = runDose;
+                doseToSend = dose;
                 step.result = cmdDose(address, 0);
             }
             break;

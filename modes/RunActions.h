@@ -23,8 +23,9 @@ struct RunStep {
 
 // The dispensing for `address` after its poll, by the state it reported (the slot's stateDigit).
 // `probeMarker` is the stay's mark of the address: 2 makes a controller without a dose get the probe
-// dose, which sets its doseStep, asks for a refresh and clears the mark.
-RunStep runDispensing(int address, int& probeMarker);
+// dose, which sets its doseStep, asks for a refresh and clears the mark. `dose` (millilitres) is what
+// a controller without a dose gets outside the probe.
+RunStep runDispensing(int address, int& probeMarker, int dose = runDose);
 
 // The reset-on-exit sequence: one general stop, then "Останов" for dispensing controllers and
 // "Сброс" for the others that are not idle, until 16 idle controllers have been counted.
