@@ -30,13 +30,13 @@ def tick_exchange(baud):
 
 
 class Simulator:
-    def __init__(self, sim, baud, specs):
+    def __init__(self, sim, baud, controllers):
         self.dir = tempfile.mkdtemp(prefix="zorvad-bench-")
         self.link = os.path.join(self.dir, "line")
         self.trace = open(os.path.join(self.dir, "trace"), "w+")
         args = [sim, "--pty", self.link, "--baud", str(baud), "-v"]
-        for spec in specs:
-            args += ["--controller", spec]
+        for controller in controllers:
+            args += ["--controller", controller]
         self.process = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=self.trace)
         end = time.monotonic() + 5
         while not os.path.islink(self.link) and time.monotonic() < end:
@@ -56,8 +56,8 @@ class Simulator:
 def bench_scan(cli, sim, baud, fast):
     # Twelve answering controllers: six ВЕГУР (T, 8, U each) and six plain ones (T refused, then 4);
     # four addresses absent (T and 4 both time out).
-    specs = ["%d:vegur30" % a for a in range(1, 7)] + ["%d:plain" % a for a in range(7, 13)]
-    s = Simulator(sim, baud, specs)
+    controllers = ["%d:vegur30" % a for a in range(1, 7)] + ["%d:plain" % a for a in range(7, 13)]
+    s = Simulator(sim, baud, controllers)
     try:
         args = [cli, "--device", s.link, "--baud", str(baud), "--json", "scan"] + (["--fast"] if fast else [])
         start = time.monotonic()
@@ -78,16 +78,19 @@ def bench_watch(cli, sim, baud, fast, seconds):
     s = Simulator(sim, baud, ["%d:plain" % a for a in range(1, 17)])
     try:
         args = [cli, "--device", s.link, "--baud", str(baud), "watch"] + (["--fast"] if fast else [])
+        started = time.monotonic()
         client = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.0)  # past the first, extended polls
         first = s.requests()
         time.sleep(seconds)
         last = s.requests()
         client.send_signal(signal.SIGINT)
-        code = client.wait(timeout=10)
+        _, status, usage = os.wait4(client.pid, 0)
+        client.returncode = os.waitstatus_to_exitcode(status)
+        cpu = (usage.ru_utime + usage.ru_stime) / (time.monotonic() - started)
     finally:
         s.close()
-    return (last - first) / seconds, code
+    return (last - first) / seconds, client.returncode, cpu
 
 
 def bench_watch_builtin(cli, baud, fast, seconds):
@@ -132,13 +135,14 @@ def main():
             missed.append("scan %d %s: %.0f %% of its bound" % (baud, "fast" if fast else "tick", 100 * took / bound))
 
     print("watch on 16 answering controllers, exchanges a second over %.0f s" % args.seconds)
-    print("  baud   mode   exchanges/s   limit/s   of limit")
+    print("  baud   mode   exchanges/s   limit/s   of limit   client CPU")
     for baud in (2400, 4800, 9600, 19200):
         for fast in (False, True):
-            rate, code = bench_watch(args.cli, args.sim, baud, fast, args.seconds)
+            rate, code, cpu = bench_watch(args.cli, args.sim, baud, fast, args.seconds)
             limit = 1 / (line_time(baud) if fast else tick_exchange(baud))
             ratio = rate / limit
-            print("  %5d  %-5s  %11.2f   %7.2f    %6.1f %%" % (baud, "fast" if fast else "tick", rate, limit, 100 * ratio))
+            print("  %5d  %-5s  %11.2f   %7.2f    %6.1f %%   %6.1f %%" %
+                  (baud, "fast" if fast else "tick", rate, limit, 100 * ratio, 100 * cpu))
             failed |= code != 0
             if (fast and ratio < 0.9) or (not fast and baud == 9600 and ratio < 0.95):
                 missed.append("watch on a pty %d %s: %.1f %% of the limit" % (baud, "fast" if fast else "tick", 100 * ratio))

@@ -44,13 +44,13 @@ constexpr SubcommandName kSubcommands[] = {
 enum class Takes { Nothing, Value };
 enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4 };
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     Takes takes;
     unsigned only;  // the subcommands it belongs to; Any for the global ones
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--help", Takes::Nothing, Any},         {"--version", Takes::Nothing, Any},
     {"--device", Takes::Value, Any},         {"--baud", Takes::Value, Any},
     {"--price", Takes::Value, Any},          {"--json", Takes::Nothing, Any},
@@ -165,9 +165,9 @@ std::optional<std::string> parseAddressList(const std::string& text, std::vector
     return std::nullopt;
 }
 
-const OptionSpec* findOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptions)
-        if (name == spec.name) return &spec;
+const OptionRule* findOption(std::string_view name) {
+    for (const OptionRule& rule : kOptions)
+        if (name == rule.name) return &rule;
     return nullptr;
 }
 
@@ -188,7 +188,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     options = ClientOptions{};
     options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice : kDefaultDevice;
     std::vector<std::string> positional;
-    std::vector<std::pair<const OptionSpec*, std::string>> given;
+    std::vector<std::pair<const OptionRule*, std::string>> given;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         if (argv[i] == nullptr) continue;
@@ -203,10 +203,10 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         }
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
-        const OptionSpec* spec = findOption(name);
-        if (spec == nullptr) return "неизвестный параметр «" + std::string(argument) + "»";
+        const OptionRule* rule = findOption(name);
+        if (rule == nullptr) return "неизвестный параметр «" + std::string(argument) + "»";
         std::string value;
-        if (spec->takes == Takes::Value) {
+        if (rule->takes == Takes::Value) {
             if (equals != std::string_view::npos) {
                 value = std::string(argument.substr(equals + 1));
             } else if (i + 1 < argc && argv[i + 1] != nullptr) {
@@ -221,7 +221,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         if (name == "--help") options.help = true;
         if (name == "--version") options.version = true;
         if (options.help || options.version) return std::nullopt;
-        given.emplace_back(spec, value);
+        given.emplace_back(rule, value);
     }
 
     if (positional.empty()) return "не указана команда: scan, send, watch или run";
@@ -229,9 +229,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
 
-    for (const auto& [spec, value] : given) {
-        const std::string name = spec->name;
-        if (spec->only != Any && (spec->only & onlyOf(options.subcommand)) == 0)
+    for (const auto& [rule, value] : given) {
+        const std::string name = rule->name;
+        if (rule->only != Any && (rule->only & onlyOf(options.subcommand)) == 0)
             return "параметр " + name + " не относится к команде " + positional[0];
         if (name == "--device") {
             options.device = value;

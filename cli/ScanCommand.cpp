@@ -32,6 +32,8 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
         ++polled;
         if (result == 0) ++answered;
         const ControllerRow row = controllerRow(address, result);
+        // The progress line goes before the row, which may share the terminal.
+        if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
         if (options.json) {
             JsonLine json;
             json.field("type", "scan");

@@ -30,13 +30,13 @@ int exitCodeOf(const CommandOutcome& outcome) {
 }  // namespace
 
 int sendCommand(const ClientOptions& options, ClientIo& io) {
-    const CommandSpec* spec = findCommandSpec(options.command);
+    const CommandSpec* entry = findCommandSpec(options.command);
     const int dose = options.dose.value_or(commandDose);
     // The general stop goes to the address "00" whatever controller it is given.
     const int address = options.address == 0 ? 1 : options.address;
     const CommandOutcome outcome = performCommand(address, options.command, dose, options.params.data());
     const std::vector<ResultLine> lines = commandResultLines(outcome);
-    const std::string name = spec != nullptr ? shownText(spec->name).substr(1) : std::string();
+    const std::string name = entry != nullptr ? shownText(entry->name).substr(1) : std::string();
 
     std::vector<std::string> shown;
     for (const ResultLine& line : lines)

@@ -46,10 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (const auto next = simulator.nextOutputTime()) require(*next > t);
     }
-    for (int address = 0; address <= 17; ++address) {
-        const int state = simulator.state(address);
+    for (int at = 0; at <= 17; ++at) {
+        const int state = simulator.state(at);
         require(state >= 0 && state <= 7);
-        require(simulator.delivered(address) >= 0 && simulator.delivered(address) <= 999999);
+        require(simulator.delivered(at) >= 0 && simulator.delivered(at) <= 999999);
     }
     return 0;
 }

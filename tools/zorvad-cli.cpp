@@ -1,4 +1,5 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,9 +25,9 @@ namespace {
 
 constexpr int kInternalFailure = 70;
 
-void write(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+bool write(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
+    // The client lives by the line's own timing: every byte goes out and comes in on time, at the
+    // cost of more wake-ups than the program's.
+    host.setWakeQuantum(0);
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;
@@ -61,7 +65,16 @@ int main(int argc, char** argv) {
     pc::attachLine(pc::kCom1, line.get());
 
     zorvad::cli::ClientIo io;
-    io.out = [](const std::string& text) { write(stdout, text); };
+    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
+    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
+    std::signal(SIGPIPE, SIG_IGN);
+    io.out = [](const std::string& text) {
+        static bool lost = false;
+        if (!write(stdout, text) && !lost) {
+            lost = true;
+            pc::requestExit(0);
+        }
+    };
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = isatty(STDERR_FILENO) != 0;
     io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };

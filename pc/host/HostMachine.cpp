@@ -80,7 +80,7 @@ void HostMachine::wait(Nanoseconds deadline) {
         // due times, so a serial exchange costs a few wake-ups instead of one a character.
         // Input still wakes at once.
         Nanoseconds until = std::min(deadline, decoder_.deadline());
-        if (until != INT64_MAX) until = std::max(until, lastWake_ + kWakeQuantum);
+        if (until != INT64_MAX) until = std::max(until, lastWake_ + wakeQuantum_);
         std::vector<pollfd> fds;
         fds.push_back({signals_->fd(), POLLIN, 0});
         bool terminal = screen_ && !terminalLost_;

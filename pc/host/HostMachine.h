@@ -46,6 +46,11 @@ public:
     // Run by finish(), before standard output is written: devices let go of what they hold.
     void onFinish(std::function<void()> release);
 
+    // Device events within this much of the last wake-up run in one burst: fewer wake-ups, but a
+    // real serial device sees its bytes up to that late. 0: every event on time.
+    static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
+    void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
+
     bool terminalActive() const;
     // Bytes written to the terminal so far.
     std::uint64_t terminalBytes() const;
@@ -77,7 +82,7 @@ private:
     std::vector<std::function<void()>> releases_;
     Nanoseconds lastPresent_ = INT64_MIN / 2;
     Nanoseconds lastWake_ = INT64_MIN / 2;
-    static constexpr Nanoseconds kWakeQuantum = 10 * kMillisecond;
+    Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool terminalLost_ = false;
     bool finished_ = false;
     bool toneOn_ = false;

@@ -77,7 +77,8 @@ def test_f2_logs_every_exchange_until_f9(ctx):
             while ctx.read("zorvad.log").count(b"\r\n") <= 2 and time.monotonic() < deadline:
                 time.sleep(0.1)
             s.keys("F9")
-            s.wait_text(" Опрос ", row=2, column=1)
+            # The menu bar shows " Опрос " all along: the mode has ended when its windows are gone.
+            s.wait_for(lambda sc: not sc.contains("Состояние КУ ТРК"), what="the mode left")
             data = ctx.read("zorvad.log")
             check(data.endswith(b"\r\n"), "the log does not end with CR LF: %r" % data[-10:])
             lines = data.split(b"\r\n")[:-1]
@@ -92,7 +93,7 @@ def test_f2_logs_every_exchange_until_f9(ctx):
             check(lines[at + 1].startswith(b"< 1, 30, 33, 34, 2, "), "its reply: %r" % lines[at + 1])
             # Back in the menu the log is closed: nothing more is written.
             size = len(data)
-            s.keys("Right", "Right", "Enter")
+            s.keys("Enter")  # the menu is still on " Команды "
             s.wait_text(" Состояние КУ ТРК ", row=4, column=3)
             s.wait_text("Готовность", row=7, column=24, timeout=20)
             check(len(ctx.read("zorvad.log")) == size, "written after F9 without F2")

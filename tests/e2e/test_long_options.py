@@ -36,7 +36,7 @@ def main():
     parser.add_argument("--sim", required=True)
     args = parser.parse_args()
     cli = os.path.join(os.path.dirname(args.zorvad), "zorvad-cli")
-    programs = [args.zorvad, args.sim] + ([cli] if os.path.exists(cli) else [])
+    programs = [args.zorvad, args.sim, cli]
     version = expected_version()
     results = Results()
     work = tempfile.mkdtemp(prefix="zorvad-options-")

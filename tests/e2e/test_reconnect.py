@@ -32,6 +32,13 @@ def rss_kb(pid):
     return 0
 
 
+def sanitized(pid):
+    """Under the address sanitizer freed memory is held back on purpose; its leak check at the
+    exit stands in for the memory figure."""
+    with open("/proc/%d/maps" % pid) as f:
+        return "libasan" in f.read()
+
+
 def fd_count(pid):
     return len(os.listdir("/proc/%d/fd" % pid))
 
@@ -60,9 +67,10 @@ def test_rows_come_back_when_the_simulator_does(ctx):
                 print("cycle %d: first row back after %.1f s, all after %.1f s, %d fds, %d kB"
                       % (cycle, first, took, fd_count(pid), rss_kb(pid)), flush=True)
                 check(fd_count(pid) == fds, "file descriptors %d, %d before the line was lost" % (fd_count(pid), fds))
-            check(rss_kb(pid) <= rss + RSS_SLACK_KB, "memory grew from %d kB to %d kB" % (rss, rss_kb(pid)))
+            if not sanitized(pid):
+                check(rss_kb(pid) <= rss + RSS_SLACK_KB, "memory grew from %d kB to %d kB" % (rss, rss_kb(pid)))
             s.keys("F10")
-            check(s.wait_exit() == 0, "exit code")
+            check(s.wait_exit() == 0, "exit code (a sanitizer's leak report ends it with another)")
     finally:
         sim.stop()
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Settings.h"
 #include "core/Entry.h"
 #include "core/SystemReset.h"
 #include "link/SerialDriver.h"
@@ -14,6 +15,7 @@
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -27,10 +29,11 @@ constexpr int kEnter = 13, kEsc = 27, kBackspace = 8;
 constexpr int kDown = 80, kUp = 72, kHome = 71, kEnd = 79, kF9 = 67, kF10 = 68;
 
 Bytes settingsBytes(int port, int speed, int price) {
-    return {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0,
-            static_cast<unsigned char>(port), 0, static_cast<unsigned char>(speed), 0, 1, 0, 1, 0, 1, 0,
-            static_cast<unsigned char>(price & 0xFF), static_cast<unsigned char>((price >> 8) & 0xFF),
-            static_cast<unsigned char>((price >> 16) & 0xFF), 0, 0, 0};
+    zorvad::Settings s;
+    s.port = port;
+    s.speedCode = speed;
+    s.price = price;
+    return testsupport::settingsFileOf(s);
 }
 
 class SetupScenarioTest : public ::testing::Test {

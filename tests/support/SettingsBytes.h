@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/Settings.h"
+
 namespace testsupport {
 
 using Bytes = std::vector<unsigned char>;
@@ -18,5 +20,23 @@ inline Bytes settingsFile(const Bytes& fields) {
 
 // COM1, 9600 baud, extensions, pre-check and extra commands on, price 800, colour.
 inline const Bytes kDefaultSettingsFile = settingsFile({0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0x20, 0x03, 0, 0, 0, 0});
+
+// The file of `s`, spelled out field by field rather than taken from the code under test.
+inline Bytes settingsFileOf(const zorvad::Settings& s) {
+    Bytes fields;
+    auto word = [&fields](int v) {
+        fields.push_back(static_cast<unsigned char>(v & 0xFF));
+        fields.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    };
+    word(s.port);
+    word(s.speedCode);
+    word(s.extensionsEnabled);
+    word(s.precheckEnabled);
+    word(s.extraCommandsEnabled);
+    for (int k = 0; k < 4; ++k)
+        fields.push_back(static_cast<unsigned char>((static_cast<unsigned>(s.price) >> (8 * k)) & 0xFF));
+    word(s.monochrome);
+    return settingsFile(fields);
+}
 
 }  // namespace testsupport

@@ -49,12 +49,12 @@ protected:
     }
 
     // The line: the given controllers ("ADDR:KIND,..." as zorvad-sim takes them) at `baud`.
-    void controllers(const std::vector<std::string>& specs, int baud = 9600) {
+    void controllers(const std::vector<std::string>& kinds, int baud = 9600) {
         std::vector<sim::ControllerConfig> configs;
-        for (const std::string& spec : specs) {
+        for (const std::string& kind : kinds) {
             std::string error;
-            auto config = sim::parseControllerSpec(spec, error);
-            ASSERT_TRUE(config.has_value()) << spec << ": " << error;
+            auto config = sim::parseControllerSpec(kind, error);
+            ASSERT_TRUE(config.has_value()) << kind << ": " << error;
             configs.push_back(*config);
         }
         pc::attachLine(pc::kCom1, nullptr);

@@ -22,6 +22,7 @@
 #include "screen/Mouse.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/ScreenText.h"
 #include "tests/support/TempDir.h"
 
 namespace commandstest {
@@ -77,11 +78,7 @@ struct Snapshot {
         for (int c = column; c < column + length; ++c) cp += static_cast<char>(character(row, c));
         return pc::cp866ToUtf8(cp);
     }
-    std::string row(int r) const {
-        std::string text = at(r, 1, 80);
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    }
+    std::string row(int r) const { return testsupport::trimmed(at(r, 1, 80)); }
 };
 
 inline constexpr std::uint8_t attr(int text, int background) {

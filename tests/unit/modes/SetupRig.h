@@ -24,6 +24,8 @@
 #include "screen/ColourMap.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"
+#include "tests/support/ScreenText.h"
+#include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/link/ScriptedLine.h"
 
@@ -34,22 +36,7 @@ using pc::kSecond;
 using pc::Nanoseconds;
 using Bytes = std::vector<unsigned char>;
 
-// The file's 27 bytes, spelled out here rather than taken from the code under test.
-inline Bytes fileBytes(const zorvad::Settings& s) {
-    Bytes b = {'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0};
-    auto word = [&b](int v) {
-        b.push_back(static_cast<unsigned char>(v & 0xFF));
-        b.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-    };
-    word(s.port);
-    word(s.speedCode);
-    word(s.extensionsEnabled);
-    word(s.precheckEnabled);
-    word(s.extraCommandsEnabled);
-    for (int k = 0; k < 4; ++k) b.push_back(static_cast<unsigned char>((static_cast<unsigned>(s.price) >> (8 * k)) & 0xFF));
-    word(s.monochrome);
-    return b;
-}
+inline Bytes fileBytes(const zorvad::Settings& s) { return testsupport::settingsFileOf(s); }
 
 inline bool operator==(const zorvad::Settings& a, const zorvad::Settings& b) { return fileBytes(a) == fileBytes(b); }
 
@@ -60,10 +47,7 @@ inline std::string describe(const zorvad::Settings& s) {
            std::to_string(s.monochrome);
 }
 
-inline std::string trimmed(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
+using testsupport::trimmed;
 
 class SetupRig {
 public:

@@ -323,6 +323,20 @@ TEST_F(CommandsModeTest, PressesOnItemsRowsAndFrames) {
     EXPECT_EQ(doubled.at(5, 54, 11), " Установка ");
 }
 
+TEST_F(CommandsModeTest, PressesBelowTheEighthItemDoNothingWithoutTheExtraCommands) {
+    zorvad::settings.extraCommandsEnabled = 0;
+    withMouse();
+    Snapshot s;
+    click(60, 14, 2);
+    click(60, 16, 2);
+    snapshot(s);
+    press(ext(kF9), 1);
+    EXPECT_EQ(run(0), 0);
+    EXPECT_NE(s.at(5, 8, 8), " Команда") << "no window";
+    EXPECT_EQ(highlightedItem(s), 0) << "the focus stayed with the controllers";
+    EXPECT_EQ(s.at(14, 55, 18), std::string(18, ' '));
+}
+
 TEST_F(CommandsModeTest, PressOnRowThreeLeavesWithForty) {
     withMouse();
     click(70, 3, 1, 1 * kSecond);

@@ -208,6 +208,31 @@ TEST_F(ExecuteCommandTest, ParamsWindowSendsParsedParamsOrZerosAfterTheMessage) 
     }
 }
 
+TEST_F(ExecuteCommandTest, ParamsFieldHoldsSixteenCharacters) {
+    zorvad::paramsEditText = "00000000000000";
+    then([this] {
+        m.typeText("1A");
+        m.key(kEnter);
+    }, 1 * kSecond);
+    press(ch(kEsc), 3 * kSecond);
+    execute(1, '3');
+    EXPECT_EQ(zorvad::paramsEditText, "00000000000000" "1A");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(std::string(requests[1].begin() + 17, requests[1].begin() + 21), "001A");
+}
+
+TEST_F(ExecuteCommandTest, DoseFieldHoldsTwelveCharacters) {
+    zorvad::doseEditText = "00000000001";
+    then([this] {
+        m.typeText("2");
+        m.key(kEnter);
+    }, 1 * kSecond);
+    press(ch(kEsc), 3 * kSecond);
+    execute(1, '1');
+    EXPECT_EQ(zorvad::doseEditText, "000000000012");
+    EXPECT_EQ(zorvad::commandDose, 12);
+}
+
 TEST_F(ExecuteCommandTest, FullConformanceShowsThePrecheckTestAndPutsTheSettingBack) {
     zorvad::settings.extensionsEnabled = 0;
     zorvad::settings.precheckEnabled = 0;

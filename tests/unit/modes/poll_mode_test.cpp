@@ -9,6 +9,7 @@
 #include "modes/ControllerTable.h"
 #include "screen/ColourMap.h"
 #include "screen/Keys.h"
+#include "tests/support/ScreenText.h"
 #include "tests/unit/link/ScriptedLine.h"
 #include "tests/unit/modes/PollRunRig.h"
 
@@ -159,10 +160,7 @@ TEST_F(PollModeTest, VegurDetailWindows) {
     ext(keys::f9.scan);
     EXPECT_EQ(run(0, 0), 0);
 
-    auto trim = [](std::string s) {
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    };
+    const auto trim = testsupport::trimmed;
     const std::vector<std::string> want30 = {
         "ВЕГУР-30", "Версия  1.2", "", "Параметры ТРК: 1010", "", "DIP: 0010 1100 0100 1000", "",
         "Цепь кнопки ПУСК/СТОП", "          разомкнута", "Цепь счетных импульсов", "          замкнута",

@@ -429,7 +429,7 @@ TEST_F(SetupModeTest, OnlyThePriceChangedWritesTheFileWithoutReopeningThePort) {
     EXPECT_EQ(zorvad::portOpen, 1);
     expectApplied(with(defaults(), &S::price, 1234));
     EXPECT_EQ(coretest::TempDir::read("zorvad.cfg"),
-              (Bytes{'Z', 'O', 'R', 'V', 'A', 'D', '_', '1', '.', '1', 0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0xD2, 0x04, 0, 0, 0, 0}));
+              testsupport::settingsFile({0, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0xD2, 0x04, 0, 0, 0, 0}));
 }
 
 TEST_F(SetupModeTest, F9WithoutAChangeWritesNothing) {

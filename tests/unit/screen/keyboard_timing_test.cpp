@@ -65,7 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayCases,
                                            DelayCase{0, -4, 1, 0}, DelayCase{880, 2, 2, 880},
                                            DelayCase{18, 2, 2, 0}, DelayCase{19, 2, 2, 19},
                                            // beyond the PIT's reach: its highest tone
-                                           DelayCase{5000000, 1, 1, 1193182}));
+                                           DelayCase{5000000, 1, 1, 1193182},
+                                           // the divisor comes from 1193180 Hz: 1 here, where the exact
+                                           // clock would give 2
+                                           DelayCase{596591, 1, 1, 1193182}));
 
 TEST_F(TimingTest, DelayReturnsAtTheWrapFrom8191To1) {
     afterTick([&] {

@@ -1,0 +1,93 @@
+// The Poll and Run modes inside the whole program on the built-in line: into the Commands mode for a
+// controller and back, then a run with its probe, its label and the way back to the menu.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/Entry.h"
+#include "core/SystemReset.h"
+#include "modes/ModeDispatch.h"
+#include "pc/Serial.h"
+#include "pc/TestMachine.h"
+#include "sim/Simulator.h"
+#include "sim/SimulatorLine.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using pc::kSecond;
+using pc::Nanoseconds;
+
+constexpr int kRight = 77, kF9 = 67, kF10 = 68;
+constexpr std::uint8_t kEnter = 13, kEsc = 27;
+
+class PollRunScenarioTest : public ::testing::Test {
+protected:
+    coretest::TempDir dir;
+    pc::TestMachine m;
+    sim::Simulator simulator;  // the built-in line
+    sim::SimulatorLine line{simulator};
+    Nanoseconds time = 0;
+
+    void SetUp() override {
+        zorvad::resetSystemState();
+        zorvad::resetModeDispatch();
+        pc::attachLine(pc::kCom1, &line);
+    }
+    void TearDown() override { pc::attachLine(pc::kCom1, nullptr); }
+
+    void then(std::function<void()> step, Nanoseconds delay = 2 * kSecond) {
+        time += delay;
+        m.at(time, std::move(step));
+    }
+    void key(std::uint8_t c, Nanoseconds delay = 2 * kSecond) { then([this, c] { m.key(c); }, delay); }
+    void ext(int scan, Nanoseconds delay = 2 * kSecond) { then([this, scan] { m.extendedKey(scan); }, delay); }
+    std::string text(int row, int column, int count) const { return m.cellsText(row, column, count); }
+    int runProgram() {
+        const char* argv[] = {"zorvad", nullptr};
+        return m.run([&] { zorvad::zorvadMain(1, argv); }, 30 * 60 * kSecond);
+    }
+};
+
+TEST_F(PollRunScenarioTest, PollToCommandsAndBackThenARunToTheMenu) {
+    std::string pollDetail, commandsTitle, backTitle, menuAfterPoll, runLabel, runMessage, menuAfterRun;
+    std::string row13, row14, row12;
+    key(kEnter);
+    key('9', 20 * kSecond);
+    then([&] {
+        pollDetail = text(6, 55, 10);
+        row12 = text(16, 24, 6);
+        row13 = text(17, 24, 22);
+        row14 = text(18, 24, 9);
+    });
+    key(kEnter);
+    then([&] { commandsTitle = m.rowText(4); });
+    key(kEsc);  // from the command list to the controllers
+    key(kEsc);
+    then([&] { backTitle = text(4, 55, 10); });
+    ext(kF9);
+    then([&] { menuAfterPoll = text(2, 1, 7); });
+    ext(kRight);
+    key(kEnter);
+    then([&] { runLabel = text(4, 72, 7); }, 60 * kSecond);
+    ext(kF9);
+    then([&] { runMessage = text(3, 1, 24); }, 300 * pc::kMillisecond);
+    then([&] { menuAfterRun = text(3, 1, 56); }, 30 * kSecond);
+    ext(kF10);
+    ASSERT_EQ(runProgram(), 0);
+
+    EXPECT_EQ(pollDetail, "ВЕГУР-30.2");
+    EXPECT_EQ(row12, "Авария");
+    EXPECT_EQ(row13, "Ошибка формата команды");
+    EXPECT_EQ(row14, "Нет связи");
+    EXPECT_NE(commandsTitle.find("Выбор команды"), std::string::npos) << commandsTitle;
+    EXPECT_EQ(backTitle, " КУ ТРК 9 ") << "back in the Poll mode on controller 9";
+    EXPECT_EQ(menuAfterPoll, " Опрос ");
+    EXPECT_EQ(runLabel, " 10 мл ") << "controller 1, plain, found to round to 10 ml";
+    EXPECT_EQ(runMessage, "Подождите или нажмите F9");
+    EXPECT_EQ(menuAfterRun, "Автоматический прогон подключенных КУ ТРК со вводом дозы");
+    for (int a = 1; a <= 13; ++a) EXPECT_EQ(simulator.state(a), 5) << a;
+}
+
+}  // namespace
