@@ -9,13 +9,6 @@
 
 namespace zorvad::cli {
 
-namespace {
-
-// Blanks over the progress line, so that what follows on the same terminal starts on a clean line.
-const std::string kClearProgress = "\r" + std::string(40, ' ') + "\r";
-
-}  // namespace
-
 int scanCommand(const ClientOptions& options, ClientIo& io) {
     if (!options.json) io.out(rowHeader());
     const int total = static_cast<int>(options.addresses.size());
@@ -27,8 +20,6 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
             io.err("\rопрос адреса " + std::to_string(address) + " (" + std::to_string(polled + 1) + " из " +
                    std::to_string(total) + ")   ");
         const int result = pollController(address, 1);
-        // Standard output is most often the same terminal: the row must not follow the progress text.
-        if (io.progress) io.err(kClearProgress);
         ++polled;
         if (result == 0) ++answered;
         const ControllerRow row = controllerRow(address, result);
