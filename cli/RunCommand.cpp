@@ -28,7 +28,18 @@ struct ControllerRun {
     bool answered = false;
     char lastState = 0;
     int lastResult = exchangeOk;
+    int lastCommandResult = exchangeOk;
 };
+
+// The dispensing commands by name, for a fault of the command itself.
+const char* commandName(RunAction action) {
+    switch (action) {
+        case RunAction::Dose: return "Доза";
+        case RunAction::Start: return "Пуск";
+        case RunAction::Reset: return "Сброс";
+        default: return nullptr;
+    }
+}
 
 std::string doseStepText(int millilitres) {
     if (millilitres <= 0) return "";
@@ -149,6 +160,16 @@ int runCommand(const ClientOptions& options, ClientIo& io) {
         bool done = false;
         const RunStep step = exitRequested(sequence) ? exitSequenceStep(sequence, address, done)
                                                      : dispense(options, address, marker);
+        // A refused command holds the loop on the controller, pass after pass: one fault for it.
+        if (const char* name = commandName(step.action); name != nullptr && !exitRequested(sequence)) {
+            if (step.result != exchangeOk && step.result != run.lastCommandResult) {
+                ++run.faults;
+                const std::string text = std::string(name) + ": " + shownText(errorTextOf(step.result));
+                report.event("fault", address, "ошибка: " + text,
+                             [&](JsonLine& json) { json.field("result", step.result).field("text", text); });
+            }
+            run.lastCommandResult = step.result;
+        }
         if (step.action == RunAction::Probe) {
             const int found = slot.doseStep;
             report.event("doseStep", address,

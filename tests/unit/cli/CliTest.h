@@ -25,6 +25,7 @@ struct ClientRun {
     int exitCode = -1;
     std::string out;
     std::string err;
+    std::string both;  // the two streams in the order written, as one terminal shows them
     std::vector<std::string> lines() const {
         std::vector<std::string> result;
         std::istringstream in(out);
@@ -39,6 +40,7 @@ protected:
     pc::TestMachine tm;
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<sim::SimulatorLine> line;
+    bool stderrIsTerminal = false;  // the client then shows its progress line
 
     void SetUp() override { zorvad::resetSystemState(); }
     void TearDown() override {
@@ -71,8 +73,15 @@ protected:
         EXPECT_FALSE(error.has_value()) << *error;
         if (error) return run;
         zorvad::cli::ClientIo io;
-        io.out = [&run](const std::string& text) { run.out += text; };
-        io.err = [&run](const std::string& text) { run.err += text; };
+        io.out = [&run](const std::string& text) {
+            run.out += text;
+            run.both += text;
+        };
+        io.err = [&run](const std::string& text) {
+            run.err += text;
+            run.both += text;
+        };
+        io.progress = stderrIsTerminal;
         io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
         int code = -1;
         const int machineCode = tm.run([&] { code = zorvad::cli::runClient(options, io); });

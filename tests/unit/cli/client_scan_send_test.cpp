@@ -43,6 +43,57 @@ TEST_F(ScanTest, TableRowsForEachKindOfController) {
     EXPECT_EQ(run.err, "");  // no progress line when standard error is no terminal
 }
 
+// The lines a terminal shows for `text`: a carriage return goes back to the line's start and the
+// characters after it overwrite those before.
+std::vector<std::string> terminalLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::u32string line;
+    std::size_t column = 0;
+    auto flush = [&] {
+        std::string utf8;
+        for (char32_t c : line) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        utf8.erase(utf8.find_last_not_of(' ') + 1);
+        lines.push_back(utf8);
+        line.clear();
+        column = 0;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        char32_t c = byte;
+        if (byte >= 0xC0 && i + 1 < text.size()) c = ((byte & 0x1F) << 6) | (text[++i] & 0x3F);  // two-byte UTF-8
+        if (c == '\n') {
+            flush();
+        } else if (c == '\r') {
+            column = 0;
+        } else {
+            if (column < line.size()) line[column] = c;
+            else line.push_back(c);
+            ++column;
+        }
+    }
+    if (!line.empty()) flush();
+    return lines;
+}
+
+TEST_F(ScanTest, TheProgressLineLeavesTheRowsWhole) {
+    stderrIsTerminal = true;
+    const ClientRun run = client({"scan", "1-4"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(contains(run.err, "опрос адреса 4 (4 из 4)")) << run.err;
+    const std::vector<std::string> shown = terminalLines(run.both);
+    ASSERT_EQ(shown.size(), 6u) << run.both;
+    EXPECT_EQ(shown[2], "  2 есть  Сброс (дозы нет)           0.000    8.00");
+    EXPECT_EQ(shown[3], "  3 нет   Нет связи");
+    EXPECT_EQ(shown[5], "Отвечают 2 из 4");
+}
+
 TEST_F(ScanTest, JsonLinesReadBack) {
     const ClientRun run = client({"--json", "scan", "4,3,2,1", "--price", "12.34"});
     EXPECT_EQ(run.exitCode, 0);

@@ -160,6 +160,27 @@ TEST_F(RunTest, CyclesDoseStepsFaultsAndTheSummary) {
     for (int address : {1, 2, 4}) EXPECT_EQ(simulator->state(address), 5) << address;
 }
 
+// A dose finer than the controller's step is refused on every pass and holds the loop there, as in
+// the Run mode: the refusal is a fault the run reports (once), not a silent standstill.
+TEST_F(RunTest, ARefusedDoseIsAFault) {
+    controllers({"1:plain,step=500,flow=1000"});
+    tm.after(5 * pc::kSecond, [this] { tm.ctrlBreak(); });
+    const ClientRun run = client({"run", "1", "--dose", "2", "--json"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<Json> lines = jsonLines(run);
+    EXPECT_EQ(count(lines, "cycle", 1), 1);  // the probe's, then the dose is refused
+    EXPECT_EQ(count(lines, "fault", 1), 1) << run.out;
+    for (const Json& j : lines) {
+        if (j["type"].text == "fault") {
+            EXPECT_EQ(j["result"].number, 2);
+            EXPECT_EQ(j["text"].text, "Доза: Ошибочная команда");
+        }
+        if (j["type"].text == "summary") {
+            EXPECT_EQ(j["faults"].number, 1);
+        }
+    }
+}
+
 TEST_F(RunTest, CtrlCBringsEveryControllerBackToNoDose) {
     controllers({"1:vegur30,flow=40", "2:plain,flow=40", "3:plain,state=4"});
     tm.after(8 * pc::kSecond, [this] { tm.ctrlBreak(); });
