@@ -104,11 +104,13 @@ def main():
     parser.add_argument("--warmup", type=float, default=4.0)
     # Long enough for the probe doses to be dispensed, so that the window sees the run doses flow.
     parser.add_argument("--run-warmup", type=float, default=45.0)
+    parser.add_argument("--bauds", default="2400,4800,9600,19200", help="line speeds to measure, comma-separated")
+    parser.add_argument("--no-builtin", action="store_true", help="skip the built-in line")
     args = parser.parse_args()
     workdir = tempfile.mkdtemp(prefix="zorvad-bench-")
     rows = []
     try:
-        for baud in (2400, 4800, 9600, 19200):
+        for baud in [int(b) for b in args.bauds.split(",") if b]:
             sim = Sim(os.path.abspath(args.sim), baud, workdir)
             program = Program(os.path.abspath(args.zorvad), ["--com1=" + sim.link, "-%d" % baud], workdir)
             try:
@@ -131,6 +133,8 @@ def main():
                 sim.stop()
 
         # The built-in line in the same program: ten answering controllers, three faulty or empty.
+        if args.no_builtin:
+            return print_rows(rows, args)
         program = Program(os.path.abspath(args.zorvad), ["--sim"], workdir)
         try:
             program.wait_for([TITLE], timeout=5)
@@ -148,7 +152,10 @@ def main():
             program.finish()
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
+    return print_rows(rows, args)
 
+
+def print_rows(rows, args):
     print("%-5s %8s %12s %8s %9s %7s %8s %11s %11s" % ("mode", "line", "exchanges/s", "bound/s", "of bound",
                                                        "CPU %", "passes", "bytes/pass", "cells/pass"))
     for mode, baud, m in rows:
