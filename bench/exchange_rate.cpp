@@ -90,7 +90,7 @@ void exchangeRate(benchmark::State& state) {
     const int opened = zorvad::openPort();
 
     long exchanges = 0, failures = 0, ticks = 0;
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, wakeUps = 0;
     for (auto _ : state) {
         if (opened != 0) {
             state.SkipWithError(("openPort returned " + std::to_string(opened)).c_str());
@@ -101,6 +101,7 @@ void exchangeRate(benchmark::State& state) {
         zorvad::exchange(1, '4', 800, 0);
         CpuClock clock;
         const double cpuStart = clock.seconds();
+        const auto wakeUpsStart = machine.wakeUps();
         const auto wallStart = std::chrono::steady_clock::now();
         double elapsed = 0;
         while (elapsed < runSeconds) {
@@ -116,6 +117,7 @@ void exchangeRate(benchmark::State& state) {
         }
         wall = elapsed;
         cpu = clock.seconds() - cpuStart;
+        wakeUps = static_cast<double>(machine.wakeUps() - wakeUpsStart);
     }
 
     zorvad::closePort();
@@ -131,6 +133,7 @@ void exchangeRate(benchmark::State& state) {
         state.counters["failures"] = static_cast<double>(failures);
         state.counters["ticks_per_exchange"] = exchanges + failures ? double(ticks) / (exchanges + failures) : 0;
         state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+        state.counters["wakeups_per_s"] = wakeUps / wall;
     }
 }
 

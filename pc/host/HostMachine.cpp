@@ -104,6 +104,7 @@ void HostMachine::wait(Nanoseconds deadline) {
             limit = &timeout;
         }
         int ready = ppoll(fds.data(), fds.size(), limit, nullptr);
+        ++wakeUps_;
         bool happened = false;
         if (ready > 0) {
             // Machine time is not moved here: a device stamps what it read by when it came,

@@ -60,6 +60,8 @@ public:
     bool terminalActive() const;
     // Bytes written to the terminal so far.
     std::uint64_t terminalBytes() const;
+    // Times wait() has slept and woken, for the benchmarks.
+    std::uint64_t wakeUps() const { return wakeUps_; }
 
 private:
     struct Watch {
@@ -93,6 +95,7 @@ private:
     bool finished_ = false;
     bool toneOn_ = false;
     std::uint64_t closedBytes_ = 0;
+    std::uint64_t wakeUps_ = 0;
 };
 
 }  // namespace pc::host
