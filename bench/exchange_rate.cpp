@@ -138,8 +138,8 @@ void exchangeRate(benchmark::State& state) {
 }
 
 // What waking up costs on this machine by itself: a process that does nothing but sleep
-// until the next deadline, as often as the exchanges at 9600 baud wake the PC (about 850
-// times a second: one interrupt a character each way). Read the exchanges' CPU beside it.
+// until the next deadline, 850 times a second (an exchange a tick with a wake-up for every
+// character each way). Read the exchanges' CPU and wake-ups beside it.
 void wakeupBaseline(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 / rate));
