@@ -90,7 +90,7 @@ void exchangeRate(benchmark::State& state) {
     const int opened = zorvad::openPort();
 
     long exchanges = 0, failures = 0, ticks = 0;
-    double wall = 0, cpu = 0;
+    double wall = 0, cpu = 0, wakeUps = 0;
     for (auto _ : state) {
         if (opened != 0) {
             state.SkipWithError(("openPort returned " + std::to_string(opened)).c_str());
@@ -101,6 +101,7 @@ void exchangeRate(benchmark::State& state) {
         zorvad::exchange(1, '4', 800, 0);
         CpuClock clock;
         const double cpuStart = clock.seconds();
+        const auto wakeUpsStart = machine.wakeUps();
         const auto wallStart = std::chrono::steady_clock::now();
         double elapsed = 0;
         while (elapsed < runSeconds) {
@@ -116,6 +117,7 @@ void exchangeRate(benchmark::State& state) {
         }
         wall = elapsed;
         cpu = clock.seconds() - cpuStart;
+        wakeUps = static_cast<double>(machine.wakeUps() - wakeUpsStart);
     }
 
     zorvad::closePort();
@@ -131,12 +133,13 @@ void exchangeRate(benchmark::State& state) {
         state.counters["failures"] = static_cast<double>(failures);
         state.counters["ticks_per_exchange"] = exchanges + failures ? double(ticks) / (exchanges + failures) : 0;
         state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
+        state.counters["wakeups_per_s"] = wakeUps / wall;
     }
 }
 
 // What waking up costs on this machine by itself: a process that does nothing but sleep
-// until the next deadline, as often as the exchanges at 9600 baud wake the PC (about 850
-// times a second: one interrupt a character each way). Read the exchanges' CPU beside it.
+// until the next deadline, 850 times a second (an exchange a tick with a wake-up for every
+// character each way). Read the exchanges' CPU and wake-ups beside it.
 void wakeupBaseline(benchmark::State& state) {
     const double rate = static_cast<double>(state.range(0));
     const auto period = std::chrono::nanoseconds(static_cast<long>(1e9 / rate));

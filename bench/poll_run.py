@@ -9,6 +9,7 @@ measures over a window after a warm-up pass:
     (one exchange a tick at 9600 and 19200, one every two at 4800, every four at 2400)  (>= 0.98)
   - CPU of the zorvad process (/proc utime + stime)                                    (< 2 % of a core)
   - bytes written to the terminal a pass (16 polls): only the cells that change
+  - wake-ups a second (the process's voluntary context switches), what the CPU is made of
 
 It then does the same with the built-in line (zorvad --sim), where only CPU and bytes are measured.
 
@@ -79,16 +80,28 @@ def cells_written(data):
     return len(text.decode("utf-8", "replace"))
 
 
+def sleeps(program):
+    """How often the process has slept and been woken: its voluntary context switches."""
+    with open("/proc/%d/status" % program.pid) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
 def measure(program, sim, seconds, exchanges_per_s=None):
     requests0, cpu0, start = (sim.requests() if sim else 0), program.cpu_seconds(), program.now()
+    sleeps0 = sleeps(program)
     program.pump(seconds)
     end = program.now()
+    woken = sleeps(program) - sleeps0
     window = end - start
     exchanges = sim.requests() - requests0 if sim else None
     data = b"".join(d for t, d in program.chunks if start <= t < end)
     return {
         "rate": exchanges / window if sim else None,
         "cpu": 100.0 * (program.cpu_seconds() - cpu0) / window,
+        "wakeups": woken / window,
         "bytes": len(data),
         "cells": cells_written(data),
         "passes": exchanges / 16.0 if sim else None,
@@ -104,11 +117,13 @@ def main():
     parser.add_argument("--warmup", type=float, default=4.0)
     # Long enough for the probe doses to be dispensed, so that the window sees the run doses flow.
     parser.add_argument("--run-warmup", type=float, default=45.0)
+    parser.add_argument("--bauds", default="2400,4800,9600,19200", help="line speeds to measure, comma-separated")
+    parser.add_argument("--no-builtin", action="store_true", help="skip the built-in line")
     args = parser.parse_args()
     workdir = tempfile.mkdtemp(prefix="zorvad-bench-")
     rows = []
     try:
-        for baud in (2400, 4800, 9600, 19200):
+        for baud in [int(b) for b in args.bauds.split(",") if b]:
             sim = Sim(os.path.abspath(args.sim), baud, workdir)
             program = Program(os.path.abspath(args.zorvad), ["--com1=" + sim.link, "-%d" % baud], workdir)
             try:
@@ -131,6 +146,8 @@ def main():
                 sim.stop()
 
         # The built-in line in the same program: ten answering controllers, three faulty or empty.
+        if args.no_builtin:
+            return print_rows(rows, args)
         program = Program(os.path.abspath(args.zorvad), ["--sim"], workdir)
         try:
             program.wait_for([TITLE], timeout=5)
@@ -148,18 +165,22 @@ def main():
             program.finish()
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
+    return print_rows(rows, args)
 
-    print("%-5s %8s %12s %8s %9s %7s %8s %11s %11s" % ("mode", "line", "exchanges/s", "bound/s", "of bound",
-                                                       "CPU %", "passes", "bytes/pass", "cells/pass"))
+
+def print_rows(rows, args):
+    print("%-5s %8s %12s %8s %9s %7s %9s %8s %11s %11s" % ("mode", "line", "exchanges/s", "bound/s", "of bound",
+                                                            "CPU %", "wakeups/s", "passes", "bytes/pass",
+                                                            "cells/pass"))
     for mode, baud, m in rows:
         if m["rate"] is None:
-            print("%-5s %8s %12s %8s %9s %7.2f %8s %11s %11s   (%d bytes, %d cells in %.0f s)" % (
-                mode, baud, "", "", "", m["cpu"], "", "", "", m["bytes"], m["cells"], args.seconds))
+            print("%-5s %8s %12s %8s %9s %7.2f %9.0f %8s %11s %11s   (%d bytes, %d cells in %.0f s)" % (
+                mode, baud, "", "", "", m["cpu"], m["wakeups"], "", "", "", m["bytes"], m["cells"], args.seconds))
             continue
         bound = tick_bound(baud)
         passes = m["passes"] or 1
-        print("%-5s %8d %12.2f %8.2f %8.1f%% %7.2f %8.1f %11.1f %11.1f" % (
-            mode, baud, m["rate"], bound, 100 * m["rate"] / bound, m["cpu"], m["passes"],
+        print("%-5s %8d %12.2f %8.2f %8.1f%% %7.2f %9.0f %8.1f %11.1f %11.1f" % (
+            mode, baud, m["rate"], bound, 100 * m["rate"] / bound, m["cpu"], m["wakeups"], m["passes"],
             m["bytes"] / passes, m["cells"] / passes))
     return 0
 

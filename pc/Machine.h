@@ -16,6 +16,9 @@ public:
     // Blocks until machine time reaches `deadline` or outside input arrives (key, mouse,
     // serial bytes, signal), and hands that input to the PC. Never blocks past the deadline.
     virtual void wait(Nanoseconds deadline) = 0;
+    // How far past now() the pump may run the events that read nothing from outside the PC
+    // (scheduleAhead). 0: every event on its time.
+    virtual Nanoseconds runAhead() { return 0; }
     // Shows video memory; `force` when the pump is about to block.
     virtual void present(bool force) = 0;
     virtual std::int64_t calendarSeconds() = 0;

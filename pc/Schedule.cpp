@@ -14,18 +14,26 @@ namespace {
 
 // Keyed by (time, id): ids grow, so equal times keep the order they were scheduled in.
 using Key = std::pair<Nanoseconds, EventId>;
-std::map<Key, std::function<void()>> events;
+struct Event {
+    std::function<void()> action;
+    bool mayRunAhead;
+};
+std::map<Key, Event> events;
 std::unordered_map<EventId, Nanoseconds> eventTimes;
 EventId lastId = 0;
 
-}  // namespace
-
-EventId schedule(Nanoseconds at, std::function<void()> action) {
+EventId add(Nanoseconds at, std::function<void()> action, bool mayRunAhead) {
     EventId id = ++lastId;
-    events.emplace(Key{at, id}, std::move(action));
+    events.emplace(Key{at, id}, Event{std::move(action), mayRunAhead});
     eventTimes.emplace(id, at);
     return id;
 }
+
+}  // namespace
+
+EventId schedule(Nanoseconds at, std::function<void()> action) { return add(at, std::move(action), false); }
+
+EventId scheduleAhead(Nanoseconds at, std::function<void()> action) { return add(at, std::move(action), true); }
 
 void cancel(EventId id) {
     auto found = eventTimes.find(id);
@@ -46,17 +54,22 @@ void resetSchedule() {
 bool runDueEvents() {
     Backend* machine = backend();
     Nanoseconds now = machine ? machine->now() : machineTime();
+    Nanoseconds ahead = machine ? machine->runAhead() : 0;
     bool ran = false;
     // Each event leaves the queue before it runs, so an action may schedule, cancel, or
     // pump again, and a throw out of it leaves the queue whole. The interrupts an event
     // raises are taken before the next event, at its due time, so a host that wakes late
-    // runs a burst of events exactly as they would have run on time.
-    while (!events.empty() && events.begin()->first.first <= now) {
+    // runs a burst of events exactly as they would have run on time. Events that may run ahead
+    // go on past the clock while nothing else comes first, so a host that is awake anyway hands
+    // a UART's next bytes over now instead of waking for each.
+    while (!events.empty()) {
+        const auto& [key, event] = *events.begin();
+        if (key.first > now && !(event.mayRunAhead && key.first - now <= ahead)) break;
         auto node = events.extract(events.begin());
         eventTimes.erase(node.key().second);
         ran = true;
         advanceClock(node.key().first);
-        node.mapped()();
+        node.mapped().action();
         deliverPendingInterrupts();
     }
     return ran;

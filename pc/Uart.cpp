@@ -272,8 +272,9 @@ private:
         if (transmitter_ != Transmitter::Idle) return;
         // The shift register takes the byte a moment later, after the code that wrote it,
         // so a handler that wrote the byte is not told at once that the register is free.
+        // Shifting out what the UART holds needs nothing from outside, so it may run ahead.
         transmitter_ = Transmitter::Loading;
-        transmitEvent_ = schedule(machineTime(), [this] { loadShiftRegister(); });
+        transmitEvent_ = scheduleAhead(machineTime(), [this] { loadShiftRegister(); });
     }
 
     void loadShiftRegister() {
@@ -286,7 +287,7 @@ private:
         shiftByte_ = transmit_.pop();
         transmitter_ = Transmitter::Shifting;
         if (transmit_.empty()) holdingEmptied();
-        transmitEvent_ = schedule(machineTime() + characterTime(), [this] { finishCharacter(); });
+        transmitEvent_ = scheduleAhead(machineTime() + characterTime(), [this] { finishCharacter(); });
         updateIrq();
     }
 

@@ -52,7 +52,9 @@ void SimulatorLine::scheduleOutput() {
     if (!next) return;
     pendingAt_ = *next;
     eventPending_ = true;
-    pendingEvent_ = pc::schedule(*next, [this] { deliver(); });
+    // The simulator's reply depends on nothing outside the PC's own machine time, so a host
+    // that is awake may hand it over early, each byte still on its due time.
+    pendingEvent_ = pc::scheduleAhead(*next, [this] { deliver(); });
 }
 
 void SimulatorLine::deliver() {

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
     // The client lives by the line's own timing: every byte goes out and comes in on time, at the
-    // cost of more wake-ups than the program's.
+    // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
+    // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
     host.setWakeQuantum(0);
     pc::installBackend(&host);
     pc::resetMachine();

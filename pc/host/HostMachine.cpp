@@ -15,6 +15,7 @@
 #include "pc/Terminate.h"
 #include "pc/Video.h"
 #include "pc/host/CursesScreen.h"
+#include "pc/host/InputHold.h"
 #include "pc/host/SignalPipe.h"
 #include "pc/host/WriteAll.h"
 
@@ -76,30 +77,38 @@ std::int64_t HostMachine::calendarSeconds() { return static_cast<std::int64_t>(s
 
 void HostMachine::wait(Nanoseconds deadline) {
     for (;;) {
-        // Device events closer together than a wake-up quantum are run in bursts on their own
-        // due times, so a serial exchange costs a few wake-ups instead of one a character.
-        // Input still wakes at once.
+        // Never later than the next event. Keys, signals and unheld devices wake at once.
         Nanoseconds until = std::min(deadline, decoder_.deadline());
-        if (until != INT64_MAX) until = std::max(until, lastWake_ + wakeQuantum_);
+        Nanoseconds start = now();
         std::vector<pollfd> fds;
         fds.push_back({signals_->fd(), POLLIN, 0});
         bool terminal = screen_ && !terminalLost_;
         if (terminal) fds.push_back({inputFd_, POLLIN, 0});
         std::size_t firstWatch = fds.size();
-        for (const Watch& w : watches_) fds.push_back({w.fd, w.events, 0});
+        for (const Watch& w : watches_) {
+            Nanoseconds release = holdRelease(w.heldUntil, deadline);
+            if (start < release) {
+                // poll() passes over a negative fd; the slot keeps the watches in step.
+                fds.push_back({-1, 0, 0});
+                until = std::min(until, release);
+            } else {
+                fds.push_back({w.fd, w.events, 0});
+            }
+        }
         timespec timeout{};
         timespec* limit = nullptr;
         if (until != INT64_MAX) {
-            Nanoseconds left = std::max<Nanoseconds>(0, until - now());
+            Nanoseconds left = std::max<Nanoseconds>(0, until - start);
             timeout.tv_sec = static_cast<time_t>(left / kSecond);
             timeout.tv_nsec = static_cast<long>(left % kSecond);
             limit = &timeout;
         }
         int ready = ppoll(fds.data(), fds.size(), limit, nullptr);
+        ++wakeUps_;
         bool happened = false;
         if (ready > 0) {
-            // Input is stamped with the time it arrived.
-            detail::syncClock();
+            // Machine time is not moved here: a device stamps what it read by when it came,
+            // which may be before now, and the pump moves the clock on.
             if (fds[0].revents != 0) {
                 handleSignals();
                 happened = true;
@@ -122,10 +131,7 @@ void HostMachine::wait(Nanoseconds deadline) {
             decoder_.expire(now());
             happened = true;
         }
-        if (happened || now() >= deadline) {
-            lastWake_ = now();
-            return;
-        }
+        if (happened || now() >= deadline) return;
     }
 }
 
@@ -242,6 +248,11 @@ void HostMachine::watch(int fd, short events, FdHandler handler) {
 void HostMachine::unwatch(int fd) {
     watches_.erase(std::remove_if(watches_.begin(), watches_.end(), [fd](const Watch& w) { return w.fd == fd; }),
                    watches_.end());
+}
+
+void HostMachine::hold(int fd, Nanoseconds until) {
+    for (Watch& w : watches_)
+        if (w.fd == fd) w.heldUntil = std::min(until, now() + wakeQuantum_);
 }
 
 void HostMachine::onFinish(std::function<void()> release) { releases_.push_back(std::move(release)); }

@@ -33,6 +33,7 @@ public:
     // Backend.
     Nanoseconds now() override;
     void wait(Nanoseconds deadline) override;
+    Nanoseconds runAhead() override { return wakeQuantum_; }
     void present(bool force) override;
     std::int64_t calendarSeconds() override;
     void speaker(bool on, int frequency) override;
@@ -43,23 +44,31 @@ public:
     using FdHandler = std::function<void(short revents)>;
     void watch(int fd, short events, FdHandler handler);
     void unwatch(int fd);
+    // The fd need not be polled before `until` (at most a wake quantum from now): its input is
+    // read together later, yet always before the PC's next event is due (InputHold.h).
+    void hold(int fd, Nanoseconds until);
     // Run by finish(), before standard output is written: devices let go of what they hold.
     void onFinish(std::function<void()> release);
 
-    // Device events within this much of the last wake-up run in one burst: fewer wake-ups, but a
-    // real serial device sees its bytes up to that late. 0: every event on time.
+    // The host never wakes later than an event is due. Once awake, it runs the events that need
+    // nothing from outside (a UART's transmitter) up to this far ahead, and a serial device's
+    // input may wait this long to be read together. 0: every event on its time, every byte read
+    // at once.
     static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
     void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
 
     bool terminalActive() const;
     // Bytes written to the terminal so far.
     std::uint64_t terminalBytes() const;
+    // Times wait() has slept and woken, for the benchmarks.
+    std::uint64_t wakeUps() const { return wakeUps_; }
 
 private:
     struct Watch {
         int fd;
         short events;
         FdHandler handler;
+        Nanoseconds heldUntil = INT64_MIN;
     };
 
     void startTerminal();
@@ -81,12 +90,12 @@ private:
     std::vector<Watch> watches_;
     std::vector<std::function<void()>> releases_;
     Nanoseconds lastPresent_ = INT64_MIN / 2;
-    Nanoseconds lastWake_ = INT64_MIN / 2;
     Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool terminalLost_ = false;
     bool finished_ = false;
     bool toneOn_ = false;
     std::uint64_t closedBytes_ = 0;
+    std::uint64_t wakeUps_ = 0;
 };
 
 }  // namespace pc::host

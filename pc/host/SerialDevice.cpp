@@ -13,12 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "pc/host/HostMachine.h"
+#include "pc/host/InputHold.h"
 #include "pc/host/LineModes.h"
 
 namespace pc::host {
 namespace {
+
+// Received bytes may wait to be read together for this many character times: half a 16550's
+// FIFO, so a program that polls the UART instead of taking its interrupts loses none.
+constexpr Nanoseconds kHeldCharacters = 8;
 
 std::string reasonFor(int error) {
     switch (error) {
@@ -149,11 +155,12 @@ void SerialDevice::applyModemControl() {
 void SerialDevice::readable(short revents) {
     if (fd_ < 0) return;
     if (revents & POLLIN) {
+        std::vector<std::uint8_t> bytes;
         std::uint8_t buffer[512];
         for (;;) {
             ssize_t n = ::read(fd_, buffer, sizeof buffer);
             if (n > 0) {
-                if (receiver_) received_.insert(received_.end(), buffer, buffer + n);
+                bytes.insert(bytes.end(), buffer, buffer + n);
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -161,7 +168,16 @@ void SerialDevice::readable(short revents) {
             lose(n == 0 ? "the device went away" : std::strerror(errno));
             break;
         }
+        Nanoseconds readAt = host_.now();
+        Nanoseconds notBefore = std::max(machineTime(), lastRead_);
+        lastRead_ = readAt;
+        if (receiver_) {
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
+        }
         scheduleDelivery();
+        // More of a reply is on its way: read it together, a few characters later.
+        if (fd_ >= 0 && !bytes.empty()) host_.hold(fd_, readAt + kHeldCharacters * characterTime());
     }
     if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
 }
@@ -186,11 +202,12 @@ Nanoseconds SerialDevice::characterTime() const {
     return static_cast<Nanoseconds>(bits) * kSecond / std::max(1, baud_);
 }
 
-// The bytes reach the UART one character time apart, as the wire delivers them, whatever
-// bursts the host hands them over in.
+// The bytes reach the UART when they came, at least one character time apart, as the wire
+// delivers them, whatever bursts the host hands them over in; never before the machine time
+// already reached.
 void SerialDevice::scheduleDelivery() {
     if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
-    Nanoseconds at = std::max(machineTime(), lastDelivery_ + characterTime());
+    Nanoseconds at = std::max({machineTime(), lastDelivery_ + characterTime(), received_.front().came});
     deliveryPending_ = true;
     deliveryEvent_ = schedule(at, [this] { deliver(); });
 }
@@ -198,7 +215,7 @@ void SerialDevice::scheduleDelivery() {
 void SerialDevice::deliver() {
     deliveryPending_ = false;
     if (received_.empty() || receiver_ == nullptr) return;
-    std::uint8_t byte = received_.front();
+    std::uint8_t byte = received_.front().byte;
     received_.pop_front();
     lastDelivery_ = machineTime();
     receiver_->receiveFromLine(byte, false);

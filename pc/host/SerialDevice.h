@@ -68,10 +68,15 @@ private:
     int appliedLineControl_ = -1;
     bool dtr_ = false;
     bool rts_ = false;
-    std::deque<std::uint8_t> received_;
+    struct Received {
+        std::uint8_t byte;
+        Nanoseconds came;
+    };
+    std::deque<Received> received_;
     bool deliveryPending_ = false;
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
+    Nanoseconds lastRead_ = INT64_MIN / 2;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -147,6 +147,35 @@ TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
     }
 }
 
+TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.attach(&receiver);
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+
+    pty.send("\x01");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
+    // The device is now held for a few characters; an event due within the hold still sees
+    // the bytes that came before it, stamped before it.
+    pty.send("\x30\x31\x03");
+    Nanoseconds eventAt = host.now() + 6 * kMillisecond;
+    std::size_t seenByEvent = 0;
+    bool eventRan = false;
+    schedule(eventAt, [&] {
+        seenByEvent = receiver.bytes.size();
+        eventRan = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return eventRan; }));
+    EXPECT_EQ(seenByEvent, 4u);
+    ASSERT_EQ(receiver.bytes.size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_LT(receiver.bytes[i].at, eventAt) << "byte " << i;
+        EXPECT_GE(receiver.bytes[i].at - receiver.bytes[i - 1].at, 10 * kSecond / 9600) << "byte " << i;
+    }
+}
+
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
     SerialDevice missing(host, "/nonexistent/ttyUSB9");
     EXPECT_FALSE(missing.present());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc/Clock.h"
 #include "pc/Devices.h"
@@ -133,6 +134,80 @@ TEST(Schedule, ALateWakeRunsEachEventAndItsInterruptsOnItsDueTime) {
     EXPECT_EQ(machineTime(), 12 * kMillisecond);
     halt();
     EXPECT_GE(machineTime(), 20 * kMillisecond);
+    resetMachine();
+    installBackend(nullptr);
+}
+
+// A host whose clock the test sets, that lets events run ahead by `ahead`.
+struct AheadHost : Backend {
+    Nanoseconds time = 0;
+    Nanoseconds ahead = 0;
+    Nanoseconds now() override { return time; }
+    Nanoseconds runAhead() override { return ahead; }
+    void wait(Nanoseconds deadline) override { time = std::max(time, deadline); }
+    void present(bool) override {}
+    std::int64_t calendarSeconds() override { return 0; }
+    void speaker(bool, int) override {}
+    void finish(int, std::string_view) override {}
+};
+
+TEST(Schedule, EventsThatNeedNothingFromOutsideRunAheadButNeverPastAnOnTimeOne) {
+    struct Planned {
+        int at;  // ms
+        bool mayRunAhead;
+        char name;
+    };
+    struct Case {
+        const char* what;
+        int ahead;  // ms
+        std::vector<Planned> events;
+        const char* ran;  // each event's name and the machine time it ran on
+    };
+    const Case cases[] = {
+        {"within the run-ahead, each on its own time", 10, {{12, true, 'a'}, {15, true, 'b'}, {20, true, 'c'}}, "a12 b15 c20 "},
+        {"not past the run-ahead", 10, {{15, true, 'a'}, {21, true, 'b'}}, "a15 "},
+        {"an on-time event stops the run", 10, {{12, true, 'a'}, {14, false, 't'}, {16, true, 'b'}}, "a12 "},
+        {"an on-time event that is due runs in order", 10, {{8, true, 'a'}, {10, false, 't'}, {16, true, 'b'}},
+         "a8 t10 b16 "},
+        {"no run-ahead: only what is due", 0, {{10, true, 'a'}, {11, true, 'b'}}, "a10 "},
+    };
+    for (const Case& c : cases) {
+        AheadHost host;
+        installBackend(&host);
+        resetMachine();
+        host.time = 10 * kMillisecond;
+        host.ahead = c.ahead * kMillisecond;
+        std::string ran;
+        for (const Planned& e : c.events) {
+            auto note = [&ran, name = e.name] { ran += name + std::to_string(machineTime() / kMillisecond) + ' '; };
+            if (e.mayRunAhead)
+                scheduleAhead(e.at * kMillisecond, note);
+            else
+                schedule(e.at * kMillisecond, note);
+        }
+        detail::runDueEvents();
+        EXPECT_EQ(ran, c.ran) << c.what;
+        resetMachine();
+        installBackend(nullptr);
+    }
+}
+
+TEST(Schedule, RunningAheadNeverPassesTheTimerTick) {
+    AheadHost host;
+    installBackend(&host);
+    resetMachine();
+    host.ahead = 10 * kMillisecond;
+    Nanoseconds tick = nextEventTime();
+    Nanoseconds ranAt = 0;
+    scheduleAhead(tick + kMillisecond, [&] { ranAt = machineTime(); });
+    host.time = tick - kMillisecond;
+    detail::runDueEvents();
+    EXPECT_EQ(ranAt, 0) << "ran ahead of a tick that is not due";
+    EXPECT_EQ(nextEventTime(), tick);
+    host.time = tick;
+    detail::runDueEvents();
+    EXPECT_EQ(ranAt, tick + kMillisecond);
+    EXPECT_GT(nextEventTime(), tick) << "the tick ran, on its time";
     resetMachine();
     installBackend(nullptr);
 }
