@@ -6,15 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Entry.h"
-#include "core/SystemReset.h"
-#include "modes/ModeDispatch.h"
 #include "pc/Cp866.h"
-#include "pc/Serial.h"
-#include "pc/TestMachine.h"
-#include "sim/Simulator.h"
-#include "sim/SimulatorLine.h"
-#include "tests/support/TempDir.h"
+#include "tests/scenario/ScenarioRig.h"
 
 namespace {
 
@@ -37,27 +30,8 @@ struct Cells {
     }
 };
 
-class CommandsScenarioTest : public ::testing::Test {
+class CommandsScenarioTest : public scenario::ScenarioTest {
 protected:
-    coretest::TempDir dir;
-    pc::TestMachine m;
-    sim::Simulator simulator;
-    sim::SimulatorLine line{simulator};
-    Nanoseconds time = 0;
-
-    void SetUp() override {
-        zorvad::resetSystemState();
-        zorvad::resetModeDispatch();
-        pc::attachLine(pc::kCom1, &line);
-    }
-    void TearDown() override { pc::attachLine(pc::kCom1, nullptr); }
-
-    void then(std::function<void()> step, Nanoseconds delay = 2 * kSecond) {
-        time += delay;
-        m.at(time, std::move(step));
-    }
-    void key(std::uint8_t c) { then([this, c] { m.key(c); }); }
-    void ext(int scan) { then([this, scan] { m.extendedKey(scan); }); }
     void snapshot(Cells& cells) {
         then([this, &cells] {
             for (int row = 1; row <= 25; ++row)
@@ -66,10 +40,6 @@ protected:
                     cells.attributes.push_back(m.attribute(row, column));
                 }
         });
-    }
-    int runProgram() {
-        const char* argv[] = {"zorvad", nullptr};
-        return m.run([&] { zorvad::zorvadMain(1, argv); }, 30 * 60 * kSecond);
     }
 };
 

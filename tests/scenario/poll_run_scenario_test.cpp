@@ -5,14 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/Entry.h"
-#include "core/SystemReset.h"
-#include "modes/ModeDispatch.h"
-#include "pc/Serial.h"
-#include "pc/TestMachine.h"
-#include "sim/Simulator.h"
-#include "sim/SimulatorLine.h"
-#include "tests/support/TempDir.h"
+#include "tests/scenario/ScenarioRig.h"
 
 namespace {
 
@@ -22,32 +15,7 @@ using pc::Nanoseconds;
 constexpr int kRight = 77, kF9 = 67, kF10 = 68;
 constexpr std::uint8_t kEnter = 13, kEsc = 27;
 
-class PollRunScenarioTest : public ::testing::Test {
-protected:
-    coretest::TempDir dir;
-    pc::TestMachine m;
-    sim::Simulator simulator;  // the built-in line
-    sim::SimulatorLine line{simulator};
-    Nanoseconds time = 0;
-
-    void SetUp() override {
-        zorvad::resetSystemState();
-        zorvad::resetModeDispatch();
-        pc::attachLine(pc::kCom1, &line);
-    }
-    void TearDown() override { pc::attachLine(pc::kCom1, nullptr); }
-
-    void then(std::function<void()> step, Nanoseconds delay = 2 * kSecond) {
-        time += delay;
-        m.at(time, std::move(step));
-    }
-    void key(std::uint8_t c, Nanoseconds delay = 2 * kSecond) { then([this, c] { m.key(c); }, delay); }
-    void ext(int scan, Nanoseconds delay = 2 * kSecond) { then([this, scan] { m.extendedKey(scan); }, delay); }
-    std::string text(int row, int column, int count) const { return m.cellsText(row, column, count); }
-    int runProgram() {
-        const char* argv[] = {"zorvad", nullptr};
-        return m.run([&] { zorvad::zorvadMain(1, argv); }, 30 * 60 * kSecond);
-    }
+class PollRunScenarioTest : public scenario::ScenarioTest {
 };
 
 TEST_F(PollRunScenarioTest, PollToCommandsAndBackThenARunToTheMenu) {
