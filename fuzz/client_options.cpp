@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "cli/ClientOptions.h"
+#include "fuzz/FuzzSupport.h"
 #include "modes/CommandTable.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
 bool hexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
@@ -22,13 +21,7 @@ bool hexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Zero bytes split the input: the variable ZORVAD_COM1 first, then the arguments.
-    std::vector<std::string> parts(1);
-    for (std::size_t i = 0; i < size && parts.size() < 64; ++i) {
-        if (data[i] == 0)
-            parts.emplace_back();
-        else
-            parts.back() += static_cast<char>(data[i]);
-    }
+    std::vector<std::string> parts = fuzzsupport::splitAtZeros(data, size);
     std::vector<const char*> argv = {"zorvad-cli"};
     for (std::size_t i = 1; i < parts.size(); ++i) argv.push_back(parts[i].c_str());
 

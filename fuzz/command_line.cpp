@@ -9,12 +9,11 @@
 #include "base/Settings.h"
 #include "core/CommandLine.h"
 #include "core/SystemReset.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
 bool isHelp(const std::string& a) {
     return a.size() >= 2 && (a[0] == '-' || a[0] == '/') && (a[1] == '?' || a[1] == 'h' || a[1] == 'H');

@@ -7,25 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzSupport.h"
 #include "pc/host/HostOptions.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
-}  // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Zero bytes split the input: the two variables first, then the arguments.
-    std::vector<std::string> parts(1);
-    for (std::size_t i = 0; i < size && parts.size() < 64; ++i) {
-        if (data[i] == 0)
-            parts.emplace_back();
-        else
-            parts.back() += static_cast<char>(data[i]);
-    }
+    std::vector<std::string> parts = fuzzsupport::splitAtZeros(data, size);
     while (parts.size() < 2) parts.emplace_back();
     std::vector<const char*> argv = {"zorvad"};
     for (std::size_t i = 2; i < parts.size(); ++i) argv.push_back(parts[i].c_str());

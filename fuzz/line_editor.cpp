@@ -7,19 +7,14 @@
 
 #include "core/SystemReset.h"
 #include "core/TimerHook.h"
+#include "fuzz/FuzzSupport.h"
 #include "pc/Clock.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"
 #include "screen/LineEditor.h"
 #include "screen/Screen.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
-
-}  // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zorvad;

@@ -7,6 +7,7 @@
 
 #include "core/SystemReset.h"
 #include "core/TimerHook.h"
+#include "fuzz/FuzzSupport.h"
 #include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "link/Frame.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
 // The far end: after each request it sends the next piece of the input, each byte after a pause
 // the input chooses (also far past the time-out, also before the request is done), some with a

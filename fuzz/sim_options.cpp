@@ -7,14 +7,13 @@
 
 // The program's own option parser, as it stands, without its main.
 #define main zorvadSimMain
+#include "fuzz/FuzzSupport.h"
 #include "tools/zorvad-sim.cpp"
 #undef main
 
 namespace {
 
-void require(bool condition) {
-    if (!condition) __builtin_trap();
-}
+using fuzzsupport::require;
 
 void requireSane(const sim::ControllerConfig& c) {
     require(c.address >= 1 && c.address <= 16);
@@ -37,14 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // And as a command line, split at zero bytes.
-    std::vector<std::string> parts(1, "zorvad-sim");
-    parts.emplace_back();
-    for (std::size_t i = 0; i < size && parts.size() < 64; ++i) {
-        if (data[i] == 0)
-            parts.emplace_back();
-        else
-            parts.back() += static_cast<char>(data[i]);
-    }
+    std::vector<std::string> parts = fuzzsupport::splitAtZeros(data, size, 63);
+    parts.insert(parts.begin(), "zorvad-sim");
     std::vector<char*> argv;
     for (std::string& p : parts) argv.push_back(p.data());
     argv.push_back(nullptr);
