@@ -1,7 +1,7 @@
 // Ctrl-Break: release the port and the timer, say so on a cleared screen, exit with 1.
 #include "core/CtrlBreak.h"
 
-#include "base/Speaker.h"
+#include "base/SpeakerOff.h"
 #include "core/TimerHook.h"
 #include "core/VectorHook.h"
 #include "link/StartupChecks.h"

@@ -7,7 +7,7 @@
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
-#include "base/Speaker.h"
+#include "base/SpeakerOff.h"
 #include "core/SystemReset.h"
 #include "core/TimerHook.h"
 #include "link/StartupChecks.h"

@@ -8,7 +8,7 @@
 #include "modes/MenuItems.h"
 #include "modes/ModeDispatch.h"
 #include "pc/Cp866.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"

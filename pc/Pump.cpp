@@ -1,5 +1,5 @@
 // The event pump: runs due events, blocks on the back end when idle, delivers interrupts.
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Machine.h"
 #include "pc/Pic.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"

@@ -1,7 +1,7 @@
 #include "screen/Mouse.h"
 
 #include "pc/Interrupts.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 
 namespace zorvad {
 

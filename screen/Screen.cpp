@@ -5,7 +5,7 @@
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/ScreenSlots.h"
 
 namespace zorvad {

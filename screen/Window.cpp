@@ -8,7 +8,7 @@
 #include "pc/Interrupts.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/Screen.h"
 
 namespace zorvad {

@@ -9,7 +9,7 @@
 #include "base/Version.h"
 #include "core/Entry.h"
 #include "pc/Machine.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/HostMachine.h"

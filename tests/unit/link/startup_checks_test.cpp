@@ -6,7 +6,7 @@
 #include "core/TimerHook.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "pc/Cp866.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScreenTest.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/HelpTexts.h"
 
 namespace screentest {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScreenTest.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/ScreenSlots.h"
 #include "screen/Window.h"
 
