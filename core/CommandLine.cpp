@@ -3,7 +3,7 @@
 #include "base/Settings.h"
 #include "pc/Cp866.h"
 #include "pc/Terminate.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 
 namespace zorvad {
 

@@ -8,7 +8,7 @@
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
 #include "pc/Terminate.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 
 namespace zorvad {
 

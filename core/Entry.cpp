@@ -18,7 +18,7 @@
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
 #include "pc/Terminate.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/About.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"

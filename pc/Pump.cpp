@@ -2,7 +2,6 @@
 #include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Machine.h"
-#include "pc/Pic.h"
 #include "pc/Schedule.h"
 
 namespace pc {

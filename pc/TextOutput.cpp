@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "pc/internal/Devices.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "pc/internal/Video.h"
 

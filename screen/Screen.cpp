@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
 #include "screen/MouseCalls.h"

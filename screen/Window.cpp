@@ -6,6 +6,7 @@
 
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/MouseCalls.h"

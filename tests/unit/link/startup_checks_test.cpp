@@ -9,6 +9,7 @@
 #include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"

@@ -8,6 +8,7 @@
 #include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/TestMachine.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 
 namespace {

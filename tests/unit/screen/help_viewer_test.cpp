@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScreenTest.h"
+#include "pc/TextOutput.h"
 #include "screen/HelpViewer.h"
 #include "screen/HelpTexts.h"
 

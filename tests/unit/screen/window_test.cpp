@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScreenTest.h"
+#include "pc/TextOutput.h"
 #include "screen/MouseCalls.h"
 #include "screen/ScreenSlots.h"
 #include "screen/Window.h"
