@@ -120,8 +120,9 @@ def main():
 
     # Bad usage and a device that cannot be opened.
     out = subprocess.run([cli, "scan", "99"], capture_output=True, timeout=10, env=env)
-    results.check("bad address: exit 2, message and usage",
-                  out.returncode == 2 and "«99»" in out.stderr.decode() and "Использование" in out.stderr.decode(),
+    results.check("bad address: exit 2, message and where to read more",
+                  out.returncode == 2 and "«99»" in out.stderr.decode()
+                  and "Подробнее: zorvad-cli --help" in out.stderr.decode(),
                   out.stderr.decode())
     out = subprocess.run([cli, "--device", os.path.join(work, "nothing"), "scan"], capture_output=True, timeout=10,
                          env=env)

@@ -56,6 +56,8 @@ def main():
         out = run([program, "--no-such-option"], work)
         err = out.stderr.decode("utf-8", "replace")
         results.check(name + " refuses an unknown option", out.returncode == 2 and "--no-such-option" in err, err)
+        results.check(name + " says so in the one form of every program",
+                      err == name + ": неизвестный параметр «--no-such-option»\nПодробнее: " + name + " --help\n", err)
         results.check(name + " writes nothing on standard output then", out.stdout == b"", repr(out.stdout))
 
     # zorvad: the usage text names every switch, option, variable and file.
