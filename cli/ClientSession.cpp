@@ -10,6 +10,7 @@
 #include "cli/FastExchange.h"
 #include "link/ExchangeLog.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
@@ -45,7 +46,7 @@ int ClientSession::open() {
     initControllerTable();
     seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
 
-    io_.hookTick(true);
+    hookTimer(1);
     tickHooked_ = true;
     savedBreakVector = pc::getVector(pc::kVectorCtrlBreak);
     pc::setVector(pc::kVectorCtrlBreak, breakHandler);
@@ -76,7 +77,7 @@ void ClientSession::close() {
     portOpened_ = false;
     if (breakHooked_) pc::setVector(pc::kVectorCtrlBreak, savedBreakVector);
     breakHooked_ = false;
-    if (tickHooked_) io_.hookTick(false);
+    if (tickHooked_) hookTimer(0);
     tickHooked_ = false;
 }
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "core/CommandLine.h"
-#include "core/CtrlBreak.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
 #include "base/Speaker.h"
+#include "core/CommandLine.h"
+#include "core/CtrlBreak.h"
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/StartupChecks.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/MainMenu.h"
 #include "pc/Clock.h"

@@ -7,10 +7,10 @@
 
 #include "base/CommandDefaults.h"
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/CommandResult.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
