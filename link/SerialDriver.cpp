@@ -48,6 +48,8 @@ constexpr std::uint8_t kStartByte = 0x01;
 constexpr int kFrameBytes = static_cast<int>(kFrameSize);
 constexpr int kTxWaitTurns = 100;
 
+int endAtLastByte = 0;  // endTransfersAtLastByte
+
 struct PortMapping {
     std::uint16_t base;
     int vector;
@@ -169,6 +171,7 @@ int closePort() {
     pc::setVector(port.vector, savedSerialVector);
     pc::disableInterrupts();
     portOpen = 0;
+    endAtLastByte = 0;
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
     pc::enableInterrupts();
     biosInit(port.biosPort, kInitBits8N1At9600);
@@ -225,8 +228,11 @@ void serialInterruptHandler() {
         isrBusy = 0;
     }
     pc::outb(pc::kPicCommand, kEndOfInterrupt);
+    if (endAtLastByte == 1 && transferActive == 1 && transferPhase == 2) watchdogStep();
     // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
 }
+
+void endTransfersAtLastByte(int on) { endAtLastByte = on == 1 ? 1 : 0; }
 
 void watchdogStep() {
     if (watchWasActive == 0 && transferActive == 1) {
@@ -290,6 +296,7 @@ void resetSerialDriver() {
     transferId = txSeen = isrBusy = 0;
     watchId = watchTicks = watchWasActive = 0;
     biosMode = 0;
+    endAtLastByte = 0;
     biosSerialService = callBiosSerial;
 }
 

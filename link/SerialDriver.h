@@ -38,6 +38,11 @@ void serialInterruptHandler();
 // One step of the watchdog; the timer tick calls it while the port is open in interrupt mode.
 void watchdogStep();
 
+// An exchange ends at the first tick after the reply's last byte. With this on (1), the serial
+// handler hands a complete reply to the watchdog at once, so that the exchange ends with the 23rd
+// byte; a silent controller still meets the seventh tick. closePort turns it off (0).
+void endTransfersAtLastByte(int on);
+
 // INT 14h as the driver calls it; a test may put a recorder in front of it.
 using BiosSerialService = void (*)(pc::Registers& regs);
 extern BiosSerialService biosSerialService;
