@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/CommandDefaults.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
@@ -12,6 +11,7 @@
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
+#include "modes/ExecuteCommand.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 #include "pc/Serial.h"

@@ -1,6 +1,5 @@
 #include "modes/StateReset.h"
 
-#include "base/CommandDefaults.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
@@ -11,6 +10,7 @@
 #include "link/StartupChecks.h"
 #include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
+#include "modes/ExecuteCommand.h"
 #include "modes/ModeDispatch.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"

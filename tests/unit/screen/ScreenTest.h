@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "base/TickCount.h"
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
@@ -67,7 +66,6 @@ protected:
         zorvad::resetKeyState();
         zorvad::resetMouseState();
         zorvad::resetScreenState();
-        zorvad::resetCommandDefaults();
     }
 
     // A driver with its cursor shown, as the start-up leaves it.
