@@ -106,9 +106,9 @@ void dataStep() {
     } else if (transferState == 2) {
         std::uint8_t byte = readUart(kRbr);
         if (transferIndex != 0) {
-            replyFrame[static_cast<std::size_t>(transferIndex++)] = byte;
+            storeReplyByte(static_cast<std::size_t>(transferIndex++), byte);
         } else if (byte == kStartByte) {
-            replyFrame[0] = byte;
+            storeReplyByte(0, byte);
             transferIndex = 1;
         }  // anything else before the start byte is noise
         if (transferIndex >= kFrameBytes) {
@@ -273,7 +273,7 @@ int biosTransfer() {
         biosSerialService(send);
     }
     pc::disableInterrupts();
-    for (std::uint8_t& byte : replyFrame) {
+    for (std::size_t index = 0; index < kFrameSize; ++index) {
         pc::Registers receive;
         receive.ah = 0x02;
         receive.dx = biosPort;
@@ -282,11 +282,13 @@ int biosTransfer() {
             pc::enableInterrupts();
             return 10;
         }
-        byte = receive.al;
+        storeReplyByte(index, receive.al);
     }
     pc::enableInterrupts();
     return 0;
 }
+
+void setBiosMode(int on) { biosMode = on == 1 ? 1 : 0; }
 
 void resetSerialDriver() {
     portOpen = 0;

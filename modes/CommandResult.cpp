@@ -199,8 +199,7 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     outcome.precheckUsed = spec->takesPrecheck && settings.precheckEnabled == 1 ? 1 : 0;
 
     setRequestParams(spec->input == CommandInput::Params ? params : "0000");
-    if (spec->input == CommandInput::Dose) doseToSend = dose;
-    precheckDone = 0;
+    if (spec->input == CommandInput::Dose) setDoseToSend(dose);
     outcome.result = spec->routine(spec->broadcast ? 0 : address, outcome.precheckUsed);
 
     outcome.precheckDone = precheckDone;
