@@ -39,10 +39,10 @@ int ClientSession::open() {
     resetSettings();
     resetCommandDefaults();
     readSettings();
-    settings.port = kClientPort;
-    if (options_.speedCode) settings.speedCode = *options_.speedCode;
-    if (options_.price) settings.price = *options_.price;
-    settings.precheckEnabled = options_.precheck ? 1 : 0;
+    setPort(kClientPort);
+    if (options_.speedCode) setSpeedCode(*options_.speedCode);
+    if (options_.price) setPrice(*options_.price);
+    setPrecheckEnabled(options_.precheck ? 1 : 0);
     initControllerTable();
     seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
 

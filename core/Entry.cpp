@@ -77,7 +77,7 @@ void zorvadMain(int argc, const char* const* argv) {
     // The defaults of the settings and of the Commands mode's inputs are the load-time values.
     resetSystemState();
     initControllerTable();
-    settingsLoaded = readSettings() == 0 ? 1 : 0;
+    readSettings();  // settingsLoaded: whether the file was read
     if (processCommandLine(argc, argv) == 1) {
         printHelpText();
         pc::terminate(0);
