@@ -15,6 +15,17 @@ struct Settings {
 
 extern Settings settings;
 
+// The settings change only through these, so that every change of a field can be found.
+void setPort(int port);
+void setSpeedCode(int speedCode);
+void setExtensionsEnabled(int on);
+void setPrecheckEnabled(int on);
+void setExtraCommandsEnabled(int on);
+void setPrice(int price);
+void setMonochrome(int on);
+// All seven at once, as the settings file holds them.
+void useSettings(const Settings& values);
+
 // Load-time values.
 void resetSettings();
 

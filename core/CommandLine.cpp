@@ -72,9 +72,9 @@ int processCommandLine(int argc, const char* const* argv) {
         const SwitchRule* rule = findRule(arg);
         if (rule == nullptr) continue;
         switch (rule->action) {
-        case SwitchAction::Speed: settings.speedCode = lineSpeedOfBaud(rule->value)->code; break;
-        case SwitchAction::Port: settings.port = rule->value; break;
-        case SwitchAction::Monochrome: settings.monochrome = 1; break;
+        case SwitchAction::Speed: setSpeedCode(lineSpeedOfBaud(rule->value)->code); break;
+        case SwitchAction::Port: setPort(rule->value); break;
+        case SwitchAction::Monochrome: setMonochrome(1); break;
         case SwitchAction::About: showAboutAtStart = 1; break;
         case SwitchAction::Help: return 1;
         }

@@ -2,9 +2,9 @@
 #include "core/CtrlBreak.h"
 
 #include "base/SpeakerOff.h"
-#include "core/TimerHook.h"
-#include "core/VectorHook.h"
+#include "base/VectorHook.h"
 #include "link/StartupChecks.h"
+#include "link/TimerHook.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
 #include "pc/Terminate.h"

@@ -49,6 +49,8 @@ constexpr std::uint8_t kStartByte = 0x01;
 constexpr int kFrameBytes = static_cast<int>(kFrameSize);
 constexpr int kTxWaitTurns = 100;
 
+int endAtLastByte = 0;  // endTransfersAtLastByte
+
 struct PortMapping {
     std::uint16_t base;
     int vector;
@@ -104,9 +106,9 @@ void dataStep() {
     } else if (transferState == 2) {
         std::uint8_t byte = readUart(kRbr);
         if (transferIndex != 0) {
-            replyFrame[static_cast<std::size_t>(transferIndex++)] = byte;
+            storeReplyByte(static_cast<std::size_t>(transferIndex++), byte);
         } else if (byte == kStartByte) {
-            replyFrame[0] = byte;
+            storeReplyByte(0, byte);
             transferIndex = 1;
         }  // anything else before the start byte is noise
         if (transferIndex >= kFrameBytes) {
@@ -169,6 +171,7 @@ int closePort() {
     pc::setVector(port.vector, savedSerialVector);
     pc::disableInterrupts();
     portOpen = 0;
+    endAtLastByte = 0;
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
     pc::enableInterrupts();
     biosInit(port.biosPort, kInitBits8N1At9600);
@@ -225,8 +228,11 @@ void serialInterruptHandler() {
         isrBusy = 0;
     }
     pc::outb(pc::kPicCommand, kEndOfInterrupt);
+    if (endAtLastByte == 1 && transferActive == 1 && transferPhase == 2) watchdogStep();
     // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
 }
+
+void endTransfersAtLastByte(int on) { endAtLastByte = on == 1 ? 1 : 0; }
 
 void watchdogStep() {
     if (watchWasActive == 0 && transferActive == 1) {
@@ -267,7 +273,7 @@ int biosTransfer() {
         biosSerialService(send);
     }
     pc::disableInterrupts();
-    for (std::uint8_t& byte : replyFrame) {
+    for (std::size_t index = 0; index < kFrameSize; ++index) {
         pc::Registers receive;
         receive.ah = 0x02;
         receive.dx = biosPort;
@@ -276,11 +282,13 @@ int biosTransfer() {
             pc::enableInterrupts();
             return 10;
         }
-        byte = receive.al;
+        storeReplyByte(index, receive.al);
     }
     pc::enableInterrupts();
     return 0;
 }
+
+void setBiosMode(int on) { biosMode = on == 1 ? 1 : 0; }
 
 void resetSerialDriver() {
     portOpen = 0;
@@ -290,6 +298,7 @@ void resetSerialDriver() {
     transferId = txSeen = isrBusy = 0;
     watchId = watchTicks = watchWasActive = 0;
     biosMode = 0;
+    endAtLastByte = 0;
     biosSerialService = callBiosSerial;
 }
 

@@ -121,11 +121,11 @@ int startupChecks() {
                                  problem.c_str());
     int result;
     if (goOn) {
-        biosMode = 1;
+        setBiosMode(1);
         closePort();
         result = 0;
     } else {
-        biosMode = 0;
+        setBiosMode(0);
         result = 1;
     }
     clearAfterWarning();

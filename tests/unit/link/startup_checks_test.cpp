@@ -3,9 +3,9 @@
 #include <string>
 
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
+#include "link/TimerHook.h"
 #include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
