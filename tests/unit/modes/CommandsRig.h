@@ -24,6 +24,7 @@
 #include "sim/SimulatorLine.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestKeys.h"
 
 namespace commandstest {
 
@@ -31,10 +32,7 @@ using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
 
-inline constexpr int kF1 = 59, kF2 = 60, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68, kHome = 71, kUp = 72,
-                     kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82,
-                     kDelete = 83, kShiftTab = 15, kCtrlLeft = 115, kCtrlRight = 116;
-inline constexpr std::uint8_t kTab = 9, kEnter = 13, kEsc = 27, kSpace = 32;
+using namespace testkeys;
 
 inline sim::ControllerConfig controller(int address, sim::Kind kind, int state = 5) {
     sim::ControllerConfig c;
