@@ -22,6 +22,7 @@
 #include "screen/Mouse.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/Controllers.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestKeys.h"
@@ -34,13 +35,7 @@ using pc::Nanoseconds;
 
 using namespace testkeys;
 
-inline sim::ControllerConfig controller(int address, sim::Kind kind, int state = 5) {
-    sim::ControllerConfig c;
-    c.address = address;
-    c.kind = kind;
-    c.state = state;
-    return c;
-}
+using testline::controller;
 
 // A key as DOS delivers it.
 struct Key {
