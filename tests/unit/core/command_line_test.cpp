@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/CommandLine.h"
 #include "base/Settings.h"
+#include "core/CommandLine.h"
 
 namespace {
 
