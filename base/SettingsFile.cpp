@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/SpeedTable.h"
+
 namespace zorvad {
 
 int settingsLoaded = 0;
@@ -27,7 +29,7 @@ struct WordField {
 
 constexpr WordField kWordFields[] = {
     {11, &Settings::port, 1},
-    {13, &Settings::speedCode, 3},
+    {13, &Settings::speedCode, kHighestSpeedCode},
     {15, &Settings::extensionsEnabled, 1},
     {17, &Settings::precheckEnabled, 1},
     {19, &Settings::extraCommandsEnabled, 1},

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "modes/CommandTable.h"
+#include "base/SpeedTable.h"
 #include "screen/Parsers.h"
 
 namespace zorvad::cli {
@@ -25,12 +26,6 @@ constexpr CommandName kCommandNames[] = {
     {"full-tank", '9'},    {"general-stop", '0'},  {"setup", '3'}, {"extended-test", 'T'},
     {"params", '8'},       {"version", 'U'},
 };
-
-struct BaudCode {
-    const char* baud;
-    int speedCode;
-};
-constexpr BaudCode kBauds[] = {{"9600", 0}, {"4800", 1}, {"2400", 2}, {"19200", 3}};
 
 struct SubcommandName {
     const char* name;
@@ -230,10 +225,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         if (name == "--device") {
             options.device = value;
         } else if (name == "--baud") {
-            options.speedCode.reset();
-            for (const BaudCode& b : kBauds)
-                if (value == b.baud) options.speedCode = b.speedCode;
-            if (!options.speedCode) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+            const LineSpeed* speed = lineSpeedNamed(value);
+            if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+            options.speedCode = speed->code;
         } else if (name == "--price") {
             int price = 0;
             if (auto error = parsePriceText(value, price)) return error;

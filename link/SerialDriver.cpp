@@ -4,6 +4,7 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
+#include "base/SpeedTable.h"
 #include "link/Frame.h"
 #include "pc/IoPorts.h"
 #include "pc/Registers.h"
@@ -62,7 +63,6 @@ constexpr PortMapping kPorts[] = {
 
 // INT 14h function 00h parameter bytes by speed code (8N1); 19200 starts from 9600.
 constexpr std::uint8_t kBiosInitByte[] = {0xE3, 0xC3, 0xA3, 0xE3};
-constexpr int kSpeed19200 = 3;
 constexpr std::uint8_t kDivisor19200 = 6;  // 115200 / 6
 constexpr std::uint8_t kInitBits8N1At9600 = 0xE3;
 
@@ -128,9 +128,9 @@ int openPort() {
     const PortMapping& port = mappingForSetting();
     uartBase = port.base;
     transferState = 0;
-    int speed = settings.speedCode >= 0 && settings.speedCode <= kSpeed19200 ? settings.speedCode : 0;
-    biosInit(port.biosPort, kBiosInitByte[speed]);
-    if (speed == kSpeed19200) {
+    const LineSpeed& speed = lineSpeedOrFirst(settings.speedCode);
+    biosInit(port.biosPort, kBiosInitByte[speed.code]);
+    if (speed.baud == 19200) {
         writeUart(kLcr, kLcrDivisorLatch);
         writeUart(kDll, kDivisor19200);
         writeUart(kDlm, 0x00);

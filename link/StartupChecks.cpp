@@ -10,7 +10,7 @@
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
 #include "pc/Serial.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
 

@@ -8,7 +8,7 @@
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/Screen.h"
 #include "screen/ScreenSlots.h"
 #include "screen/Window.h"

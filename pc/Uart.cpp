@@ -1,11 +1,11 @@
 // The 8250/16550 UARTs of COM1 and COM2: registers, FIFOs, character timing and the IRQ output.
-#include "pc/Uart.h"
+#include "pc/internal/Uart.h"
 
 #include <array>
 #include <cstddef>
 
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Pty.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Schedule.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/LineModes.h"

@@ -17,7 +17,7 @@
 #include "modes/Modes.h"
 #include "modes/StateReset.h"
 #include "pc/Interrupts.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Registers.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"

@@ -11,7 +11,7 @@
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
