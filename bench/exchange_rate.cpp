@@ -24,11 +24,11 @@
 
 #include "base/Settings.h"
 #include "base/TickCount.h"
-#include "core/SystemReset.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Clock.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"

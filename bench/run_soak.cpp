@@ -17,11 +17,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/SystemReset.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/Modes.h"
+#include "modes/SystemReset.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"

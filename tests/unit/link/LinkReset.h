@@ -3,6 +3,7 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
+#include "base/TickCount.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
@@ -15,7 +16,7 @@ inline void resetLinkState() {
     zorvad::resetSerialDriver();
     zorvad::resetFrames();
     zorvad::resetCommandResults();
-    zorvad::resetTimerHook();
+    zorvad::resetTickCount();
     zorvad::resetRandom();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/Settings.h"
+#include "base/TickCount.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
 #include "link/TimerHook.h"
@@ -31,7 +32,7 @@ void resetChecks() {
     resetMouseState();
     resetKeyState();
     resetColourMap();
-    resetTimerHook();
+    resetTickCount();
 }
 
 class StartupChecksTest : public ::testing::Test {
