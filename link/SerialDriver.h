@@ -3,7 +3,7 @@
 //
 // How it works. exchange() builds requestFrame, calls startTransfer() and sleeps until
 // transferOutcome is no longer 0. Three parties share the state below; each writes only its part.
-// - The main flow: openPort/closePort write portOpen, uartBase, savedSerialVector and txSeen;
+// - The main flow: openPort/closePort write portOpen, uartBase, txSeen and the saved vector;
 //   startTransfer, with interrupts off, sets transferActive 1, transferState 1, transferPhase 0,
 //   transferOutcome 0, transferIndex 0 and isrBusy 0, and draws transferId.
 // - The serial handler, with interrupts off throughout: in state 1 it sends requestFrame byte by
@@ -27,7 +27,6 @@ namespace zorvad {
 // The main flow changes several of these together only with interrupts disabled.
 extern int portOpen;          // the interrupt-driven port is open (vector hooked)
 extern int uartBase;          // 3F8h or 2F8h
-extern pc::InterruptHandler savedSerialVector;
 extern int transferState;     // 0 idle, 1 transmitting, 2 receiving
 extern int transferIndex;     // next byte to send or receive, 0..23
 extern int transferPhase;     // 0 running, 1 request sent, 2 reply received
@@ -36,7 +35,7 @@ extern int transferActive;    // a transfer is under way and watched
 extern int transferId;
 extern int txSeen;            // the handler has written a byte to the transmitter
 extern int isrBusy;
-extern int watchId, watchTicks, watchWasActive;
+extern int watchWasActive;    // the watchdog saw an active transfer at its last step
 extern int biosMode;          // exchanges go through INT 14h
 
 // 0 open and answering; 1 already open; otherwise the modem control register read back
