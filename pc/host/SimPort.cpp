@@ -29,7 +29,8 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 void onStopSignal(int) { stopSignal = 1; }
 
-constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT too: Ctrl-\ must not leave the --pty link behind.
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // While nobody has the pty's slave open, its master reports a hang-up at once; look again this often.
 constexpr std::int64_t kHangUpRecheckNs = 20'000'000;

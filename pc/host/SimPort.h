@@ -11,7 +11,7 @@ namespace pc::host {
 // Monotonic time in nanoseconds, the simulator's clock in zorvad-sim.
 std::int64_t steadyNow();
 
-// SIGINT, SIGTERM and SIGHUP end the program cleanly: they only set a flag that wait() sees.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program cleanly: they only set a flag that wait() sees.
 void catchStopSignals();
 bool stopRequested();
 
