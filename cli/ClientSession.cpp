@@ -1,7 +1,6 @@
 #include "cli/ClientSession.h"
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "base/Random.h"
 #include "base/Settings.h"
@@ -63,8 +62,9 @@ int ClientSession::open() {
         return kExitCannotOpen;
     }
     if (options_.fast) useFastExchange();
-    if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str()) != 0) {
-        io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + std::strerror(errno) + "\n");
+    std::string reason;
+    if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str(), &reason) != 0) {
+        io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + reason + "\n");
         close();
         return kExitCannotOpen;
     }
