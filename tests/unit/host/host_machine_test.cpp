@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -170,10 +171,13 @@ TEST_F(HostMachineTest, CtrlCFromTheTerminalIsCtrlBreak) {
     setVector(kVectorCtrlBreak, [] { broke = true; });
     start();
     pty.send("\003");
-    ASSERT_TRUE(runUntil([] {
-        detail::pump(false);
-        return broke;
-    }));
+    // Waits on the byte itself, however long a busy machine takes to carry it; once it is there
+    // the host takes it at its next look, without waiting.
+    pollfd arrived{pty.slave(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, -1), 1);
+    host->wait(host->now());
+    detail::pump(false);
+    EXPECT_TRUE(broke);
 }
 
 TEST_F(HostMachineTest, ResizeBelow80x25ShowsTheNoticeAndBackRepaints) {
