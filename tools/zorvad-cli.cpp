@@ -11,6 +11,7 @@
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -34,8 +35,8 @@ bool write(std::FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
     zorvad::cli::ClientOptions options;
     if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
-        write(stderr, "zorvad-cli: " + *error + "\n" + zorvad::cli::clientShortUsage());
-        return zorvad::cli::kExitBadUsage;
+        write(stderr, pc::usageErrorText("zorvad-cli", *error));
+        return pc::kExitBadUsage;
     }
     if (options.help) {
         write(stdout, zorvad::cli::clientUsage());

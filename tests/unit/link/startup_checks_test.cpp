@@ -16,6 +16,7 @@
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
+#include "tests/support/TestKeys.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {
@@ -24,7 +25,7 @@ using namespace zorvad;
 using pc::mouse::DriverConfig;
 using pc::mouse::MouseType;
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kF1 = 59;
+using namespace testkeys;
 
 void resetChecks() {
     resetSettings();
