@@ -107,16 +107,19 @@ def main():
         results.check("watch ends with 0 on Ctrl-C", watch.returncode == 0, str(watch.returncode))
         results.check("watch printed both controllers", sorted(r["address"] for r in rows)[:2] == [1, 2], str(rows))
 
-        run = subprocess.Popen([cli, "--device", link, "--baud", "19200", "run", "1,2"], cwd=work,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        time.sleep(4)
-        run.send_signal(signal.SIGINT)
-        stdout, stderr = run.communicate(timeout=30)
-        results.check("run ends with 0 on Ctrl-C", run.returncode == 0, stderr.decode())
-        out = client("--baud", "19200", "--json", "scan", "1,2")
-        rows = [json.loads(line) for line in out.stdout.decode().splitlines()][:2]
-        results.check("after run every controller is in Сброс (дозы нет)",
-                      [r["stateText"] for r in rows] == ["Сброс (дозы нет)"] * 2, str(rows))
+        # Ctrl-C and Ctrl-\ alike: the run brings every controller back to no dose before it ends.
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            run = subprocess.Popen([cli, "--device", link, "--baud", "19200", "run", "1,2"], cwd=work,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            time.sleep(4)
+            run.send_signal(number)
+            stdout, stderr = run.communicate(timeout=30)
+            results.check("run ends with 0 on %s" % number.name, run.returncode == 0,
+                          "%d %s" % (run.returncode, stderr.decode()))
+            out = client("--baud", "19200", "--json", "scan", "1,2")
+            rows = [json.loads(line) for line in out.stdout.decode().splitlines()][:2]
+            results.check("after run ended by %s every controller is in Сброс (дозы нет)" % number.name,
+                          [r["stateText"] for r in rows] == ["Сброс (дозы нет)"] * 2, str(rows))
     finally:
         sim.send_signal(signal.SIGTERM)
         try:
