@@ -8,6 +8,7 @@
 #include "base/SettingsFile.h"
 #include "core/TimerHook.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
@@ -30,6 +31,7 @@ void resetSystemState() {
     resetTimerHook();
     resetCtrlBreakHook();
     resetFrames();
+    resetExchangeStop();
     resetExchangeLog();
     resetSerialDriver();
     resetCommandResults();

@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "core/TimerHook.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 
@@ -14,6 +15,7 @@ inline void resetLinkState() {
     zorvad::resetSettings();
     zorvad::resetSerialDriver();
     zorvad::resetFrames();
+    zorvad::resetExchangeStop();
     zorvad::resetCommandResults();
     zorvad::resetTimerHook();
     zorvad::resetRandom();
