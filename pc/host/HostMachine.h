@@ -73,6 +73,10 @@ public:
     static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
     void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
 
+    // SIGQUIT ends the program as SIGTERM does (the client's way), instead of killing it with a
+    // core dump, unless it was inherited as ignored.
+    void endOnQuit();
+
     bool terminalActive() const;
     // Bytes written to the terminal so far.
     std::uint64_t terminalBytes() const;

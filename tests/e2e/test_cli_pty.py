@@ -84,16 +84,18 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         check(watch.returncode == 0, "watch ends with 0 on Ctrl-C, not %d" % watch.returncode)
         check(sorted(r["address"] for r in rows)[:2] == [1, 2], "watch printed both controllers: %s" % rows)
 
-        run = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "run", "1,2"], cwd=ctx.dir,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
-        time.sleep(4)
-        run.send_signal(signal.SIGINT)
-        stdout, stderr = run.communicate(timeout=30)
-        check(run.returncode == 0, "run ends with 0 on Ctrl-C: " + stderr.decode())
-        out = client("--baud", "19200", "--json", "scan", "1,2")
-        rows = [json.loads(line) for line in out.stdout.decode().splitlines()][:2]
-        check([r["stateText"] for r in rows] == ["Сброс (дозы нет)"] * 2,
-              "after run every controller is in Сброс (дозы нет): %s" % rows)
+        # Ctrl-C and Ctrl-\ alike: the run brings every controller back to no dose before it ends.
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            run = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "run", "1,2"], cwd=ctx.dir,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
+            time.sleep(4)
+            run.send_signal(number)
+            stdout, stderr = run.communicate(timeout=30)
+            check(run.returncode == 0, "run ends with 0 on %s: %d %s" % (number.name, run.returncode, stderr.decode()))
+            out = client("--baud", "19200", "--json", "scan", "1,2")
+            rows = [json.loads(line) for line in out.stdout.decode().splitlines()][:2]
+            check([r["stateText"] for r in rows] == ["Сброс (дозы нет)"] * 2,
+                  "after run ended by %s every controller is in Сброс (дозы нет): %s" % (number.name, rows))
     check(not ctx.exists("zorvad.cfg"), "the client writes no settings file")
 
 
