@@ -5,6 +5,7 @@
 #include "base/SettingsFile.h"
 #include "base/TickCount.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
@@ -26,6 +27,7 @@ void resetSystemState() {
     resetRandom();
     resetTickCount();
     resetFrames();
+    resetExchangeStop();
     resetExchangeLog();
     resetSerialDriver();
     resetCommandResults();

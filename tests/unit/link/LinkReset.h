@@ -5,6 +5,7 @@
 #include "base/Settings.h"
 #include "base/TickCount.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
@@ -15,6 +16,7 @@ inline void resetLinkState() {
     zorvad::resetSettings();
     zorvad::resetSerialDriver();
     zorvad::resetFrames();
+    zorvad::resetExchangeStop();
     zorvad::resetCommandResults();
     zorvad::resetTickCount();
     zorvad::resetRandom();
