@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "bench/BenchMain.h"
 #include "base/Settings.h"
 #include "base/TickCount.h"
+#include "bench/BenchMain.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"

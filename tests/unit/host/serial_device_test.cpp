@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Pty.h"
-#include "pc/internal/Devices.h"
 #include "pc/Schedule.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/LineModes.h"
 #include "pc/host/SerialDevice.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {
