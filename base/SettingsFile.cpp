@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "base/SpeedTable.h"
+
 namespace zorvad {
 
 int settingsLoaded = 0;
@@ -28,7 +30,7 @@ struct WordField {
 
 constexpr WordField kWordFields[] = {
     {11, &Settings::port, 1},
-    {13, &Settings::speedCode, 3},
+    {13, &Settings::speedCode, kHighestSpeedCode},
     {15, &Settings::extensionsEnabled, 1},
     {17, &Settings::precheckEnabled, 1},
     {19, &Settings::extraCommandsEnabled, 1},
@@ -105,7 +107,9 @@ int decodeSettings(const std::uint8_t* data, std::size_t size, Settings& out) {
     return 0;
 }
 
-int readSettings() {
+namespace {
+
+int readFile(Settings& out) {
     // No kind of file may hold the start (a named pipe, a device): only a regular file is read,
     // opened without waiting; anything else is a file that cannot be read.
     struct stat status {};
@@ -125,10 +129,10 @@ int readSettings() {
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    return decodeSettings(bytes.data(), got, settings);
+    return decodeSettings(bytes.data(), got, out);
 }
 
-int writeSettings() {
+int writeFile() {
     // The file replaced is the one a symbolic link names, so that the link stays.
     std::string target = kSettingsFileName;
     struct stat old {};
@@ -192,6 +196,22 @@ int writeSettings() {
         ::close(dir);
     }
     return 0;
+}
+
+}  // namespace
+
+int readSettings() {
+    Settings read = settings;
+    const int result = readFile(read);
+    if (result == 0) useSettings(read);
+    settingsLoaded = result == 0 ? 1 : 0;
+    return result;
+}
+
+int writeSettings() {
+    const int result = writeFile();
+    if (result == 0) settingsLoaded = 1;
+    return result;
 }
 
 void resetSettingsFile() { settingsLoaded = 0; }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
@@ -10,7 +9,9 @@
 #include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
+#include "modes/ExecuteCommand.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 #include "pc/Serial.h"
@@ -46,14 +47,14 @@ int ClientSession::open() {
     resetSettings();
     resetCommandDefaults();
     readSettings();
-    settings.port = kClientPort;
-    if (options_.speedCode) settings.speedCode = *options_.speedCode;
-    if (options_.price) settings.price = *options_.price;
-    settings.precheckEnabled = options_.precheck ? 1 : 0;
+    setPort(kClientPort);
+    if (options_.speedCode) setSpeedCode(*options_.speedCode);
+    if (options_.price) setPrice(*options_.price);
+    setPrecheckEnabled(options_.precheck ? 1 : 0);
     initControllerTable();
     seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
 
-    io_.hookTick(true);
+    hookTimer(1);
     tickHooked_ = true;
     savedBreakVector = pc::getVector(pc::kVectorCtrlBreak);
     pc::setVector(pc::kVectorCtrlBreak, breakHandler);
@@ -85,7 +86,7 @@ void ClientSession::close() {
     portOpened_ = false;
     if (breakHooked_) pc::setVector(pc::kVectorCtrlBreak, savedBreakVector);
     breakHooked_ = false;
-    if (tickHooked_) io_.hookTick(false);
+    if (tickHooked_) hookTimer(0);
     tickHooked_ = false;
 }
 

@@ -2,7 +2,6 @@
 #include <string>
 #include <vector>
 
-#include "base/CommandDefaults.h"
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
 #include "cli/Json.h"
@@ -10,6 +9,7 @@
 #include "link/Exchange.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
+#include "modes/ExecuteCommand.h"
 #include "pc/Cp866.h"
 
 namespace zorvad::cli {

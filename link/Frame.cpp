@@ -43,6 +43,10 @@ bool statusIsData(char command) { return command == 'U' || command == '8'; }
 
 void setRequestParams(const char* four) { std::memcpy(requestParams, four, sizeof requestParams); }
 
+void storeReplyByte(std::size_t index, std::uint8_t byte) {
+    if (index < kFrameSize) replyFrame[index] = byte;
+}
+
 std::uint8_t frameCheck(const Frame& frame) {
     std::uint8_t x = 0;
     for (std::size_t i = kFrameAddress; i <= kFrameEnd; ++i) x ^= frame[i];

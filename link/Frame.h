@@ -30,6 +30,8 @@ extern Frame replyFrame;
 extern char requestParams[4];
 
 void setRequestParams(const char* four);  // copies four characters
+// Byte `index` (0..22) of replyFrame, as the serial driver receives it.
+void storeReplyByte(std::size_t index, std::uint8_t byte);
 
 // XOR of bytes 1..21.
 std::uint8_t frameCheck(const Frame& frame);
