@@ -66,6 +66,8 @@ def main():
         out = client("--baud", "19200", "scan")
         text = out.stdout.decode()
         results.check("scan table", out.returncode == 0 and "ВЕГУР-30.2" in text and "Отвечают 2 из 16" in text, text)
+        results.check("no progress line on a standard error that is no terminal", out.stderr == b"",
+                      out.stderr.decode("utf-8", "replace"))
 
         out = client("--baud", "19200", "send", "1", "test")
         text = out.stdout.decode().splitlines()
