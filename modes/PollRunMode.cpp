@@ -11,7 +11,7 @@
 #include "modes/PollStep.h"
 #include "modes/RunActions.h"
 #include "pc/Cp866.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"
@@ -80,7 +80,7 @@ int following(int n) { return n >= kControllers ? 1 : n + 1; }
 int preceding(int n) { return n <= 1 ? kControllers : n - 1; }
 
 void showMessage(const char* text) {
-    lineBuffer = text;
+    setLineBuffer(text);
     showStatusLine(3);
 }
 

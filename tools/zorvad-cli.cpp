@@ -11,7 +11,7 @@
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
-#include "core/TimerHook.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -35,8 +35,8 @@ bool write(std::FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
     zorvad::cli::ClientOptions options;
     if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
-        write(stderr, "zorvad-cli: " + *error + "\n" + zorvad::cli::clientShortUsage());
-        return zorvad::cli::kExitBadUsage;
+        write(stderr, pc::usageErrorText("zorvad-cli", *error));
+        return pc::kExitBadUsage;
     }
     if (options.help) {
         write(stdout, zorvad::cli::clientUsage());
@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
     host.setWakeQuantum(0);
+    // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
+    host.endOnQuit();
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;
@@ -78,7 +80,6 @@ int main(int argc, char** argv) {
     };
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = isatty(STDERR_FILENO) != 0;
-    io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
 
     int exitCode = 0;
     try {

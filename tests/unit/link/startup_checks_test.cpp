@@ -4,17 +4,19 @@
 #include <vector>
 
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
-#include "pc/Mouse.h"
+#include "link/TimerHook.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
+#include "tests/support/TestKeys.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {
@@ -23,7 +25,7 @@ using namespace zorvad;
 using pc::mouse::DriverConfig;
 using pc::mouse::MouseType;
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kF1 = 59;
+using namespace testkeys;
 
 void resetChecks() {
     resetSettings();
