@@ -28,8 +28,10 @@ def run_client(ctx, arguments, env=None, timeout=30):
 
 def test_scan_send_watch_and_run_over_a_pty(ctx):
     with SimProcess(ctx, CONTROLLERS) as sim:
-        def client(*arguments):
-            return run_client(ctx, ["--device", sim.link] + list(arguments))
+        def client(*arguments, timeout=None):
+            if timeout is None:
+                return run_client(ctx, ["--device", sim.link] + list(arguments))
+            return run_client(ctx, ["--device", sim.link] + list(arguments), timeout=timeout)
 
         out = client("--baud", "19200", "--json", "scan", "1-4")
         rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
@@ -69,12 +71,11 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         check(out.returncode == 0 and lines[0].startswith(b"> 1, 30, 31, 55, 2, ") and lines[1].startswith(b"< 1, "),
               "--log writes the program's log lines: %r" % lines[:2])
 
-        fifo = os.path.join(work, "pipe.log")
+        fifo = ctx.path("pipe.log")
         os.mkfifo(fifo)
         out = client("--baud", "19200", "--log", fifo, "send", "1", "version", timeout=10)
-        results.check("--log on a named pipe: exit 3 at once, nothing sent",
-                      out.returncode == 3 and "not a regular file" in out.stderr.decode() and out.stdout == b"",
-                      out.stderr.decode())
+        check(out.returncode == 3 and "not a regular file" in out.stderr.decode() and out.stdout == b"",
+              "--log on a named pipe: exit 3 at once, nothing sent: " + out.stderr.decode())
 
         # watch until Ctrl-C; then run until Ctrl-C, which brings every controller back to no dose.
         watch = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "--json", "watch", "1,2"],

@@ -340,7 +340,7 @@ TEST(PollModeExit, TwoMoreRequestsLeaveWithAControllerThatStaysInFailure) {
 TEST(PollModeExit, AnExcludedDispensingControllerIsLeftOutOfTheExitSequence) {
     for (int runFlag : {0, 1}) {
         SCOPED_TRACE(runFlag ? "Run" : "Poll");
-        auto dispensing = controller(5, sim::Kind::Plain, 10, 3);
+        auto dispensing = controller(5, sim::Kind::Plain, 3);
         dispensing.flowLpm = 1;
         PollRunRig rig({controller(1, sim::Kind::Plain), dispensing});
         std::size_t excludedAt = 0;
