@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "base/SpeedTable.h"
@@ -53,6 +54,23 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Gives the unnamed file `fd` a new name beside `target`, in `name`; false when it cannot.
+bool linkUnnamed(int fd, const std::string& target, std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".";
+        for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        // Without /proc, the same by the descriptor itself, which needs a privilege.
+        if (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    name.clear();
+    return false;
 }
 
 }  // namespace
@@ -131,28 +149,47 @@ int writeFile() {
     if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), R_OK | W_OK, AT_EACCESS) != 0))
         return 1;
 
-    // A complete new file under a temporary name, flushed to the disk, then renamed over
-    // the old one: a crash or a full disk leaves either the old file or the new one.
-    std::string tempName = target + ".XXXXXX";
-    int fd = ::mkstemp(tempName.data());
-    if (fd < 0) return 1;
+    // A complete new file, flushed to the disk, then renamed over the old one: a crash or a full disk
+    // leaves either the old file or the new one. The new file has no name while it is written, so
+    // that a process killed meanwhile leaves nothing behind; it is linked under a temporary name
+    // only for the rename. Where the file system has no unnamed files, a named temporary file.
+    std::string folder = target.find('/') == std::string::npos ? "." : target.substr(0, target.rfind('/') + 1);
     mode_t mask = ::umask(0);
     ::umask(mask);
+    const mode_t mode = exists ? old.st_mode & 07777 : 0666 & ~mask;
     SettingsBytes bytes = encodeSettings(settings);
     // The old file's permissions and, where we may, its owner and group stay.
-    bool ok = ::fchmod(fd, exists ? old.st_mode & 07777 : 0666 & ~mask) == 0;
-    if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
-        [[maybe_unused]] int kept = ::fchown(fd, old.st_uid, old.st_gid);
+    auto fill = [&](int fd) {
+        bool ok = ::fchmod(fd, mode) == 0;
+        if (ok && exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
+            [[maybe_unused]] int kept = ::fchown(fd, old.st_uid, old.st_gid);
+        }
+        ok = ok && writeAll(fd, bytes.data(), bytes.size());
+        return ok && ::fsync(fd) == 0;
+    };
+
+    std::string tempName;
+    bool ok = false;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const bool written = fill(fd);
+        ok = written && linkUnnamed(fd, target, tempName);
+        ok = (::close(fd) == 0) && ok;
+        if (!written) return 1;
     }
-    ok = ok && writeAll(fd, bytes.data(), bytes.size());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        if (!tempName.empty()) ::unlink(tempName.c_str());
+        tempName = target + ".XXXXXX";
+        fd = ::mkstemp(tempName.data());
+        if (fd < 0) return 1;
+        ok = fill(fd);
+        ok = (::close(fd) == 0) && ok;
+    }
     ok = ok && std::rename(tempName.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(tempName.c_str());
         return 1;
     }
-    std::string folder = target.find('/') == std::string::npos ? "." : target.substr(0, target.rfind('/') + 1);
     int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);

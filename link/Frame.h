@@ -40,8 +40,8 @@ std::uint8_t frameCheck(const Frame& frame);
 // Numbers outside 0..999999 are held to that range.
 bool buildRequest(int addressIndex, char command, int number1, int number2);
 
-// The checks of a received reply: check byte, start byte, address (one of its two
-// characters must match), then the status digit. 0, 1..9, or 11.
+// The checks of a received reply: check byte, start byte, address (both characters, a
+// hexadecimal letter in either case), then the status digit. 0, 1..9, or 11.
 ExchangeResult checkReply(int addressIndex, char command, const Frame& reply = replyFrame);
 
 // Load-time state: both frames zero, requestParams "0000".

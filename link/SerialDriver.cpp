@@ -13,7 +13,6 @@ namespace zorvad {
 
 int portOpen = 0;
 int uartBase = 0;
-pc::InterruptHandler savedSerialVector = nullptr;
 int transferState = 0;
 int transferIndex = 0;
 int transferPhase = 0;
@@ -22,7 +21,7 @@ int transferActive = 0;
 int transferId = 0;
 int txSeen = 0;
 int isrBusy = 0;
-int watchId = 0, watchTicks = 0, watchWasActive = 0;
+int watchWasActive = 0;
 int biosMode = 0;
 
 void callBiosSerial(pc::Registers& regs) { pc::callService(pc::kVectorSerial, regs); }
@@ -38,9 +37,12 @@ constexpr int kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6;
 
 constexpr std::uint8_t kLcr8N1 = 0x03, kLcrDivisorLatch = 0x83;
 constexpr std::uint8_t kFcrFifoOn = 0x05;  // FIFO on, transmit FIFO cleared, trigger 1 byte
+// The same with the receive FIFO cleared too: what came before a request is not its reply.
+constexpr std::uint8_t kFcrFifoOnFresh = 0x07;
 constexpr std::uint8_t kIerNone = 0x00, kIerReceive = 0x01, kIerTransmit = 0x02;
 constexpr std::uint8_t kMcrOff = 0x00, kMcrOut2 = 0x08;
 constexpr std::uint8_t kIirNothing = 0x01;
+constexpr std::uint8_t kLsrDataReady = 0x01;
 constexpr std::uint8_t kIirCauseMask = 0x06;
 constexpr std::uint8_t kIirModem = 0x00, kIirTransmit = 0x02, kIirReceive = 0x04, kIirLine = 0x06;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
@@ -48,8 +50,11 @@ constexpr std::uint8_t kAllIrqsUnmasked = 0x00;
 constexpr std::uint8_t kStartByte = 0x01;
 constexpr int kFrameBytes = static_cast<int>(kFrameSize);
 constexpr int kTxWaitTurns = 100;
+constexpr int kStaleReadTurns = 17;  // a 16550's FIFO and its receive buffer
 
 int endAtLastByte = 0;  // endTransfersAtLastByte
+pc::InterruptHandler savedSerialVector = nullptr;  // the port's vector before openPort
+int watchId = 0, watchTicks = 0;                   // the transfer the watchdog counts, and its ticks
 
 struct PortMapping {
     std::uint16_t base;
@@ -192,7 +197,9 @@ int startTransfer() {
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
     readUart(kLsr);
     readUart(kMsr);
-    writeUart(kFcr, kFcrFifoOn);
+    writeUart(kFcr, kFcrFifoOnFresh);
+    // A UART without a FIFO keeps its one received byte through the reset.
+    if (readUart(kLsr) & kLsrDataReady) readUart(kRbr);
     writeUart(kLcr, kLcr8N1);
     writeUart(kIer, kIerTransmit);
     writeUart(kMcr, kMcrOut2);
@@ -255,11 +262,13 @@ void watchdogStep() {
 
 int biosTransfer() {
     const std::uint16_t biosPort = currentMapping().biosPort;
-    pc::Registers regs;
-    regs.ah = 0x03;
-    regs.dx = biosPort;
-    biosSerialService(regs);
-    if (regs.ah & 0x01) {
+    // What came before the request is not its reply: read it away, as much as the UART holds.
+    for (int turn = 0; turn < kStaleReadTurns; ++turn) {
+        pc::Registers regs;
+        regs.ah = 0x03;
+        regs.dx = biosPort;
+        biosSerialService(regs);
+        if (!(regs.ah & 0x01)) break;
         pc::Registers drop;
         drop.ah = 0x02;
         drop.dx = biosPort;

@@ -83,8 +83,8 @@ std::string simUsage() {
            "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
            "\n"
            "Переменные окружения: нет. Файлы: только ПУТЬ ссылки --pty.\n"
-           "Код выхода: 0 - остановлен по SIGINT или SIGTERM, 1 - устройство не открылось\n"
-           "или пропало, 2 - неправильные параметры.\n";
+           "Код выхода: 0 - остановлен по SIGINT, SIGTERM, SIGHUP или SIGQUIT, 1 - устройство\n"
+           "не открылось или пропало, 2 - неправильные параметры.\n";
 }
 
 }  // namespace sim

@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
     host.setWakeQuantum(0);
+    // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
+    host.endOnQuit();
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;

@@ -28,6 +28,7 @@
 #include "pc/host/InputGate.h"
 #include "pc/host/InputSink.h"
 #include "pc/host/Renderer.h"
+#include "pc/host/TerminalCharset.h"
 
 namespace pc::host {
 
@@ -72,6 +73,10 @@ public:
     static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
     void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
 
+    // SIGQUIT ends the program as SIGTERM does (the client's way), instead of killing it with a
+    // core dump, unless it was inherited as ignored.
+    void endOnQuit();
+
     bool terminalActive() const;
     // Bytes written to the terminal so far.
     std::uint64_t terminalBytes() const;
@@ -98,6 +103,8 @@ private:
     std::int64_t startNs_;
     std::unique_ptr<SignalPipe> signals_;
     std::unique_ptr<CursesScreen> screen_;
+    TerminalCharset charset_;
+    std::string fallbackNote_;  // said on standard error once the program has ended
     PcInputSink sink_;
     InputGate gate_{sink_};
     InputDecoder decoder_{gate_};

@@ -28,8 +28,10 @@ def run_client(ctx, arguments, env=None, timeout=30):
 
 def test_scan_send_watch_and_run_over_a_pty(ctx):
     with SimProcess(ctx, CONTROLLERS) as sim:
-        def client(*arguments):
-            return run_client(ctx, ["--device", sim.link] + list(arguments))
+        def client(*arguments, timeout=None):
+            if timeout is None:
+                return run_client(ctx, ["--device", sim.link] + list(arguments))
+            return run_client(ctx, ["--device", sim.link] + list(arguments), timeout=timeout)
 
         out = client("--baud", "19200", "--json", "scan", "1-4")
         rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
@@ -44,6 +46,8 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         out = client("--baud", "19200", "scan")
         text = out.stdout.decode()
         check(out.returncode == 0 and "ВЕГУР-30.2" in text and "Отвечают 2 из 16" in text, "scan table: " + text)
+        check(out.stderr == b"", "a progress line on a standard error that is no terminal: "
+              + out.stderr.decode("utf-8", "replace"))
 
         out = client("--baud", "19200", "send", "1", "test")
         text = out.stdout.decode().splitlines()
@@ -67,6 +71,12 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         check(out.returncode == 0 and lines[0].startswith(b"> 1, 30, 31, 55, 2, ") and lines[1].startswith(b"< 1, "),
               "--log writes the program's log lines: %r" % lines[:2])
 
+        fifo = ctx.path("pipe.log")
+        os.mkfifo(fifo)
+        out = client("--baud", "19200", "--log", fifo, "send", "1", "version", timeout=10)
+        check(out.returncode == 3 and "not a regular file" in out.stderr.decode() and out.stdout == b"",
+              "--log on a named pipe: exit 3 at once, nothing sent: " + out.stderr.decode())
+
         # watch until Ctrl-C; then run until Ctrl-C, which brings every controller back to no dose.
         watch = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "--json", "watch", "1,2"],
                                  cwd=ctx.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
@@ -77,16 +87,18 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         check(watch.returncode == 0, "watch ends with 0 on Ctrl-C, not %d" % watch.returncode)
         check(sorted(r["address"] for r in rows)[:2] == [1, 2], "watch printed both controllers: %s" % rows)
 
-        run = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "run", "1,2"], cwd=ctx.dir,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
-        time.sleep(4)
-        run.send_signal(signal.SIGINT)
-        stdout, stderr = run.communicate(timeout=30)
-        check(run.returncode == 0, "run ends with 0 on Ctrl-C: " + stderr.decode())
-        out = client("--baud", "19200", "--json", "scan", "1,2")
-        rows = [json.loads(line) for line in out.stdout.decode().splitlines()][:2]
-        check([r["stateText"] for r in rows] == ["Сброс (дозы нет)"] * 2,
-              "after run every controller is in Сброс (дозы нет): %s" % rows)
+        # Ctrl-C and Ctrl-\ alike: the run brings every controller back to no dose before it ends.
+        for number in (signal.SIGINT, signal.SIGQUIT):
+            run = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "run", "1,2"], cwd=ctx.dir,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
+            time.sleep(4)
+            run.send_signal(number)
+            stdout, stderr = run.communicate(timeout=30)
+            check(run.returncode == 0, "run ends with 0 on %s: %d %s" % (number.name, run.returncode, stderr.decode()))
+            out = client("--baud", "19200", "--json", "scan", "1,2")
+            rows = [json.loads(line) for line in out.stdout.decode().splitlines()][:2]
+            check([r["stateText"] for r in rows] == ["Сброс (дозы нет)"] * 2,
+                  "after run ended by %s every controller is in Сброс (дозы нет): %s" % (number.name, rows))
     check(not ctx.exists("zorvad.cfg"), "the client writes no settings file")
 
 

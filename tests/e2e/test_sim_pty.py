@@ -98,6 +98,23 @@ def test_answers_over_a_pty_and_ends_cleanly(ctx):
             sim.wait()
 
 
+def test_every_stop_signal_ends_it_the_orderly_way(ctx):
+    # Every stop signal, Ctrl-\ (SIGQUIT) too: exit 0, the link removed.
+    link = ctx.path("line")
+    for number in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+        one = subprocess.Popen([ctx.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            appeared = wait_until(lambda: os.path.islink(link), 5)
+            one.send_signal(number)
+            code = one.wait(timeout=5)
+            check(appeared and code == 0 and not os.path.lexists(link),
+                  "%s ends it with 0 and removes the link: %s" % (number.name, code))
+        finally:
+            if one.poll() is None:
+                one.kill()
+                one.wait()
+
+
 def test_a_stale_link_is_taken_over(ctx):
     # A link left by an instance that was killed outright is taken over.
     link = ctx.path("line")

@@ -115,6 +115,37 @@ TEST_F(SimulatorCommandsTest, FaultyRepliesGiveTheirResultsAndTheLineGoesOn) {
     });
 }
 
+// A controller that answers after the watchdog gave up, then its neighbour: the late reply is never
+// taken for the neighbour's. What came before a request is thrown away when it starts; a late reply
+// that comes after it (the simulator holds the neighbour's answer back until its own is out) is a
+// bad reply.
+TEST_F(SimulatorCommandsTest, ALateReplyIsNeverTakenForTheNextControllers) {
+    struct Case {
+        int nextAfterMs;  // the neighbour's exchange starts this long after the late one started
+        ExchangeResult expected;
+    };
+    // The late reply is on the wire about 526..550 ms after its request started.
+    const Case cases[] = {{0, 11}, {400, 11}, {535, 0}, {545, 0}, {600, 0}};
+    withPort([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.nextAfterMs);
+            simulator.setFault(1, sim::Fault::Late);
+            const pc::Nanoseconds started = pc::machineTime();
+            EXPECT_EQ(cmdTest(1), 10);
+            while (pc::machineTime() < started + c.nextAfterMs * pc::kMillisecond) pc::halt();
+            EXPECT_EQ(cmdTest(2), c.expected);
+            if (c.expected == 0) {
+                EXPECT_EQ(replyFrame[1], '0');
+                EXPECT_EQ(replyFrame[2], '2');
+            }
+            simulator.setFault(1, sim::Fault::None);
+            // The line is quiet again: the next one is heard.
+            EXPECT_EQ(cmdTest(2), 0);
+            while (pc::machineTime() < started + 700 * pc::kMillisecond) pc::halt();
+        }
+    });
+}
+
 TEST_F(SimulatorCommandsTest, EverySpeed) {
     for (int code : {0, 1, 2, 3}) {
         const int baud[] = {9600, 4800, 2400, 19200};

@@ -2,6 +2,13 @@
 // of both lists, digits, command letters, presses, the exchange log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -293,9 +300,11 @@ TEST_F(CommandsModeTest, EveryCommandLetterOpensItsCommand) {
 
 TEST_F(CommandsModeTest, PressesOnItemsRowsAndFrames) {
     withMouse();
-    Snapshot single, afterRow, executed, doubled;
+    Snapshot single, lastColumn, afterRow, executed, doubled;
     click(60, 8, 1, 2 * kSecond);  // item 3, not selected: selected only
     snapshot(single);
+    click(78, 9);                  // item 4 on the last column that takes presses
+    snapshot(lastColumn);
     click(30, 14);                 // a controller row while the commands have the focus
     snapshot(afterRow);
     click(60, 13, 2);              // a double press on item 8, not selected
@@ -315,6 +324,7 @@ TEST_F(CommandsModeTest, PressesOnItemsRowsAndFrames) {
     EXPECT_EQ(run(0), 40) << "a press on the menu bar";
 
     EXPECT_EQ(highlightedItem(single), 3);
+    EXPECT_EQ(highlightedItem(lastColumn), 4);
     EXPECT_EQ(single.at(5, 54, 6), "      ") << "no window";
     EXPECT_EQ(afterRow.attribute(14, 3), attr(15, 0)) << "controller 10, the list focused";
     EXPECT_EQ(highlightedItem(afterRow), 0);
@@ -364,10 +374,16 @@ TEST_F(CommandsModeTest, HelpF1AndItsMenuPress) {
 TEST_F(CommandsModeTest, F2TwiceOpensTheLogOnceAndASecondVisitEmptiesIt) {
     press(ext(kF2), 1 * kSecond);
     press(ch('n'));  // a Test to controller 1
-    press(ch(kEsc), 1 * kSecond);
+    std::string whileRunning;  // each exchange is on disk as soon as it is shown
+    then([&] {
+        const auto bytes = coretest::TempDir::read("zorvad.log");
+        whileRunning.assign(bytes.begin(), bytes.end());
+    }, 1 * kSecond);
+    press(ch(kEsc), 100 * kMillisecond);
     press(ext(kF2), 1 * kSecond);
     press(ext(kF9), 1 * kSecond);
     run(0);
+    EXPECT_NE(whileRunning.find("> 1, 30, 31, 34, 2, "), std::string::npos) << whileRunning;
     EXPECT_EQ(zorvad::exchangeLog, 0) << "closed on the way out";
     const auto first = coretest::TempDir::read("zorvad.log");
     const std::string text(first.begin(), first.end());
@@ -396,16 +412,45 @@ TEST_F(CommandsModeTest, F2TwiceOpensTheLogOnceAndASecondVisitEmptiesIt) {
     EXPECT_LT(coretest::TempDir::read("zorvad.log").size(), first.size());
 }
 
+// Whatever "zorvad.log" is when it is no regular file, F2 never waits on it: the log stays off, the
+// exchanges go on, and F10 still leaves.
 TEST_F(CommandsModeTest, LogThatCannotBeOpenedLeavesTheLogOffAndTheModeRunning) {
-    std::filesystem::create_directory("zorvad.log");
-    press(ext(kF2));
-    press(ch('n'));
-    press(ch(kEsc), 1 * kSecond);
-    press(ext(kF2));
-    press(ext(kF9));
-    EXPECT_EQ(run(0), 0);
-    EXPECT_TRUE(std::filesystem::is_directory("zorvad.log"));
-    EXPECT_EQ(zorvad::exchangeLog, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    int reader = -1;
+    const Case cases[] = {
+        {"a folder", [] { std::filesystem::create_directory("zorvad.log"); }},
+        {"a named pipe nobody reads", [] { ASSERT_EQ(::mkfifo("zorvad.log", 0600), 0); }},
+        {"a named pipe with a reader",
+         [&reader] {
+             ASSERT_EQ(::mkfifo("zorvad.log", 0600), 0);
+             reader = ::open("zorvad.log", O_RDONLY | O_NONBLOCK);
+         }},
+        {"a device", [] { std::filesystem::create_symlink("/dev/null", "zorvad.log"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("zorvad.log");
+        c.make();
+        const auto kind = std::filesystem::symlink_status("zorvad.log").type();
+        press(ext(kF2));
+        press(ch('n'));
+        press(ch(kEsc), 1 * kSecond);
+        press(ext(kF2));
+        press(ext(kF10));
+        EXPECT_EQ(run(0), 41);
+        EXPECT_EQ(std::filesystem::symlink_status("zorvad.log").type(), kind) << "left as it was";
+        EXPECT_EQ(zorvad::exchangeLog, 0);
+        if (reader >= 0) {
+            char byte;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing written into the pipe";
+            ::close(reader);
+            reader = -1;
+        }
+        std::filesystem::remove_all("zorvad.log");
+    }
 }
 
 TEST_F(CommandsModeTest, MonochromeMarksTheSelectionWithARoot) {
