@@ -47,7 +47,7 @@ TEST_F(WatchTest, ACircuitAloneChangingIsAChange) {
     ASSERT_EQ(lines.size(), 2u) << run.out;
     const Json first = parseJson(lines[0]), second = parseJson(lines[1]);
     EXPECT_EQ(second["stateText"].text, first["stateText"].text);
-    auto circuitsOf = [](const std::string& json) { return json.substr(json.find("\"circuits\"")); };
+    auto circuitsOf = [](const std::string& text) { return text.substr(text.find("\"circuits\"")); };
     EXPECT_NE(circuitsOf(lines[1]), circuitsOf(lines[0]));
     EXPECT_GE(second["elapsed"].number, 2.0);
 }
