@@ -8,7 +8,7 @@ WERROR     ?= OFF
 CMAKE_ARGS ?=
 CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
 
-.PHONY: all deps run test bench clang sanitize fuzz install package clean FORCE
+.PHONY: all deps deps-windows run test bench clang sanitize fuzz install package clean windows windows-test windows-package FORCE
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -78,4 +78,15 @@ fuzz: | deps
 	done
 
 clean:
-	rm -rf $(BUILD) build-clang build-sanitize build-fuzz
+	rm -rf $(BUILD) build-clang build-sanitize build-fuzz $(WINDOWS_BUILD)
+
+# Windows: the three programs cross-built with MinGW-w64 into build-windows/, statically linked,
+# warnings as errors; windows-test runs their tests under Wine.
+WINDOWS_BUILD ?= build-windows
+windows: | deps-windows
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DZORVAD_WERROR=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+deps-windows:
+	@./tools/install-deps.sh windows

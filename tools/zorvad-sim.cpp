@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "base/Version.h"
-#include "pc/host/SimPort.h"
+#include "pc/host/Platform.h"
+#include "pc/host/StandardStreams.h"
 #include "sim/Simulator.h"
 
 namespace {
@@ -181,14 +182,15 @@ int serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pc::host::prepareStandardStreams();
     Options options;
     if (const auto code = parseOptions(argc, argv, options)) return *code;
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        pc::host::writeText(stdout, kUsage);
         return 0;
     }
     if (options.version) {
-        std::fputs(zorvad::versionText("zorvad-sim").c_str(), stdout);
+        pc::host::writeText(stdout, zorvad::versionText("zorvad-sim"));
         return 0;
     }
     return serve(options);
