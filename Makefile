@@ -90,3 +90,8 @@ windows: | deps-windows
 
 deps-windows:
 	@./tools/install-deps.sh windows
+
+# The end-to-end part needs the Linux simulator and client for the far end and the comparison.
+windows-test: windows $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target zorvad-sim zorvad-cli
+	WINDOWS_BUILD=$(WINDOWS_BUILD) BUILD=$(BUILD) JOBS=$(JOBS) ./tools/windows-test.sh

@@ -27,6 +27,16 @@ constexpr VirtualKey kVirtualKeys[] = {
     {0x28, ExtendedKey::Down}, {0x22, ExtendedKey::PgDn}, {0x2D, ExtendedKey::Insert}, {0x2E, ExtendedKey::Delete},
 };
 
+// Keys that type a control character, for consoles whose records carry none for them (Wine's).
+struct ControlCharacterKey {
+    std::uint16_t code;
+    char32_t character;
+};
+
+constexpr ControlCharacterKey kControlCharacterKeys[] = {
+    {0x08, 0x08}, {0x09, 0x09}, {0x0D, 0x0D}, {0x1B, 0x1B},
+};
+
 constexpr std::uint16_t kVirtualTab = 0x09;
 constexpr std::uint16_t kVirtualCancel = 0x03;  // Ctrl-Break
 // The keyboard's letter and punctuation rows (Q .. /), whose scan code is the Alt key's too.
@@ -61,6 +71,9 @@ void oneKey(const ConsoleKey& key, InputSink& sink) {
         return;
     }
     char32_t c = key.character;
+    if (c == 0)
+        for (const ControlCharacterKey& k : kControlCharacterKeys)
+            if (k.code == key.virtualKey) c = k.character;
     if (altHeld(key.controlState)) {
         char latin = c < 0x80 ? static_cast<char>(c) : latinKeyOf(c);
         std::uint8_t scan = kAltScanCodes[static_cast<unsigned char>(latin) & 0x7F];

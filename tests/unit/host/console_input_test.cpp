@@ -58,6 +58,8 @@ TEST(ConsoleInput, KeyRecordsBecomeBiosKeystrokes) {
         {"Tab", {0x09, 0x0F, U'\t', 0}, {key(9, 0x0F)}},
         {"Enter", {0x0D, 0x1C, U'\r', 0}, {key(13, 0x1C)}},
         {"Esc", {0x1B, 0x01, 0x1B, 0}, {key(27, 0x01)}},
+        {"Esc with no character in the record", {0x1B, 0x01, 0, 0}, {key(27, 0x01)}},
+        {"Enter with no character in the record", {0x0D, 0x1C, 0, 0}, {key(13, 0x1C)}},
         {"Backspace", {0x08, 0x0E, 0x08, 0}, {key(8, 0x0E)}},
         {"letter", {0x41, 0x1E, U'a', 0}, {key('a', 0x1E)}},
         {"digit", {0x31, 0x02, U'1', 0}, {key('1', 0x02)}},
