@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/SpeedTable.h"
 #include "pc/HostFile.h"
 
 namespace zorvad {
@@ -21,7 +22,7 @@ struct WordField {
 
 constexpr WordField kWordFields[] = {
     {11, &Settings::port, 1},
-    {13, &Settings::speedCode, 3},
+    {13, &Settings::speedCode, kHighestSpeedCode},
     {15, &Settings::extensionsEnabled, 1},
     {17, &Settings::precheckEnabled, 1},
     {19, &Settings::extraCommandsEnabled, 1},
@@ -68,18 +69,36 @@ int decodeSettings(const std::uint8_t* data, std::size_t size, Settings& out) {
     return 0;
 }
 
-int readSettings() {
+namespace {
+
+int readFile(Settings& out) {
     // No kind of file may hold the start (a named pipe, a device): only a regular file is read.
     SettingsBytes bytes{};
     long got = pc::readRegularFile(kSettingsFileName, bytes.data(), bytes.size());
     if (got < 0) return 1;
-    return decodeSettings(bytes.data(), static_cast<std::size_t>(got), settings);
+    return decodeSettings(bytes.data(), static_cast<std::size_t>(got), out);
 }
 
-int writeSettings() {
+int writeFile() {
     // Only a regular file the user may read and write is replaced, and only by a complete new one.
     SettingsBytes bytes = encodeSettings(settings);
     return pc::replaceFile(kSettingsFileName, bytes.data(), bytes.size()) ? 0 : 1;
+}
+
+}  // namespace
+
+int readSettings() {
+    Settings read = settings;
+    const int result = readFile(read);
+    if (result == 0) useSettings(read);
+    settingsLoaded = result == 0 ? 1 : 0;
+    return result;
+}
+
+int writeSettings() {
+    const int result = writeFile();
+    if (result == 0) settingsLoaded = 1;
+    return result;
 }
 
 void resetSettingsFile() { settingsLoaded = 0; }

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 namespace pc {
 
@@ -15,5 +17,10 @@ long readRegularFile(const char* name, std::uint8_t* data, std::size_t size);
 // symbolic link names is replaced and the link stays; the old file's permissions stay. Refused
 // (false) for an existing file that is no regular file or that the user may not read and write.
 bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size);
+
+// Creates or empties `path` for writing, in binary. Only a regular file is written: a named pipe, a
+// device or a folder of that name, or a file that cannot be opened at once, gives nullptr and the
+// reason in `reason` (when given). The open itself never blocks.
+std::FILE* openRegularFileForWriting(const char* path, std::string* reason);
 
 }  // namespace pc

@@ -8,8 +8,9 @@
 
 #include "base/Version.h"
 #include "core/Entry.h"
+#include "core/Usage.h"
 #include "pc/Machine.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/HostOptions.h"
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
     pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
     switch (options.action) {
     case pc::host::HostAction::Run: break;
-    case pc::host::HostAction::Help: pc::host::writeText(stdout, pc::host::zorvadUsage()); return 0;
+    case pc::host::HostAction::Help: pc::host::writeText(stdout, zorvad::zorvadUsage()); return 0;
     case pc::host::HostAction::Version: pc::host::writeText(stdout, zorvad::versionText("zorvad")); return 0;
     case pc::host::HostAction::BadUsage:
         pc::host::writeText(stderr, "zorvad: " + options.error + "\nПодробнее: zorvad --help\n");

@@ -13,6 +13,7 @@
 #include "pc/host/InputGate.h"
 #include "pc/host/InputSink.h"
 #include "pc/host/Renderer.h"
+#include "pc/host/TerminalCharset.h"
 
 namespace pc::host {
 
@@ -83,6 +84,8 @@ private:
     std::int64_t startNs_;
     std::unique_ptr<SignalPipe> signals_;
     std::unique_ptr<CursesScreen> screen_;
+    TerminalCharset charset_;
+    std::string fallbackNote_;  // said on standard error once the program has ended
     PcInputSink sink_;
     InputGate gate_{sink_};
     InputDecoder decoder_{gate_};

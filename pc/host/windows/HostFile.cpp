@@ -3,6 +3,8 @@
 // and access rights.
 #include "pc/HostFile.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <string>
@@ -15,6 +17,21 @@ std::string fullPath(const std::string& name) {
     char path[MAX_PATH];
     DWORD n = GetFullPathNameA(name.c_str(), MAX_PATH, path, nullptr);
     return n > 0 && n < MAX_PATH ? std::string(path, n) : name;
+}
+
+// The system's reason, in English: the log's reason is for the program's own messages.
+std::string reasonOf(DWORD error) {
+    char text[256] = {};
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                             MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
+    std::string reason(text, n);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.')) reason.pop_back();
+    return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
+std::FILE* refuse(std::string* reason, const std::string& why) {
+    if (reason != nullptr) *reason = why;
+    return nullptr;
 }
 
 }  // namespace
@@ -72,6 +89,30 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
     }
     if (!ok) DeleteFileA(tempName.c_str());
     return ok;
+}
+
+std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return refuse(reason, "not a regular file");
+    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return refuse(reason, reasonOf(GetLastError()));
+    // A device name (NUL, COM1, CON) opens too, as no file.
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return refuse(reason, "not a regular file");
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return refuse(reason, "cannot be opened");
+    }
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (stream == nullptr) {
+        _close(fd);
+        return refuse(reason, "cannot be opened");
+    }
+    return stream;
 }
 
 }  // namespace pc

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <ctime>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"

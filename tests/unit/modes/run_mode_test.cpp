@@ -195,6 +195,25 @@ TEST_F(RunModeTest, InsertAgainProbesAgain) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "017777"), 2);
 }
 
+// Back from the Commands mode: a controller whose step the stay before found gets the run dose,
+// every other one the probe, as after an entry from the menu.
+TEST_F(RunModeTest, BackFromCommandsProbesTheControllersNotYetProbed) {
+    zorvad::controllerTable[1].doseStep = 500;
+    zorvad::controllerTable[4].doseStep = 1;
+    wait(60 * kSecond);
+    ext(keys::f10.scan);
+    EXPECT_EQ(run(2, 1), 41);
+    const char* const firstDose[] = {"", "100000", "017777", "017777", "100000", "017777"};
+    for (int n = 1; n <= 5; ++n) {
+        const auto sent = doses("0" + std::to_string(n));
+        ASSERT_FALSE(sent.empty()) << n;
+        EXPECT_EQ(sent[0], firstDose[n]) << n;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "017777"), n == 1 || n == 4 ? 0 : 1) << n;
+    }
+    EXPECT_EQ(zorvad::controllerTable[2].doseStep, 1000);
+    EXPECT_EQ(zorvad::controllerTable[1].doseStep, 500);
+}
+
 TEST_F(RunModeTest, EscRunsTheSequenceWithoutAMessage) {
     wait(10 * kSecond);
     key(27);
