@@ -7,9 +7,9 @@
 #include "pc/host/windows/SerialDevice.h"
 #include "pc/host/windows/SimPort.h"
 #else
-#include "pc/host/HostMachine.h"
-#include "pc/host/SerialDevice.h"
-#include "pc/host/SimPort.h"
+#include "pc/host/posix/HostMachine.h"
+#include "pc/host/posix/SerialDevice.h"
+#include "pc/host/posix/SimPort.h"
 #endif
 
 namespace pc::host {

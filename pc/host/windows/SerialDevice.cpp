@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pc/host/InputHold.h"
-#include "pc/host/LineModes.h"
+#include "pc/host/posix/LineModes.h"
 #include "pc/host/windows/HostMachine.h"
 #include "pc/host/windows/WideText.h"
 

@@ -21,7 +21,7 @@
 #include "pc/Schedule.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
-#include "pc/host/HostMachine.h"
+#include "pc/host/posix/HostMachine.h"
 
 namespace pc::host {
 namespace {

@@ -1,5 +1,5 @@
 // The host machine: one poll() for terminal input, serial devices and signals; lazy terminal.
-#include "pc/host/HostMachine.h"
+#include "pc/host/posix/HostMachine.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
-#include "pc/host/CursesScreen.h"
+#include "pc/host/posix/CursesScreen.h"
 #include "pc/host/InputHold.h"
-#include "pc/host/SignalPipe.h"
-#include "pc/host/WriteAll.h"
+#include "pc/host/posix/SignalPipe.h"
+#include "pc/host/posix/WriteAll.h"
 
 namespace pc::host {
 namespace {
