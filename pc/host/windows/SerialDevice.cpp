@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "pc/host/InputHold.h"
-#include "pc/host/posix/LineModes.h"
+#include "pc/host/LineFormat.h"
 #include "pc/host/windows/HostMachine.h"
 #include "pc/host/windows/WideText.h"
 
@@ -299,11 +299,7 @@ void SerialDevice::closePort() {
     unsent_.clear();
 }
 
-Nanoseconds SerialDevice::characterTime() const {
-    int bits = 1 + 5 + (lineControl_ & 0x03) + ((lineControl_ & kLcrParity) ? 1 : 0) +
-               ((lineControl_ & kLcrTwoStopBits) ? 2 : 1);
-    return static_cast<Nanoseconds>(bits) * kSecond / std::max(1, baud_);
-}
+Nanoseconds SerialDevice::characterTime() const { return characterTimeOf(baud_, lineControl_); }
 
 // The bytes reach the UART when they came, at least one character time apart, as the wire
 // delivers them; never before the machine time already reached.
