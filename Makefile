@@ -91,6 +91,9 @@ windows: | deps-windows
 deps-windows:
 	@./tools/install-deps.sh windows
 
+windows-package: windows
+	WINDOWS_BUILD=$(WINDOWS_BUILD) ./tools/windows-package.sh
+
 # The end-to-end part needs the Linux simulator and client for the far end and the comparison.
 windows-test: windows $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target zorvad-sim zorvad-cli
