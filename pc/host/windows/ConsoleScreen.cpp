@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pc/Video.h"
+#include "pc/host/windows/ConsoleCodePage.h"
 #include "pc/host/windows/WideText.h"
 
 namespace pc::host {
@@ -62,6 +63,8 @@ void restoreConsole() {
     if (saved.inputCodePage) SetConsoleCP(saved.inputCodePage);
     if (saved.outputCodePage) SetConsoleOutputCP(saved.outputCodePage);
     SetConsoleTitleW(saved.title.data());
+    // A crash never reaches the exit handlers: the code page standard output asked for goes too.
+    restoreConsoleCodePage();
     FlushConsoleInputBuffer(saved.input);
     if (saved.ours != INVALID_HANDLE_VALUE && saved.ours != saved.output) CloseHandle(saved.ours);
     saved.ours = INVALID_HANDLE_VALUE;

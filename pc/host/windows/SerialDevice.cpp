@@ -20,6 +20,12 @@ namespace {
 // FIFO, so a program that polls the UART instead of taking its interrupts loses none.
 constexpr Nanoseconds kHeldCharacters = 8;
 constexpr std::size_t kReadChunk = 512;
+// An adapter's driver buffer can hand over bytes faster than the line's speed; a UART cannot take
+// them in faster. What waits to reach it is held to this much of the line's time, and the rest is
+// lost as an overrun, so that a flood neither grows memory nor delays what follows it.
+constexpr Nanoseconds kStoreTime = kSecond;
+// Never less than a 16550's FIFO.
+constexpr std::size_t kLeastStore = 16;
 // A read waits for its first byte as long as it takes, and ends when the line has been quiet for
 // a millisecond after it. (Wine never ends the read that returns "as soon as a byte is there".)
 constexpr COMMTIMEOUTS kTimeouts = {1, 0, 0, 0, 0};
@@ -234,8 +240,15 @@ void SerialDevice::readDone() {
     Nanoseconds notBefore = std::max(machineTime(), lastRead_);
     lastRead_ = readAt;
     if (receiver_) {
-        for (DWORD i = 0; i < n; ++i)
-            received_.push_back({port_->readBuffer[i], arrivalOf(readAt, i, n, characterTime(), notBefore)});
+        // Nobody listening: the bytes go, as on a wire nobody listens on.
+        const std::size_t limit = storeLimit();
+        const std::size_t take = std::min<std::size_t>(n, limit - std::min(limit, received_.size()));
+        for (std::size_t i = 0; i < take; ++i)
+            received_.push_back({port_->readBuffer[i], arrivalOf(readAt, i, take, characterTime(), notBefore)});
+        if (take < n) {
+            dropped_ += n - take;
+            receiver_->overrunOnLine();
+        }
     }
     scheduleDelivery();
     if (n == 0) {
@@ -282,6 +295,18 @@ void SerialDevice::writeDone() {
     port_->writePending = false;
     ResetEvent(port_->writing.hEvent);
     startWrite();
+}
+
+void SerialDevice::discardReceived() {
+    received_.clear();
+    if (deliveryPending_) cancel(deliveryEvent_);
+    deliveryPending_ = false;
+    // What the driver still holds for us came before now too.
+    if (port_) PurgeComm(port_->handle, PURGE_RXCLEAR);
+}
+
+std::size_t SerialDevice::storeLimit() const {
+    return std::max(kLeastStore, static_cast<std::size_t>(kStoreTime / std::max<Nanoseconds>(1, characterTime())));
 }
 
 void SerialDevice::lose(const std::string& reason) {

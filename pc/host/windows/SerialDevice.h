@@ -41,10 +41,15 @@ public:
     void setModemControl(bool dtr, bool rts) override;
     std::string deviceName() const override { return name_; }
     std::string problem() const override { return problem_; }
+    void discardReceived() override;
+    std::uint64_t droppedBytes() const override { return dropped_; }
 
     // Lets go of the port for good (the program's end).
     void release();
     bool isOpen() const;
+    // Received characters waiting to reach the UART, and the most that may wait.
+    std::size_t heldBytes() const { return received_.size(); }
+    std::size_t storeLimit() const;
 
 private:
     struct Port;
@@ -85,6 +90,7 @@ private:
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
+    std::uint64_t dropped_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "pc/host/windows/ConsoleCodePage.h"
 #include "pc/host/windows/WideText.h"
 
 namespace pc::host {
@@ -15,13 +16,15 @@ namespace {
 
 UINT savedOutputCodePage = 0;
 
-void restoreCodePage() {
-    if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
-}
-
 HANDLE handleOf(std::FILE* stream) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))); }
 
+void atExit() { restoreConsoleCodePage(); }
+
 }  // namespace
+
+void restoreConsoleCodePage() {
+    if (savedOutputCodePage != 0) SetConsoleOutputCP(savedOutputCodePage);
+}
 
 void prepareStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
@@ -29,7 +32,7 @@ void prepareStandardStreams() {
     if (savedOutputCodePage == 0 && (isTerminal(stdout) || isTerminal(stderr))) {
         savedOutputCodePage = GetConsoleOutputCP();
         SetConsoleOutputCP(CP_UTF8);
-        std::atexit(restoreCodePage);
+        std::atexit(atExit);
     }
 }
 
