@@ -51,9 +51,9 @@ def link_port(name, target):
         os.symlink(target, link)
 
 
-def wine_session(ctx, args):
+def wine_session(ctx, args, width=zorvad_tmux.WIDTH, height=zorvad_tmux.HEIGHT):
     env = {"WINEPREFIX": PREFIX, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
-    return zorvad_tmux.Session(["wine", ctx.zorvad] + list(args), ctx.dir, env)
+    return zorvad_tmux.Session(["wine", ctx.zorvad] + list(args), ctx.dir, env, width=width, height=height)
 
 
 def row_of(n):
@@ -104,6 +104,17 @@ def test_ctrl_c_is_ctrl_break(ctx):
         screen = s.capture()
         check(screen.contains("Выход из программы по Ctrl-Break"), screen.dump())
     check(not ctx.exists("zorvad.cfg"), "Ctrl-Break writes no settings")
+
+
+def test_a_console_too_small_that_cannot_grow_shows_the_notice(ctx):
+    # Wine's console on a terminal cannot be made larger than the terminal.
+    link_port(PORT, None)
+    with wine_session(ctx, ["--sim"], width=60, height=20) as s:
+        s.wait_text("ZORVAD: нужен терминал не меньше 80×25, сейчас 60×20.", row=1, column=1, timeout=30)
+        # (Wine's console on a terminal never learns that the terminal grew: the way back to the
+        # screen is the unit tests' renderer.)
+        s.keys("CtrlC")
+        check(s.wait_exit(timeout=20) == 1, "Ctrl-Break ends with 1")
 
 
 # A port that cannot be used: the port-blocked screen names it and the reason on row 24.
@@ -167,6 +178,7 @@ def test_cli_scan_and_send_print_what_the_linux_client_prints(ctx):
 TESTS = [
     test_menu_poll_and_commands_modes_on_a_com_port,
     test_ctrl_c_is_ctrl_break,
+    test_a_console_too_small_that_cannot_grow_shows_the_notice,
     test_a_port_that_cannot_be_used_is_named_with_its_reason,
     test_rows_go_silent_and_come_back_with_the_adapter,
     test_cli_scan_and_send_print_what_the_linux_client_prints,

@@ -123,7 +123,9 @@ std::unique_ptr<ConsoleScreen> ConsoleScreen::open(std::string& error) {
     // A window smaller than the screen is made 80×25 where the console lets it; where it cannot,
     // the notice asks for a larger one, as on a terminal.
     screen->updateSize();
-    if (screen->rows() < kScreenRows || screen->columns() < kScreenColumns) {
+    COORD largest = GetLargestConsoleWindowSize(screen->state_->output);
+    bool fits = largest.X >= kScreenColumns && largest.Y >= kScreenRows;
+    if ((screen->rows() < kScreenRows || screen->columns() < kScreenColumns) && fits) {
         CONSOLE_SCREEN_BUFFER_INFO info{};
         HANDLE out = screen->state_->output;
         if (GetConsoleScreenBufferInfo(out, &info)) {
@@ -164,9 +166,14 @@ void* ConsoleScreen::input() const { return state_->input; }
 bool ConsoleScreen::updateSize() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!GetConsoleScreenBufferInfo(state_->output, &info)) return false;
-    bool changed = info.srWindow.Left != state_->window.Left || info.srWindow.Top != state_->window.Top ||
-                   info.srWindow.Right != state_->window.Right || info.srWindow.Bottom != state_->window.Bottom;
-    state_->window = info.srWindow;
+    // No window is larger than the console can show, whatever it says it was set to (Wine's on a
+    // terminal takes any size and still shows only the terminal's).
+    SMALL_RECT window = info.srWindow;
+    window.Right = std::min<SHORT>(window.Right, static_cast<SHORT>(window.Left + info.dwMaximumWindowSize.X - 1));
+    window.Bottom = std::min<SHORT>(window.Bottom, static_cast<SHORT>(window.Top + info.dwMaximumWindowSize.Y - 1));
+    bool changed = window.Left != state_->window.Left || window.Top != state_->window.Top ||
+                   window.Right != state_->window.Right || window.Bottom != state_->window.Bottom;
+    state_->window = window;
     return changed;
 }
 
