@@ -7,24 +7,32 @@ ARGS       ?=
 WERROR     ?= OFF
 CMAKE_ARGS ?=
 CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
+# Everything, or only the programs (no tests, no benchmarks: neither GoogleTest nor Google Benchmark).
+FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON
+PROGRAMS    = $(CONFIGURE) -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
 
-.PHONY: all deps deps-windows run test bench clang sanitize fuzz install package clean windows windows-test windows-package FORCE
+.PHONY: all deps deps-windows run test bench clang sanitize fuzz install package clean windows windows-test \
+        windows-package
 
-all: $(BUILD)/build.ninja
+# The build directory is configured again whenever the options differ from its last configuration.
+configure = mkdir -p $(BUILD); \
+	if [ ! -f $(BUILD)/build.ninja ] || ! echo '$(1)' | cmp -s - $(BUILD)/options; then \
+	  cmake -S . -B $(BUILD) $(1) && echo '$(1)' > $(BUILD)/options; \
+	fi
+
+all: | deps
+	@$(call configure,$(FULL))
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
-	@./tools/install-deps.sh
+	@./tools/install-deps.sh test
 
-# The build directory is configured again whenever the options differ from its last configuration.
-$(BUILD)/options: FORCE
-	@mkdir -p $(BUILD); echo '$(CONFIGURE)' | cmp -s - $@ || echo '$(CONFIGURE)' > $@
-
-$(BUILD)/build.ninja: $(BUILD)/options | deps
-	cmake -S . -B $(BUILD) $(CONFIGURE)
-	@touch $@
-
-run: all
+# Only what the program needs, in a build directory of the programs alone unless it already has
+# everything.
+run:
+	@./tools/install-deps.sh run
+	@if [ -f $(BUILD)/build.ninja ] && echo '$(FULL)' | cmp -s - $(BUILD)/options; then :; else $(call configure,$(PROGRAMS)); fi
+	cmake --build $(BUILD) -j $(JOBS) --target zorvad
 	$(BUILD)/zorvad --sim $(ARGS)
 
 test: all
@@ -36,6 +44,7 @@ bench: all
 	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 	python3 bench/cli_line.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
+	python3 bench/line_flood.py --cli $(BUILD)/zorvad-cli --seconds 10
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
 PREFIX     ?= /usr/local
@@ -81,7 +90,8 @@ clean:
 	rm -rf $(BUILD) build-clang build-sanitize build-fuzz $(WINDOWS_BUILD)
 
 # Windows: the three programs cross-built with MinGW-w64 into build-windows/, statically linked,
-# warnings as errors; windows-test runs their tests under Wine.
+# warnings as errors, with their tests; windows-test runs the tests under Wine, windows-package
+# makes the setup and the zip.
 WINDOWS_BUILD ?= build-windows
 windows: | deps-windows
 	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -94,7 +104,10 @@ deps-windows:
 windows-package: windows
 	WINDOWS_BUILD=$(WINDOWS_BUILD) ./tools/windows-package.sh
 
-# The end-to-end part needs the Linux simulator and client for the far end and the comparison.
-windows-test: windows $(BUILD)/build.ninja
+# The end-to-end part needs the Linux simulator and client for the far end and the comparison: a
+# build of the programs alone will do, unless $(BUILD) has everything already.
+windows-test: windows
+	@./tools/install-deps.sh run
+	@if [ -f $(BUILD)/build.ninja ] && echo '$(FULL)' | cmp -s - $(BUILD)/options; then :; else $(call configure,$(PROGRAMS)); fi
 	cmake --build $(BUILD) -j $(JOBS) --target zorvad-sim zorvad-cli
 	WINDOWS_BUILD=$(WINDOWS_BUILD) BUILD=$(BUILD) JOBS=$(JOBS) ./tools/windows-test.sh

@@ -80,7 +80,7 @@ int following(int n) { return n >= kControllers ? 1 : n + 1; }
 int preceding(int n) { return n <= 1 ? kControllers : n - 1; }
 
 void showMessage(const char* text) {
-    lineBuffer = text;
+    setLineBuffer(text);
     showStatusLine(3);
 }
 

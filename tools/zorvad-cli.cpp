@@ -8,6 +8,7 @@
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -34,8 +35,8 @@ int main(int argc, char** argv) {
     const char* device = std::getenv("ZORVAD_COM1");
     if (device == nullptr || *device == '\0') device = pc::host::kDefaultComDevices[0];
     if (auto error = zorvad::cli::parseClientOptions(argc, argv, device, options)) {
-        write(stderr, "zorvad-cli: " + *error + "\n" + zorvad::cli::clientShortUsage());
-        return zorvad::cli::kExitBadUsage;
+        write(stderr, pc::usageErrorText("zorvad-cli", *error));
+        return pc::kExitBadUsage;
     }
     if (options.help) {
         write(stdout, zorvad::cli::clientUsage());
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
     host.setWakeQuantum(0);
+    // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
+    host.endOnQuit();
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;

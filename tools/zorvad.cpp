@@ -9,6 +9,7 @@
 #include "base/Version.h"
 #include "core/Entry.h"
 #include "core/Usage.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/MouseDriver.h"
 #include "pc/Serial.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using pc::host::kSimulatorDevice;
-// Bad usage of the long options.
-constexpr int kBadUsage = 2;
 // The program could not go on for a reason of its host (not one of its own exit codes).
 constexpr int kInternalFailure = 70;
 
@@ -59,8 +58,8 @@ int main(int argc, char** argv) {
     case pc::host::HostAction::Help: pc::host::writeText(stdout, zorvad::zorvadUsage()); return 0;
     case pc::host::HostAction::Version: pc::host::writeText(stdout, zorvad::versionText("zorvad")); return 0;
     case pc::host::HostAction::BadUsage:
-        pc::host::writeText(stderr, "zorvad: " + options.error + "\nПодробнее: zorvad --help\n");
-        return kBadUsage;
+        pc::host::writeText(stderr, pc::usageErrorText("zorvad", options.error));
+        return pc::kExitBadUsage;
     }
     // The program's own switches never see a long option or its value.
     const int programArgc = static_cast<int>(options.programArguments.size());

@@ -10,7 +10,6 @@
 #include <ctime>
 
 #include "pc/Cp866.h"
-#include "pc/internal/Devices.h"
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
@@ -19,6 +18,7 @@
 #include "pc/host/LastScreen.h"
 #include "pc/host/posix/SignalPipe.h"
 #include "pc/host/posix/WriteAll.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {
@@ -128,12 +128,15 @@ void HostMachine::loseTerminal() {
     requestExit(1);
 }
 
+void HostMachine::endOnQuit() { signals_->catchAlso(SIGQUIT); }
+
 void HostMachine::handleSignals() {
     for (int signal : signals_->take()) {
         switch (signal) {
             case SIGINT: keyboard::ctrlBreak(); break;
             case SIGTERM:
-            case SIGHUP: requestExit(1); break;
+            case SIGHUP:
+            case SIGQUIT: requestExit(1); break;
             case SIGWINCH:
                 if (screen_) {
                     screen_->updateSize();

@@ -54,6 +54,10 @@ public:
     static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
     void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
 
+    // For the client, as on POSIX (where SIGQUIT then ends it the orderly way): Windows has no such
+    // signal; Ctrl-C, Ctrl-Break and a closed console end it the orderly way already.
+    void endOnQuit() {}
+
     bool terminalActive() const;
     std::uint64_t wakeUps() const { return wakeUps_; }
 

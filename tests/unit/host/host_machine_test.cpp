@@ -14,7 +14,6 @@
 #include <string>
 
 #include "Pty.h"
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
 #include "pc/Registers.h"
@@ -22,6 +21,7 @@
 #include "pc/Terminate.h"
 #include "pc/Video.h"
 #include "pc/host/posix/HostMachine.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {
@@ -257,10 +257,12 @@ TEST_F(HostMachineTest, FinishRestoresTheTerminalThenShowsTheLastScreenAndStanda
 }
 
 TEST_F(HostMachineTest, TerminationSignalsEndTheProgramWithCode1) {
-    for (int signal : {SIGTERM, SIGHUP}) {
+    // SIGQUIT only where asked for (the client); the program leaves it to the terminal's rescue.
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
         resetMachine();
         host.reset();  // one machine at a time: it owns the signal handlers
         host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+        if (signal == SIGQUIT) host->endOnQuit();
         installBackend(host.get());
         start();
         raise(signal);

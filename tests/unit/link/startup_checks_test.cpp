@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Settings.h"
+#include "base/TickCount.h"
 #include "link/Commands.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
@@ -16,6 +17,7 @@
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
+#include "tests/support/TestKeys.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {
@@ -24,7 +26,7 @@ using namespace zorvad;
 using pc::mouse::DriverConfig;
 using pc::mouse::MouseType;
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kF1 = 59;
+using namespace testkeys;
 
 void resetChecks() {
     resetSettings();
@@ -33,7 +35,7 @@ void resetChecks() {
     resetMouseState();
     resetKeyState();
     resetColourMap();
-    resetTimerHook();
+    resetTickCount();
 }
 
 class StartupChecksTest : public ::testing::Test {

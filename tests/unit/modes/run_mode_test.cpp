@@ -17,15 +17,15 @@ namespace keys = zorvad::keys;
 constexpr std::uint8_t kRow = 0x1F, kDetail = 0x2F;
 
 sim::ControllerConfig vegur(int address, int stepMl, int state = 5) {
-    auto c = controller(address, sim::Kind::Vegur30, stepMl, state);
+    auto c = controller(address, sim::Kind::Vegur30, state, stepMl);
     c.flowLpm = 60;
     return c;
 }
 
 std::vector<sim::ControllerConfig> runLine() {
-    auto slow = controller(6, sim::Kind::Plain, 10, 4);  // stopped with the rest of a dose
+    auto slow = controller(6, sim::Kind::Plain, 4);  // stopped with the rest of a dose
     slow.flowLpm = 2;
-    return {vegur(1, 500), vegur(2, 1000), vegur(3, 2000), vegur(4, 1), controller(5, sim::Kind::Plain, 10), slow};
+    return {vegur(1, 500), vegur(2, 1000), vegur(3, 2000), vegur(4, 1), controller(5, sim::Kind::Plain), slow};
 }
 
 class RunModeTest : public ::testing::Test, public PollRunRig {
