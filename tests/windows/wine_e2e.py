@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Windows programs under Wine: zorvad.exe in an 80x25 tmux pane (Wine's console on the pane's
 terminal) and zorvad-cli.exe, on a COM port that is a link in the Wine prefix's dosdevices folder to
-the pty of the Linux zorvad-sim.
+the pty of the Linux zorvad-sim; and zorvad-sim.exe on a COM port that is a pty this script speaks on.
 
     wine_e2e.py --zorvad build-windows/zorvad.exe --sim build/zorvad-sim --prefix build-windows/wine
 
@@ -11,10 +11,12 @@ stopped before a link changes and when the run ends.
 
 import argparse
 import os
+import select
 import signal
 import subprocess
 import sys
 import time
+import tty
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import zorvad_tmux  # noqa: E402
@@ -27,6 +29,7 @@ WHITE, BLUE, BLACK = 15, 1, 0
 
 PREFIX = None
 CLI = None
+SIM = None
 LINUX_CLI = None
 
 
@@ -175,6 +178,45 @@ def test_cli_scan_and_send_print_what_the_linux_client_prints(ctx):
     check(missing.returncode != 0 and "COM7" in missing.stderr.decode("utf-8", "replace"), "a missing port")
 
 
+# A status request to controller 1 and the reply the default line's plain controller gives.
+REQUEST_1 = bytes.fromhex("01 30 31 54 02 30 30 30 38 30 30 30 30 30 30 30 30 30 30 30 30 03 5C")
+REPLY_1 = bytes.fromhex("01 30 31 54 02 30 30 30 38 30 30 30 30 30 30 30 30 30 32 30 35 03 5B")
+
+
+def test_the_simulator_serves_a_com_port(ctx):
+    master, slave = os.openpty()
+    tty.setraw(master)
+    tty.setraw(slave)
+    try:
+        link_port("COM6", os.ttyname(slave))
+        sim = subprocess.Popen(["wine", SIM, "--device", "COM6"], env=wine_env(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            reply = b""
+            deadline = time.monotonic() + 30
+            # The request again until the simulator is up and answers it.
+            while reply != REPLY_1 and time.monotonic() < deadline:
+                os.write(master, REQUEST_1)
+                reply = b""
+                until = time.monotonic() + 1.0
+                while len(reply) < len(REPLY_1) and time.monotonic() < until:
+                    ready, _, _ = select.select([master], [], [], 0.1)
+                    if ready:
+                        reply += os.read(master, 64)
+            check(reply == REPLY_1, "zorvad-sim.exe on COM6 answered %s" % reply.hex(" "))
+        finally:
+            sim.send_signal(signal.SIGTERM)
+            try:
+                sim.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                sim.kill()
+                sim.wait()
+    finally:
+        link_port("COM6", None)
+        os.close(master)
+        os.close(slave)
+
+
 TESTS = [
     test_menu_poll_and_commands_modes_on_a_com_port,
     test_ctrl_c_is_ctrl_break,
@@ -182,6 +224,7 @@ TESTS = [
     test_a_port_that_cannot_be_used_is_named_with_its_reason,
     test_rows_go_silent_and_come_back_with_the_adapter,
     test_cli_scan_and_send_print_what_the_linux_client_prints,
+    test_the_simulator_serves_a_com_port,
 ]
 
 
@@ -193,6 +236,7 @@ if __name__ == "__main__":
     known, rest = parser.parse_known_args()
     PREFIX = os.path.abspath(known.prefix)
     CLI = os.path.abspath(known.cli)
+    SIM = os.path.join(os.path.dirname(CLI), "zorvad-sim.exe")
     LINUX_CLI = os.path.abspath(known.linux_cli)
     sys.argv = [sys.argv[0]] + rest
     try:
