@@ -1,7 +1,4 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
-#include <unistd.h>
-#include <csignal>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -15,9 +12,9 @@
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
-#include "pc/host/HostMachine.h"
 #include "pc/host/HostOptions.h"
-#include "pc/host/SerialDevice.h"
+#include "pc/host/Platform.h"
+#include "pc/host/StandardStreams.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 
@@ -25,16 +22,19 @@ namespace {
 
 constexpr int kInternalFailure = 70;
 
-bool write(std::FILE* stream, const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    return std::fflush(stream) == 0 && written;
-}
+bool write(std::FILE* stream, const std::string& text) { return pc::host::writeText(stream, text); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
+    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
+    pc::host::prepareStandardStreams();
+    pc::host::ignoreLostReader();
     zorvad::cli::ClientOptions options;
-    if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
+    const char* device = std::getenv("ZORVAD_COM1");
+    if (device == nullptr || *device == '\0') device = pc::host::kDefaultComDevices[0];
+    if (auto error = zorvad::cli::parseClientOptions(argc, argv, device, options)) {
         write(stderr, pc::usageErrorText("zorvad-cli", *error));
         return pc::kExitBadUsage;
     }
@@ -68,9 +68,6 @@ int main(int argc, char** argv) {
     pc::attachLine(pc::kCom1, line.get());
 
     zorvad::cli::ClientIo io;
-    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
-    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
-    std::signal(SIGPIPE, SIG_IGN);
     io.out = [](const std::string& text) {
         static bool lost = false;
         if (!write(stdout, text) && !lost) {
@@ -79,7 +76,7 @@ int main(int argc, char** argv) {
         }
     };
     io.err = [](const std::string& text) { write(stderr, text); };
-    io.progress = isatty(STDERR_FILENO) != 0;
+    io.progress = pc::host::isTerminal(stderr);
 
     int exitCode = 0;
     try {
@@ -89,7 +86,7 @@ int main(int argc, char** argv) {
             exitCode = end.exitCode;
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "zorvad-cli: %s\n", failure.what());
+        write(stderr, std::string("zorvad-cli: ") + failure.what() + "\n");
         exitCode = kInternalFailure;
     }
     pc::attachLine(pc::kCom1, nullptr);

@@ -6,7 +6,8 @@
 
 #include "base/Version.h"
 #include "pc/LongOptions.h"
-#include "pc/host/SimPort.h"
+#include "pc/host/Platform.h"
+#include "pc/host/StandardStreams.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 
@@ -80,17 +81,18 @@ int serve(const sim::SimOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pc::host::prepareStandardStreams();
     sim::SimOptions options;
     if (const auto error = sim::parseSimOptions(argc, argv, options)) {
         std::fputs(pc::usageErrorText("zorvad-sim", *error).c_str(), stderr);
         return pc::kExitBadUsage;
     }
     if (options.help) {
-        std::fputs(sim::simUsage().c_str(), stdout);
+        pc::host::writeText(stdout, sim::simUsage());
         return 0;
     }
     if (options.version) {
-        std::fputs(zorvad::versionText("zorvad-sim").c_str(), stdout);
+        pc::host::writeText(stdout, zorvad::versionText("zorvad-sim"));
         return 0;
     }
     return serve(options);

@@ -2,7 +2,7 @@
 // terminal ourselves: so every byte is counted and the ordering with our own sequences is exact.
 #define NCURSES_NOMACROS 1
 #define _XOPEN_SOURCE_EXTENDED 1
-#include "pc/host/CursesScreen.h"
+#include "pc/host/posix/CursesScreen.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,10 +23,10 @@
 #include <ncursesw/curses.h>
 
 #include "pc/Cp866.h"
-#include "pc/host/TerminalCharset.h"
-#include "pc/host/TerminalRescue.h"
-#include "pc/host/TerminalType.h"
-#include "pc/host/WriteAll.h"
+#include "pc/host/posix/TerminalCharset.h"
+#include "pc/host/posix/TerminalRescue.h"
+#include "pc/host/posix/TerminalType.h"
+#include "pc/host/posix/WriteAll.h"
 
 namespace pc::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/host/TerminalType.h"
+#include "pc/host/posix/TerminalType.h"
 
 #define NCURSES_NOMACROS 1
 #include <ncursesw/curses.h>

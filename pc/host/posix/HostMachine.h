@@ -28,7 +28,7 @@
 #include "pc/host/InputGate.h"
 #include "pc/host/InputSink.h"
 #include "pc/host/Renderer.h"
-#include "pc/host/TerminalCharset.h"
+#include "pc/host/posix/TerminalCharset.h"
 
 namespace pc::host {
 

@@ -1,5 +1,5 @@
 // Emergency restore of the terminal: fixed storage, write() and tcsetattr() only.
-#include "pc/host/TerminalRescue.h"
+#include "pc/host/posix/TerminalRescue.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <exception>
 
-#include "pc/host/WriteAll.h"
+#include "pc/host/posix/WriteAll.h"
 
 namespace pc::host::rescue {
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/host/LineModes.h"
+#include "pc/host/posix/LineModes.h"
 
 #include <termios.h>
 

@@ -1,5 +1,5 @@
 // The self-pipe: async-signal-safe handlers that leave the work to the one thread.
-#include "pc/host/SignalPipe.h"
+#include "pc/host/posix/SignalPipe.h"
 
 #include <fcntl.h>
 #include <unistd.h>

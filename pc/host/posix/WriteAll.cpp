@@ -1,4 +1,4 @@
-#include "pc/host/WriteAll.h"
+#include "pc/host/posix/WriteAll.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The host machine: one poll() for terminal input, serial devices and signals; lazy terminal.
-#include "pc/host/HostMachine.h"
+#include "pc/host/posix/HostMachine.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -13,10 +13,11 @@
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
-#include "pc/host/CursesScreen.h"
+#include "pc/host/posix/CursesScreen.h"
 #include "pc/host/InputHold.h"
-#include "pc/host/SignalPipe.h"
-#include "pc/host/WriteAll.h"
+#include "pc/host/LastScreen.h"
+#include "pc/host/posix/SignalPipe.h"
+#include "pc/host/posix/WriteAll.h"
 #include "pc/internal/Devices.h"
 
 namespace pc::host {
@@ -34,32 +35,6 @@ std::int64_t monotonicNs() {
 }
 
 void writeFully(int fd, std::string_view text) { writeAll(fd, text.data(), text.size()); }
-
-// A cleared screen in the power-on colours shows nothing worth a terminal.
-bool screenShowsSomething(const std::uint8_t* video) {
-    for (std::size_t at = 0; at < kScreenBytes; at += 2)
-        if ((video[at] != 0x00 && video[at] != 0x20) || (video[at + 1] & 0x70) != 0) return true;
-    return false;
-}
-
-// What the program left on its screen, as text for the normal screen after the alternate one
-// is gone: a DOS program's last screen stays when it ends.
-std::string screenText(const std::uint8_t* video) {
-    std::string text;
-    std::size_t keep = 0;
-    for (int row = 0; row < kScreenRows; ++row) {
-        std::string line;
-        for (int column = 0; column < kScreenColumns; ++column)
-            appendUtf8(line, kCp866Glyphs[video[static_cast<std::size_t>(row * kScreenColumns + column) * 2]]);
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line;
-        if (!line.empty()) keep = text.size();
-        text += "\r\n";
-    }
-    if (keep == 0) return {};
-    text.resize(keep);
-    return text + "\r\n";
-}
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "pc/host/TerminalCharset.h"
+#include "pc/host/posix/TerminalCharset.h"
 
 #include <langinfo.h>
 

@@ -1,5 +1,5 @@
 // The serial device: open with exclusive use, raw modes from the UART's registers, paced input.
-#include "pc/host/SerialDevice.h"
+#include "pc/host/posix/SerialDevice.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "pc/host/HostMachine.h"
+#include "pc/host/posix/HostMachine.h"
 #include "pc/host/InputHold.h"
-#include "pc/host/LineModes.h"
+#include "pc/host/posix/LineModes.h"
 
 namespace pc::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/host/SimPort.h"
+#include "pc/host/posix/SimPort.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,8 +18,8 @@
 #include <ctime>
 #include <functional>
 
-#include "pc/host/LineModes.h"
-#include "pc/host/WriteAll.h"
+#include "pc/host/posix/LineModes.h"
+#include "pc/host/posix/WriteAll.h"
 
 namespace pc::host {
 
