@@ -12,6 +12,8 @@ struct ClientIo {
     bool progress = false;                             // standard error is a terminal
     // Hooks (true) or unhooks (false) the program's own timer-tick handler on INT 1Ch.
     std::function<void(bool on)> hookTick;
+    // Set by `out` when standard output's reader has gone away (`| head`): a normal end.
+    bool outputLost = false;
 };
 
 // Exit codes beyond the send results.

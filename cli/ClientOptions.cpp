@@ -39,10 +39,11 @@ struct SubcommandName {
     Subcommand subcommand;
 };
 constexpr SubcommandName kSubcommands[] = {
-    {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run}};
+    {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run},
+    {"monitor", Subcommand::Monitor}};
 
 enum class Takes { Nothing, Value };
-enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4 };
+enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8 };
 
 struct OptionRule {
     const char* name;
@@ -58,13 +59,21 @@ constexpr OptionRule kOptions[] = {
     {"--dose", Takes::Value, OnlySend | OnlyRun}, {"--params", Takes::Value, OnlySend},
     {"--precheck", Takes::Nothing, OnlySend},     {"--interval-ticks", Takes::Value, OnlyWatch},
     {"--count", Takes::Value, OnlyWatch},         {"--cycles", Takes::Value, OnlyRun},
+    {"--trace", Takes::Value, Any},               {"--pcap", Takes::Value, Any},
+    {"--stats", Takes::Nothing, OnlyMonitor | OnlyWatch | OnlyRun},
+    {"--no-precheck", Takes::Nothing, OnlySend},  {"--polls", Takes::Value, OnlyWatch},
+    {"--duration", Takes::Value, OnlyWatch | OnlyMonitor},
+    {"--reply-window", Takes::Value, OnlyMonitor},
 };
+
+constexpr long kLongestReplyWindowMs = 1000;
 
 unsigned onlyOf(Subcommand subcommand) {
     switch (subcommand) {
         case Subcommand::Send: return OnlySend;
         case Subcommand::Watch: return OnlyWatch;
         case Subcommand::Run: return OnlyRun;
+        case Subcommand::Monitor: return OnlyMonitor;
         default: return 0;
     }
 }
@@ -224,7 +233,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         given.emplace_back(rule, value);
     }
 
-    if (positional.empty()) return "не указана команда: scan, send, watch или run";
+    if (positional.empty()) return "не указана команда: scan, send, watch, run или monitor";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
@@ -259,6 +268,26 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
             options.paramsGiven = true;
         } else if (name == "--precheck") {
             options.precheck = true;
+        } else if (name == "--no-precheck") {
+            options.precheck = false;
+        } else if (name == "--trace") {
+            options.traceFile = value;
+        } else if (name == "--pcap") {
+            options.pcapFile = value;
+        } else if (name == "--stats") {
+            options.stats = true;
+        } else if (name == "--polls") {
+            const auto n = parseCount(value, 1);
+            if (!n) return "неправильное число проходов «" + value + "»";
+            options.polls = *n;
+        } else if (name == "--duration") {
+            const auto n = parseCount(value, 1);
+            if (!n) return "неправильная длительность «" + value + "»: нужно число секунд";
+            options.durationSeconds = *n;
+        } else if (name == "--reply-window") {
+            const auto n = parseCount(value, 1);
+            if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
+            options.replyWindowMs = static_cast<int>(*n);
         } else if (name == "--interval-ticks") {
             const auto n = parseCount(value, 0);
             if (!n) return "неправильное число тиков «" + value + "»";
@@ -288,6 +317,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     for (std::size_t k = 1; k < positional.size(); ++k)
         if (auto error = parseAddressList(positional[k], options.addresses)) return error;
+    options.addressesGiven = !options.addresses.empty();
     if (options.addresses.empty())
         for (int a = 1; a <= kControllers; ++a) options.addresses.push_back(a);
     return std::nullopt;
@@ -295,9 +325,11 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
 
 std::string clientShortUsage() {
     return "Использование: zorvad-cli [ПАРАМЕТРЫ] scan [АДРЕСА]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] send АДРЕС КОМАНДА [--dose Л] [--params XXXX] [--precheck]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] run [АДРЕСА] [--cycles N] [--dose Л]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] send АДРЕС КОМАНДА [--dose Л] [--params XXXX] [--precheck|--no-precheck]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N] [--polls N] [--duration С]\n"
+           "                  [--stats]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] run [АДРЕСА] [--cycles N] [--dose Л] [--stats]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] monitor [АДРЕСА] [--duration С] [--reply-window МС] [--stats]\n"
            "Подробнее: zorvad-cli --help\n";
 }
 
@@ -318,12 +350,23 @@ std::string clientUsage() {
            "                          число без точки - миллилитры (по умолчанию 100.)\n"
            "      --params XXXX       параметры ТРК для setup (по умолчанию 0000)\n"
            "      --precheck          сначала опрос состояния (Тест), как с предварительным опросом\n"
+           "      --no-precheck       без опроса состояния; без обоих - как в режиме \"Команды\"\n"
+           "                          по настройкам zorvad.cfg (без файла - с опросом)\n"
            "  watch [АДРЕСА]          непрерывный опрос режима \"Опрос\": строка при каждом изменении\n"
            "      --interval-ticks N  не чаще одного обмена в N тиков (по умолчанию 0)\n"
            "      --count N           закончить после N строк\n"
+           "      --polls N           закончить после N проходов по адресам\n"
+           "      --duration С        закончить через С секунд\n"
+           "      --stats             в конце статистика обменов по адресам\n"
            "  run [АДРЕСА]            автоматический прогон: циклы, ошибки и итоговая таблица\n"
            "      --cycles N          закончить, когда каждый отвечающий КУ прошёл N циклов\n"
            "      --dose Л            доза цикла (по умолчанию 100.)\n"
+           "      --stats             в конце статистика обменов по адресам\n"
+           "  monitor [АДРЕСА]        только слушать линию, ничего не передавая: обмены, запросы без\n"
+           "                          ответа, плохие кадры и шум, с отметкой времени\n"
+           "      --duration С        закончить через С секунд\n"
+           "      --reply-window МС   ответ начинается не позже МС мс после запроса (по умолчанию 150)\n"
+           "      --stats             в конце статистика: запросы, ответы, плохие кадры, задержки\n"
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"
@@ -336,6 +379,8 @@ std::string clientUsage() {
            "  --json                  по объекту JSON в строке\n"
            "  --log ФАЙЛ              протокол обмена в формате zorvad.log\n"
            "  --fast                  обмен кончается с 23-м байтом ответа, не на следующем тике\n"
+           "  --trace ФАЙЛ            строка JSON на каждый обмен, с отметками времени запроса и ответа\n"
+           "  --pcap ФАЙЛ             кадры в файл pcap для Wireshark (разборщик zorvad.lua)\n"
            "  --help, --version       этот текст; версия программы\n"
            "\n"
            "Переменные окружения:\n"
@@ -345,9 +390,10 @@ std::string clientUsage() {
            "                          (только чтение)\n"
            "\n"
            "Код выхода: 0 - успешно; send: код результата (1..9 - код состояния КУ, 10 - нет связи,\n"
-           "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); 2 - неправильные\n"
-           "параметры; 3 - устройство или файл протокола не открылись; 130 - прервано Ctrl-C\n"
-           "(scan, send).\n";
+           "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); scan: 10 - какой-то\n"
+           "адрес без связи, 11 - все ответили, но кто-то неправильно; 2 - неправильные параметры;\n"
+           "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся;\n"
+           "130 - прервано Ctrl-C (scan, send). Читатель вывода ушёл (| head) - обычный конец, 0.\n";
 }
 
 }  // namespace zorvad::cli

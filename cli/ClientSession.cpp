@@ -41,7 +41,11 @@ int ClientSession::open() {
     settings.port = kClientPort;
     if (options_.speedCode) settings.speedCode = *options_.speedCode;
     if (options_.price) settings.price = *options_.price;
-    settings.precheckEnabled = options_.precheck ? 1 : 0;
+    // The pre-check as the Commands mode has it from the settings file (or the program's
+    // defaults), unless the command line says otherwise for this one command; without it, also
+    // under full conformance to version 1.72, which otherwise forces it.
+    if (options_.precheck) settings.precheckEnabled = *options_.precheck ? 1 : 0;
+    if (options_.precheck == false) settings.extensionsEnabled = 1;
     initControllerTable();
     seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
 

@@ -9,11 +9,19 @@
 
 namespace zorvad::cli {
 
+namespace {
+// Every address answered well; one or more gave no link; all answered, but one or more badly.
+constexpr int kExitNoLink = 10;
+constexpr int kExitBadReply = 11;
+}  // namespace
+
 int scanCommand(const ClientOptions& options, ClientIo& io) {
     if (!options.json) io.out(rowHeader());
     const int total = static_cast<int>(options.addresses.size());
     int polled = 0;
-    int answered = 0;
+    int answered = 0;  // the rows that show a link
+    bool noLink = false;
+    bool badReply = false;
     for (int address : options.addresses) {
         if (ClientSession::stopRequests() > 0) break;
         if (io.progress)
@@ -21,8 +29,10 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
                    std::to_string(total) + ")   ");
         const int result = pollController(address, 1);
         ++polled;
-        if (result == 0) ++answered;
         const ControllerRow row = controllerRow(address, result);
+        if (row.linked()) ++answered;
+        noLink = noLink || !row.linked();
+        badReply = badReply || (row.linked() && result != 0);
         // The progress line goes before the row, which may share the terminal.
         if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
         if (options.json) {
@@ -46,7 +56,8 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
         io.out("Отвечают " + std::to_string(answered) + " из " + std::to_string(polled) +
                (interrupted ? " (прервано)" : "") + "\n");
     }
-    return interrupted ? kExitInterrupted : 0;
+    if (interrupted) return kExitInterrupted;
+    return noLink ? kExitNoLink : badReply ? kExitBadReply : 0;
 }
 
 }  // namespace zorvad::cli

@@ -69,10 +69,9 @@ int main(int argc, char** argv) {
     // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
     // controller back to no dose instead of dying of SIGPIPE with them dispensing.
     std::signal(SIGPIPE, SIG_IGN);
-    io.out = [](const std::string& text) {
-        static bool lost = false;
-        if (!write(stdout, text) && !lost) {
-            lost = true;
+    io.out = [&io](const std::string& text) {
+        if (!write(stdout, text) && !io.outputLost) {
+            io.outputLost = true;
             pc::requestExit(0);
         }
     };

@@ -9,6 +9,7 @@
 #include "base/Version.h"
 #include "pc/host/SimPort.h"
 #include "sim/Simulator.h"
+#include "sim/Tap.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ constexpr std::int64_t kIdleWakeNs = 250'000'000;
 
 constexpr const char* kUsage =
     "Использование: zorvad-sim [--pty ПУТЬ | --device УСТРОЙСТВО] [--baud 2400|4800|9600|19200] [-v]\n"
+    "                          [--tap ПУТЬ]\n"
     "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
     "\n"
     "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
@@ -30,6 +32,8 @@ constexpr const char* kUsage =
     "                    работать на настоящем последовательном устройстве\n"
     "                    (без обоих параметров pty создаётся, его путь выводится)\n"
     "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n"
+    "  --tap ПУТЬ        ещё один pty (ПУТЬ - ссылка на него), куда идёт каждый байт линии\n"
+    "                    в обе стороны, по порядку и в то время, когда он прошёл\n"
     "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
     "                    на стандартный вывод ошибок\n"
     "  --controller ОПИСАНИЕ\n"
@@ -44,13 +48,14 @@ constexpr const char* kUsage =
     "  step=МЛ  flow=Л/МИН  version=Ц.Ц  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
     "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
     "\n"
-    "Переменные окружения: нет. Файлы: только ПУТЬ ссылки --pty.\n"
+    "Переменные окружения: нет. Файлы: только ПУТИ ссылок --pty и --tap.\n"
     "Код выхода: 0 - остановлен по SIGINT или SIGTERM, 1 - устройство не открылось\n"
     "или пропало, 2 - неправильные параметры.\n";
 
 struct Options {
     std::string pty;
     std::string device;
+    std::string tap;
     int baud = 9600;
     bool verbose = false;
     bool help = false;
@@ -74,7 +79,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             name = arg.substr(0, arg.find('='));
             value = std::string(arg.substr(arg.find('=') + 1));
         }
-        const bool takesValue = name == "--pty" || name == "--device" || name == "--baud" || name == "--controller";
+        const bool takesValue = name == "--pty" || name == "--device" || name == "--baud" || name == "--controller" || name == "--tap";
         if (takesValue && !value) {
             if (i + 1 >= argc) return badOptions(std::string(name) + " needs a value");
             value = argv[++i];
@@ -91,6 +96,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
         } else if (name == "--pty") {
             if (value->empty()) return badOptions("--pty needs a path");
             options.pty = *value;
+        } else if (name == "--tap") {
+            if (value->empty()) return badOptions("--tap needs a path");
+            options.tap = *value;
         } else if (name == "--device") {
             if (value->empty()) return badOptions("--device needs a device");
             options.device = *value;
@@ -141,6 +149,18 @@ int serve(const Options& options) {
         return kFailure;
     }
 
+    std::unique_ptr<pc::host::SimPort> tapPort;
+    if (!options.tap.empty()) {
+        tapPort = pc::host::SimPort::createPty(options.tap, options.baud, error);
+        if (!tapPort) {
+            std::fprintf(stderr, "zorvad-sim: --tap %s: %s\n", options.tap.c_str(), error.c_str());
+            return kFailure;
+        }
+    }
+    sim::Tap tap([&tapPort](const std::vector<std::uint8_t>& bytes) {
+        if (tapPort) tapPort->offer(bytes);
+    });
+
     sim::Simulator simulator(options.controllers.empty() ? sim::defaultLine() : options.controllers, options.baud);
     const std::int64_t start = pc::host::steadyNow();
     if (options.verbose)
@@ -163,12 +183,14 @@ int serve(const Options& options) {
         output.clear();
         for (const auto& timed : simulator.takeOutput(now)) output.push_back(timed.byte);
         if (!output.empty()) port->write(output);  // a reply nobody takes is lost, as on a wire
+        tap.passed(output);
 
         const std::optional<sim::Nanoseconds> due = simulator.nextOutputTime();
         const std::int64_t deadline = due ? *due : now + kIdleWakeNs;
         input.clear();
         const pc::host::SimPort::Wait result = port->wait(deadline, input);
         const std::int64_t arrived = pc::host::steadyNow();
+        tap.passed(input);
         for (std::uint8_t b : input) simulator.receive(b, arrived);
         if (result == pc::host::SimPort::Wait::Stop) return 0;
         if (result == pc::host::SimPort::Wait::Failed) {
