@@ -54,7 +54,7 @@ def main():
 
         out = client("--baud", "19200", "--json", "scan", "1-4")
         rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
-        results.check("scan exits 0", out.returncode == 0, out.stderr.decode())
+        results.check("scan exits 10: address 3 gave no link", out.returncode == 10, out.stderr.decode())
         results.check("scan gives 4 rows and a summary", len(rows) == 5 and rows[-1]["type"] == "scanSummary", str(rows))
         if len(rows) == 5:
             results.check("ВЕГУР-30.2 on 1", rows[0]["model"] == "ВЕГУР-30.2" and rows[0]["params"] == "52C2"
@@ -65,7 +65,7 @@ def main():
 
         out = client("--baud", "19200", "scan")
         text = out.stdout.decode()
-        results.check("scan table", out.returncode == 0 and "ВЕГУР-30.2" in text and "Отвечают 2 из 16" in text, text)
+        results.check("scan table", out.returncode == 10 and "ВЕГУР-30.2" in text and "Отвечают 3 из 16" in text, text)
 
         out = client("--baud", "19200", "send", "1", "test")
         text = out.stdout.decode().splitlines()
