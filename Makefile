@@ -28,6 +28,7 @@ run: all
 	$(BUILD)/zorvad --sim $(ARGS)
 
 test: all
+	@./tools/install-deps.sh test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
@@ -54,6 +55,7 @@ clang: | deps
 
 # The whole suite under the address and undefined-behaviour sanitizers.
 sanitize: | deps
+	@./tools/install-deps.sh test
 	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)

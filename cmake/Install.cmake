@@ -8,6 +8,8 @@ foreach(program ${ZORVAD_PROGRAMS})
 endforeach()
 file(GLOB zorvad_docs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${zorvad_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Wireshark dissector for the client's --pcap files.
+install(FILES ${CMAKE_SOURCE_DIR}/share/zorvad/zorvad.lua DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvad)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvad)

@@ -23,6 +23,7 @@ check_tree() {  # root prefix
       grep -q "^\.SH \"\?$section\"\?$" "$root$prefix/share/man/man1/$p.1" || fail "man page of $p has no $section"
     done
   done
+  [ -f "$root$prefix/share/zorvad/zorvad.lua" ] || fail "$prefix/share/zorvad/zorvad.lua missing"
   for doc in README.md benchmarks.md simulator.md; do
     [ -f "$root$prefix/share/doc/zorvad/$doc" ] || fail "$prefix/share/doc/zorvad/$doc missing"
   done
