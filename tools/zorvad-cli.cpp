@@ -11,7 +11,6 @@
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
-#include "core/TimerHook.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -77,7 +76,6 @@ int main(int argc, char** argv) {
     };
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = isatty(STDERR_FILENO) != 0;
-    io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
 
     int exitCode = 0;
     try {
