@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Pty.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/SerialDevice.h"
 #include "pc/host/SimPort.h"
