@@ -166,7 +166,7 @@ TEST_F(ScanTest, ExitCodeSaysWhetherEveryAddressAnsweredWell) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), c.summary) << run.out;
         int shownLinked = 0;
-        for (const std::string& line : lines) shownLinked += contains(line, " есть ") ? 1 : 0;
+        for (const std::string& row : lines) shownLinked += contains(row, " есть ") ? 1 : 0;
         EXPECT_EQ(lines.back().rfind("Отвечают " + std::to_string(shownLinked) + " из", 0), 0u) << run.out;
     }
 }

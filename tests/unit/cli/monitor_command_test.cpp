@@ -86,7 +86,7 @@ TEST_F(MonitorTest, JsonEventsOfALiveLineAndNotAByteSent) {
     const std::vector<std::string> lines = run.lines();
     ASSERT_EQ(lines.size(), 6u) << run.out;
     std::vector<Json> e;
-    for (const std::string& line : lines) e.push_back(parseJson(line));
+    for (const std::string& text : lines) e.push_back(parseJson(text));
 
     EXPECT_EQ(e[0]["type"].text, "exchange");
     EXPECT_EQ(e[0]["address"].type, Json::Type::Number);
@@ -182,14 +182,14 @@ TEST_F(MonitorTest, TraceHasEveryExchangeWithBothTimes) {
     EXPECT_EQ(run.exitCode, 0);
     const std::vector<unsigned char> bytes = coretest::TempDir::read("line.trace");
     std::vector<Json> trace;
-    std::string line;
+    std::string text;
     for (unsigned char c : bytes) {
         if (c != '\n') {
-            line += static_cast<char>(c);
+            text += static_cast<char>(c);
             continue;
         }
-        trace.push_back(parseJson(line));
-        line.clear();
+        trace.push_back(parseJson(text));
+        text.clear();
     }
     ASSERT_EQ(trace.size(), 4u);  // three exchanges and the unanswered request
     EXPECT_EQ(trace[2]["type"].text, "unanswered");
@@ -280,7 +280,7 @@ TEST_F(MonitorTest, AFloodOfRandomBytesIsCountedNotHeld) {
     const Json stats = parseJson(run.lines().back());
     EXPECT_GT(stats["noiseBytes"].number, 10000);
     // Noise comes in runs of a bounded size, however long the flood.
-    for (const std::string& line : run.lines()) EXPECT_LT(line.size(), 1500u);
+    for (const std::string& text : run.lines()) EXPECT_LT(text.size(), 1500u);
 }
 
 }  // namespace
