@@ -14,7 +14,7 @@ Diagnostics::Diagnostics(const ClientOptions& options, ClientIo& io)
 Diagnostics::~Diagnostics() { close(); }
 
 int Diagnostics::open() {
-    auto refuse = [this](const char* what, const OutputFile& file) {
+    auto refuse = [this](const char* what, const RecordFile& file) {
         io_.err("zorvad-cli: " + std::string(what) + " " + file.path() + " не открывается: " + file.error() + "\n");
         return kExitCannotOpen;
     };
@@ -83,11 +83,12 @@ void Diagnostics::finish() {
     pairer_.finish(now, events_);
     emit(events_);
     finished_ = true;
+    if (inner_ != nullptr) stats_.setDroppedBytes(static_cast<long long>(inner_->droppedBytes()));
     if (options_.stats) io_.out(options_.json ? stats_.json() : stats_.table());
 }
 
 std::string Diagnostics::writeFailure() const {
-    for (const OutputFile* file : {&traceFile_, &pcapFile_})
+    for (const RecordFile* file : {&traceFile_, &pcapFile_})
         if (file->failed()) return "файл " + file->path() + " не пишется: " + file->error();
     return {};
 }

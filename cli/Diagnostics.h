@@ -13,7 +13,7 @@
 #include "cli/LineRecorder.h"
 #include "cli/MonitorFrames.h"
 #include "cli/MonitorPairing.h"
-#include "cli/OutputFile.h"
+#include "cli/RecordFile.h"
 #include "cli/Pcap.h"
 #include "cli/Stats.h"
 #include "cli/Trace.h"
@@ -54,7 +54,7 @@ private:
     ClientIo& io_;
     EventClock clock_;
     Stats stats_;
-    OutputFile traceFile_, pcapFile_;
+    RecordFile traceFile_, pcapFile_;
     std::unique_ptr<Trace> trace_;
     std::unique_ptr<Pcap> pcap_;
     std::vector<EventSink*> sinks_;

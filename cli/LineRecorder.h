@@ -24,7 +24,12 @@ public:
     void setModemControl(bool dtr, bool rts) override { inner_.setModemControl(dtr, rts); }
     std::string deviceName() const override { return inner_.deviceName(); }
     std::string problem() const override { return inner_.problem(); }
+    void discardReceived() override { inner_.discardReceived(); }
+    std::uint64_t droppedBytes() const override { return inner_.droppedBytes(); }
     void receiveFromLine(std::uint8_t byte, bool framingError) override;
+    void overrunOnLine() override {
+        if (receiver_ != nullptr) receiver_->overrunOnLine();
+    }
 
     long long transmitted() const { return transmitted_; }
 

@@ -7,7 +7,7 @@
 
 #include "cli/EventClock.h"
 #include "cli/MonitorEvent.h"
-#include "cli/OutputFile.h"
+#include "cli/RecordFile.h"
 
 namespace zorvad::cli {
 
@@ -15,7 +15,7 @@ inline constexpr unsigned kPcapLinkType = 147;
 
 class Pcap : public EventSink {
 public:
-    Pcap(OutputFile& file, const EventClock& clock) : file_(file), clock_(clock) {}
+    Pcap(RecordFile& file, const EventClock& clock) : file_(file), clock_(clock) {}
     // The file's header; false when it cannot be written.
     bool start();
     void event(const MonitorEvent& event) override;
@@ -23,7 +23,7 @@ public:
 
 private:
     void packet(char direction, const std::vector<std::uint8_t>& bytes, pc::Nanoseconds at);
-    OutputFile& file_;
+    RecordFile& file_;
     const EventClock& clock_;
 };
 

@@ -4,17 +4,17 @@
 
 #include "cli/EventClock.h"
 #include "cli/MonitorEvent.h"
-#include "cli/OutputFile.h"
+#include "cli/RecordFile.h"
 
 namespace zorvad::cli {
 
 class Trace : public EventSink {
 public:
-    Trace(OutputFile& file, const EventClock& clock) : file_(file), clock_(clock) {}
+    Trace(RecordFile& file, const EventClock& clock) : file_(file), clock_(clock) {}
     void event(const MonitorEvent& event) override;
 
 private:
-    OutputFile& file_;
+    RecordFile& file_;
     const EventClock& clock_;
 };
 

@@ -174,6 +174,7 @@ TEST_F(MonitorTest, StatisticsOfEachAddressSeen) {
     const Json& four = stats["addresses"].items[2];
     EXPECT_EQ(four["badFrames"]["check"].number, 1);
     EXPECT_EQ(stats["noiseBytes"].number, 3);
+    EXPECT_EQ(stats["droppedBytes"].number, 0);  // what the line says it dropped
 }
 
 TEST_F(MonitorTest, TraceHasEveryExchangeWithBothTimes) {

@@ -2,17 +2,18 @@
 // regular files only, written a whole record at a time.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace zorvad::cli {
 
-class OutputFile {
+class RecordFile {
 public:
-    OutputFile() = default;
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    RecordFile() = default;
+    ~RecordFile();
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
 
     // Creates or empties `path`. A FIFO, a device or anything else that is not a regular file is
     // refused at once, never waited for. False with the reason in error().
@@ -26,7 +27,7 @@ public:
     void close();
 
 private:
-    int fd_ = -1;
+    std::FILE* file_ = nullptr;
     long long size_ = 0;
     bool failed_ = false;
     std::string path_;
