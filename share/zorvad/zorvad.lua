@@ -27,7 +27,7 @@ local badShape = ProtoExpert.new("zorvad.framing.bad", "02h or 03h not in place"
 zorvad.experts = { badCheck, badShape }
 
 local frameSize = 23
--- Commands whose reply byte 18 carries data, not a status.
+-- Commands whose reply carries data in bytes 17..20, not a status and a state.
 local statusIsData = { U = true, ["8"] = true }
 local commandNames = {
     ["4"] = "Test", ["1"] = "Dose", ["5"] = "Start", ["6"] = "Stop", ["7"] = "Reset", ["9"] = "Full tank",
@@ -57,8 +57,8 @@ function zorvad.dissector(buffer, pinfo, tree)
     subtree:add(f.number1, frame(5, 6), digits(frame(5, 6)))
     subtree:add(f.number2, frame(11, 6), digits(frame(11, 6)))
     subtree:add(f.params, frame(17, 4), frame(17, 4):string())
-    if direction == "reply" then
-        if not statusIsData[command] then subtree:add(f.status, frame(18, 1), frame(18, 1):string()) end
+    if direction == "reply" and not statusIsData[command] then
+        subtree:add(f.status, frame(18, 1), frame(18, 1):string())
         subtree:add(f.state, frame(20, 1), frame(20, 1):string())
     end
     if frame(4, 1):uint() ~= 0x02 or frame(21, 1):uint() ~= 0x03 then subtree:add_proto_expert_info(badShape) end

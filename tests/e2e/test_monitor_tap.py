@@ -140,7 +140,8 @@ def test_tshark_reads_the_monitors_pcap_with_the_dissector(ctx):
     bad = [r for r in rows if r[0] == "reply" and r[1] == "4"]
     check(bad and all(r[8] == "bad" and r[9].startswith("Wrong check byte") for r in bad), "the bad check byte: %s" % bad)
     params = [r for r in rows if r[0] == "reply" and r[1] == "1" and r[2] == "8"]
-    check(params and params[0][7] == "52C2" and params[0][3] == "", "the parameters reply: %s" % params)
+    check(params and params[0][7] == "52C2" and params[0][3] == "" and params[0][4] == "",
+          "the parameters reply, no status or state in it: %s" % params)
 
 
 def test_a_reader_that_goes_away_is_a_normal_end(ctx):
