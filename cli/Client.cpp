@@ -39,6 +39,7 @@ int runClient(const ClientOptions& options, ClientIo& io) {
     if (const int failed = session.open(); failed != 0) return failed;
     int code = runSubcommand(options, io, diagnostics);
     diagnostics.finish();
+    diagnostics.printStats();
     if (const std::string failure = diagnostics.writeFailure(); !failure.empty() && code == 0) {
         io.err("zorvad-cli: " + failure + "\n");
         code = kExitCannotOpen;

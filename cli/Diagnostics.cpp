@@ -34,8 +34,8 @@ int Diagnostics::open() {
     if (inner_ != nullptr) {
         // The monitor hears a line it does not drive: which way a byte went is for the pairing to tell.
         const bool heard = options_.subcommand == Subcommand::Monitor;
-        recorder_ = std::make_unique<LineRecorder>(*inner_, [this, heard](std::uint8_t b, Direction d) {
-            byte(b, heard && d == Direction::Reply ? Direction::Unknown : d);
+        recorder_ = std::make_unique<LineRecorder>(*inner_, [this, heard](std::uint8_t b, Direction d, pc::Nanoseconds at) {
+            byte(b, heard && d == Direction::Reply ? Direction::Unknown : d, at);
         });
         pc::attachLine(pc::kCom1, recorder_.get());
     }
@@ -48,10 +48,10 @@ void Diagnostics::close() {
     pcapFile_.close();
 }
 
-void Diagnostics::byte(std::uint8_t b, Direction direction) {
+void Diagnostics::byte(std::uint8_t b, Direction direction, pc::Nanoseconds at) {
     if (finished_) return;
     pieces_.clear();
-    (direction == Direction::Reply ? replies_ : requests_).push({b, pc::machineTime()}, pieces_);
+    (direction == Direction::Reply ? replies_ : requests_).push({b, at}, pieces_);
     deliver(pieces_, direction);
 }
 
@@ -84,6 +84,9 @@ void Diagnostics::finish() {
     emit(events_);
     finished_ = true;
     if (inner_ != nullptr) stats_.setDroppedBytes(static_cast<long long>(inner_->droppedBytes()));
+}
+
+void Diagnostics::printStats() {
     if (options_.stats) io_.out(options_.json ? stats_.json() : stats_.table());
 }
 

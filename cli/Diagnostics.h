@@ -33,12 +33,14 @@ public:
     // Takes the recorder off the line again; safe to call twice.
     void close();
 
-    // A byte on the line at machine time now; Direction::Unknown when nothing says which way it went.
-    void byte(std::uint8_t byte, Direction direction);
+    // A byte on the line at machine time `at`; Direction::Unknown when nothing says which way it went.
+    void byte(std::uint8_t byte, Direction direction, pc::Nanoseconds at);
     // The clock has moved on: time-outs and pauses end what they end.
     void advance();
-    // The end: whatever is held ends as it is; the statistics are printed when asked for.
+    // The end: whatever is held ends as it is.
     void finish();
+    // The statistics, when asked for; after finish().
+    void printStats();
 
     void addSink(EventSink* sink) { sinks_.push_back(sink); }
     // A trace or pcap file could not be written (a full disk): what to say, empty while all is well.

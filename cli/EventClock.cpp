@@ -1,14 +1,22 @@
 #include "cli/EventClock.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
 namespace zorvad::cli {
 
+EventClock::EventClock()
+    : start_(pc::machineTime()),
+      startMicroseconds_(std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count()) {}
+
 void EventClock::epochAt(pc::Nanoseconds t, long long& seconds, long& microseconds) const {
     const pc::Nanoseconds since = t - start_ < 0 ? 0 : t - start_;
-    seconds = startSeconds_ + since / pc::kSecond;
-    microseconds = static_cast<long>(since % pc::kSecond / 1000);
+    const std::int64_t at = startMicroseconds_ + since / 1000;
+    seconds = at / 1'000'000;
+    microseconds = static_cast<long>(at % 1'000'000);
 }
 
 std::string EventClock::wallTimeAt(pc::Nanoseconds t) const {

@@ -1,6 +1,7 @@
 // The host clock of the monitor's events: milliseconds since the start, and the wall time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pc/Clock.h"
@@ -9,7 +10,7 @@ namespace zorvad::cli {
 
 class EventClock {
 public:
-    EventClock() : start_(pc::machineTime()), startSeconds_(pc::calendarSeconds()) {}
+    EventClock();
     double millisecondsAt(pc::Nanoseconds t) const { return static_cast<double>(t - start_) / 1e6; }
     // UTC, ISO 8601 with milliseconds.
     std::string wallTimeAt(pc::Nanoseconds t) const;
@@ -18,7 +19,9 @@ public:
 
 private:
     pc::Nanoseconds start_;
-    std::int64_t startSeconds_;
+    // The wall time at the start, to the microsecond: the calendar's seconds alone would put every
+    // stamp up to a second off.
+    std::int64_t startMicroseconds_;
 };
 
 }  // namespace zorvad::cli

@@ -14,12 +14,12 @@ void LineRecorder::detach() {
 
 void LineRecorder::transmit(std::uint8_t byte) {
     ++transmitted_;
-    listener_(byte, Direction::Request);
+    listener_(byte, Direction::Request, pc::machineTime());
     inner_.transmit(byte);
 }
 
 void LineRecorder::receiveFromLine(std::uint8_t byte, bool framingError) {
-    listener_(byte, Direction::Reply);
+    listener_(byte, Direction::Reply, inner_.arrivalOfDelivered());
     if (receiver_ != nullptr) receiver_->receiveFromLine(byte, framingError);
 }
 

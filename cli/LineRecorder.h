@@ -6,14 +6,16 @@
 #include <functional>
 
 #include "cli/MonitorEvent.h"
+#include "pc/Clock.h"
 #include "pc/Serial.h"
 
 namespace zorvad::cli {
 
 class LineRecorder : public pc::Line, public pc::LineReceiver {
 public:
-    // Direction::Request for a byte the UART sent, Direction::Reply for one it received.
-    using Listener = std::function<void(std::uint8_t byte, Direction direction)>;
+    // Direction::Request for a byte the UART sent, Direction::Reply for one it received; `at` when
+    // it left, or when it reached the host.
+    using Listener = std::function<void(std::uint8_t byte, Direction direction, pc::Nanoseconds at)>;
     LineRecorder(pc::Line& inner, Listener listener) : inner_(inner), listener_(std::move(listener)) {}
 
     void attach(pc::LineReceiver* receiver) override;

@@ -23,6 +23,10 @@
 namespace {
 
 constexpr int kInternalFailure = 70;
+// The monitor sends nothing and stamps each byte with the time it reached the host, so it may take
+// what the line brings a little at a time: a wake-up for every character of a line running flat
+// out would cost more than all its work.
+constexpr pc::Nanoseconds kMonitorWakeQuantum = 1'000'000;  // 1 ms
 
 bool write(std::FILE* stream, const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -51,7 +55,7 @@ int main(int argc, char** argv) {
     // The client lives by the line's own timing: every byte goes out and comes in on time, at the
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
-    host.setWakeQuantum(0);
+    host.setWakeQuantum(options.subcommand == zorvad::cli::Subcommand::Monitor ? kMonitorWakeQuantum : 0);
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;
