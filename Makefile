@@ -7,28 +7,34 @@ ARGS       ?=
 WERROR     ?= OFF
 CMAKE_ARGS ?=
 CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
+# Everything, or only the programs (no tests, no benchmarks: neither GoogleTest nor Google Benchmark).
+FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON
+PROGRAMS    = $(CONFIGURE) -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
 
-.PHONY: all deps run test bench clang sanitize fuzz install package clean FORCE
+.PHONY: all deps run test bench clang sanitize fuzz install package clean
 
-all: $(BUILD)/build.ninja
+# The build directory is configured again whenever the options differ from its last configuration.
+configure = mkdir -p $(BUILD); \
+	if [ ! -f $(BUILD)/build.ninja ] || ! echo '$(1)' | cmp -s - $(BUILD)/options; then \
+	  cmake -S . -B $(BUILD) $(1) && echo '$(1)' > $(BUILD)/options; \
+	fi
+
+all: | deps
+	@$(call configure,$(FULL))
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
-	@./tools/install-deps.sh
+	@./tools/install-deps.sh test
 
-# The build directory is configured again whenever the options differ from its last configuration.
-$(BUILD)/options: FORCE
-	@mkdir -p $(BUILD); echo '$(CONFIGURE)' | cmp -s - $@ || echo '$(CONFIGURE)' > $@
-
-$(BUILD)/build.ninja: $(BUILD)/options | deps
-	cmake -S . -B $(BUILD) $(CONFIGURE)
-	@touch $@
-
-run: all
+# Only what the program needs, in a build directory of the programs alone unless it already has
+# everything.
+run:
+	@./tools/install-deps.sh run
+	@if [ -f $(BUILD)/build.ninja ] && echo '$(FULL)' | cmp -s - $(BUILD)/options; then :; else $(call configure,$(PROGRAMS)); fi
+	cmake --build $(BUILD) -j $(JOBS) --target zorvad
 	$(BUILD)/zorvad --sim $(ARGS)
 
 test: all
-	@./tools/install-deps.sh test
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
@@ -37,6 +43,8 @@ bench: all
 	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 	python3 bench/cli_line.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
+	python3 bench/line_flood.py --cli $(BUILD)/zorvad-cli --seconds 10
+	python3 bench/monitor_line.py --cli $(BUILD)/zorvad-cli --seconds 20
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
 PREFIX     ?= /usr/local
@@ -55,7 +63,6 @@ clang: | deps
 
 # The whole suite under the address and undefined-behaviour sanitizers.
 sanitize: | deps
-	@./tools/install-deps.sh test
 	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "modes/CommandTable.h"
 #include "base/SpeedTable.h"
+#include "modes/CommandTable.h"
+#include "pc/LongOptions.h"
 #include "screen/Parsers.h"
 
 namespace zorvad::cli {
@@ -35,28 +36,27 @@ constexpr SubcommandName kSubcommands[] = {
     {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run},
     {"monitor", Subcommand::Monitor}};
 
-enum class Takes { Nothing, Value };
 enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8 };
 
-struct OptionRule {
-    const char* name;
-    Takes takes;
-    unsigned only;  // the subcommands it belongs to; Any for the global ones
-};
-
-constexpr OptionRule kOptions[] = {
-    {"--help", Takes::Nothing, Any},         {"--version", Takes::Nothing, Any},
-    {"--device", Takes::Value, Any},         {"--baud", Takes::Value, Any},
-    {"--price", Takes::Value, Any},          {"--json", Takes::Nothing, Any},
-    {"--log", Takes::Value, Any},            {"--fast", Takes::Nothing, Any},
-    {"--dose", Takes::Value, OnlySend | OnlyRun}, {"--params", Takes::Value, OnlySend},
-    {"--precheck", Takes::Nothing, OnlySend},     {"--interval-ticks", Takes::Value, OnlyWatch},
-    {"--count", Takes::Value, OnlyWatch},         {"--cycles", Takes::Value, OnlyRun},
-    {"--trace", Takes::Value, Any},               {"--pcap", Takes::Value, Any},
-    {"--stats", Takes::Nothing, OnlyMonitor | OnlyWatch | OnlyRun},
-    {"--no-precheck", Takes::Nothing, OnlySend},  {"--polls", Takes::Value, OnlyWatch},
-    {"--duration", Takes::Value, OnlyWatch | OnlyMonitor},
-    {"--reply-window", Takes::Value, OnlyMonitor},
+// An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
+constexpr pc::OptionSpec kOptions[] = {
+    {"--help", false, true},           {"--version", false, true},
+    {"--device", true},                {"--baud", true},
+    {"--price", true},                 {"--json"},
+    {"--log", true},                   {"--fast"},
+    {"--dose", true, false, "значение", OnlySend | OnlyRun},
+    {"--params", true, false, "значение", OnlySend},
+    {"--precheck", false, false, "значение", OnlySend},
+    {"--interval-ticks", true, false, "значение", OnlyWatch},
+    {"--count", true, false, "значение", OnlyWatch},
+    {"--cycles", true, false, "значение", OnlyRun},
+    {"--trace", true, false, "файл"},
+    {"--pcap", true, false, "файл"},
+    {"--stats", false, false, "значение", OnlyMonitor | OnlyWatch | OnlyRun},
+    {"--no-precheck", false, false, "значение", OnlySend},
+    {"--polls", true, false, "значение", OnlyWatch},
+    {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor},
+    {"--reply-window", true, false, "число миллисекунд", OnlyMonitor},
 };
 
 constexpr long kLongestReplyWindowMs = 1000;
@@ -163,10 +163,67 @@ std::optional<std::string> parseAddressList(const std::string& text, std::vector
     return std::nullopt;
 }
 
-const OptionRule* findOption(std::string_view name) {
-    for (const OptionRule& rule : kOptions)
-        if (name == rule.name) return &rule;
-    return nullptr;
+// The value of one option into `options`; what is wrong with it otherwise.
+std::optional<std::string> applyOption(const std::string& name, const std::string& value, ClientOptions& options) {
+    if (name == "--device") {
+        options.device = value;
+    } else if (name == "--baud") {
+        const LineSpeed* speed = lineSpeedNamed(value);
+        if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+        options.speedCode = speed->code;
+    } else if (name == "--price") {
+        int price = 0;
+        if (auto error = parsePriceText(value, price)) return error;
+        options.price = price;
+    } else if (name == "--json") {
+        options.json = true;
+    } else if (name == "--log") {
+        options.logFile = value;
+    } else if (name == "--fast") {
+        options.fast = true;
+    } else if (name == "--dose") {
+        int dose = 0;
+        if (auto error = parseDoseText(value, dose)) return error;
+        options.dose = dose;
+    } else if (name == "--params") {
+        if (auto error = parseParamsText(value, options.params)) return error;
+        options.paramsGiven = true;
+    } else if (name == "--precheck") {
+        options.precheck = true;
+    } else if (name == "--no-precheck") {
+        options.precheck = false;
+    } else if (name == "--trace") {
+        options.traceFile = value;
+    } else if (name == "--pcap") {
+        options.pcapFile = value;
+    } else if (name == "--stats") {
+        options.stats = true;
+    } else if (name == "--polls") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число проходов «" + value + "»";
+        options.polls = *n;
+    } else if (name == "--duration") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильная длительность «" + value + "»: нужно число секунд";
+        options.durationSeconds = *n;
+    } else if (name == "--reply-window") {
+        const auto n = parseCount(value, 1);
+        if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
+        options.replyWindowMs = static_cast<int>(*n);
+    } else if (name == "--interval-ticks") {
+        const auto n = parseCount(value, 0);
+        if (!n) return "неправильное число тиков «" + value + "»";
+        options.intervalTicks = static_cast<int>(*n);
+    } else if (name == "--count") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число строк «" + value + "»";
+        options.count = *n;
+    } else if (name == "--cycles") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число циклов «" + value + "»";
+        options.cycles = *n;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -185,110 +242,33 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
                                               ClientOptions& options) {
     options = ClientOptions{};
     options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice : kDefaultDevice;
+    const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptions, pc::OptionsStart::Dash);
+    if (!scan.error.empty()) return scan.error;
     std::vector<std::string> positional;
-    std::vector<std::pair<const OptionRule*, std::string>> given;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        const std::string_view argument = argv[i];
-        if (optionsEnded || !argument.starts_with("-") || argument == "-") {
-            positional.emplace_back(argument);
-            continue;
+    std::vector<std::pair<const pc::OptionSpec*, std::string>> given;
+    for (const pc::ScannedArgument& argument : scan.arguments) {
+        if (argument.option == nullptr) {
+            positional.emplace_back(argument.text);
+        } else if (argument.option->name == "--help") {
+            options.help = true;
+        } else if (argument.option->name == "--version") {
+            options.version = true;
+        } else {
+            given.emplace_back(argument.option, argument.value);
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const OptionRule* rule = findOption(name);
-        if (rule == nullptr) return "неизвестный параметр «" + std::string(argument) + "»";
-        std::string value;
-        if (rule->takes == Takes::Value) {
-            if (equals != std::string_view::npos) {
-                value = std::string(argument.substr(equals + 1));
-            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-                value = argv[++i];
-            } else {
-                return "параметру " + std::string(name) + " нужно значение";
-            }
-            if (value.empty()) return "параметру " + std::string(name) + " нужно значение";
-        } else if (equals != std::string_view::npos) {
-            return "параметр " + std::string(name) + " без значения";
-        }
-        if (name == "--help") options.help = true;
-        if (name == "--version") options.version = true;
-        if (options.help || options.version) return std::nullopt;
-        given.emplace_back(rule, value);
     }
+    if (options.help || options.version) return std::nullopt;
 
     if (positional.empty()) return "не указана команда: scan, send, watch, run или monitor";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
 
-    for (const auto& [rule, value] : given) {
-        const std::string name = rule->name;
-        if (rule->only != Any && (rule->only & onlyOf(options.subcommand)) == 0)
+    for (const auto& [option, value] : given) {
+        const std::string name(option->name);
+        if (option->belongsTo != Any && (option->belongsTo & onlyOf(options.subcommand)) == 0)
             return "параметр " + name + " не относится к команде " + positional[0];
-        if (name == "--device") {
-            options.device = value;
-        } else if (name == "--baud") {
-            const LineSpeed* speed = lineSpeedNamed(value);
-            if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
-            options.speedCode = speed->code;
-        } else if (name == "--price") {
-            int price = 0;
-            if (auto error = parsePriceText(value, price)) return error;
-            options.price = price;
-        } else if (name == "--json") {
-            options.json = true;
-        } else if (name == "--log") {
-            options.logFile = value;
-        } else if (name == "--fast") {
-            options.fast = true;
-        } else if (name == "--dose") {
-            int dose = 0;
-            if (auto error = parseDoseText(value, dose)) return error;
-            options.dose = dose;
-        } else if (name == "--params") {
-            if (auto error = parseParamsText(value, options.params)) return error;
-            options.paramsGiven = true;
-        } else if (name == "--precheck") {
-            options.precheck = true;
-        } else if (name == "--no-precheck") {
-            options.precheck = false;
-        } else if (name == "--trace") {
-            options.traceFile = value;
-        } else if (name == "--pcap") {
-            options.pcapFile = value;
-        } else if (name == "--stats") {
-            options.stats = true;
-        } else if (name == "--polls") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильное число проходов «" + value + "»";
-            options.polls = *n;
-        } else if (name == "--duration") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильная длительность «" + value + "»: нужно число секунд";
-            options.durationSeconds = *n;
-        } else if (name == "--reply-window") {
-            const auto n = parseCount(value, 1);
-            if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
-            options.replyWindowMs = static_cast<int>(*n);
-        } else if (name == "--interval-ticks") {
-            const auto n = parseCount(value, 0);
-            if (!n) return "неправильное число тиков «" + value + "»";
-            options.intervalTicks = static_cast<int>(*n);
-        } else if (name == "--count") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильное число строк «" + value + "»";
-            options.count = *n;
-        } else if (name == "--cycles") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильное число циклов «" + value + "»";
-            options.cycles = *n;
-        }
+        if (auto error = applyOption(name, value, options)) return name + ": " + *error;
     }
 
     if (options.subcommand == Subcommand::Send) {
@@ -309,16 +289,6 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     if (options.addresses.empty())
         for (int a = 1; a <= kControllers; ++a) options.addresses.push_back(a);
     return std::nullopt;
-}
-
-std::string clientShortUsage() {
-    return "Использование: zorvad-cli [ПАРАМЕТРЫ] scan [АДРЕСА]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] send АДРЕС КОМАНДА [--dose Л] [--params XXXX] [--precheck|--no-precheck]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N] [--polls N] [--duration С]\n"
-           "                  [--stats]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] run [АДРЕСА] [--cycles N] [--dose Л] [--stats]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] monitor [АДРЕСА] [--duration С] [--reply-window МС] [--stats]\n"
-           "Подробнее: zorvad-cli --help\n";
 }
 
 std::string clientUsage() {
@@ -381,7 +351,8 @@ std::string clientUsage() {
            "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); scan: 10 - какой-то\n"
            "адрес без связи, 11 - все ответили, но кто-то неправильно; 2 - неправильные параметры;\n"
            "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся;\n"
-           "130 - прервано Ctrl-C (scan, send). Читатель вывода ушёл (| head) - обычный конец, 0.\n";
+           "130 - прервано Ctrl-C или сигналом SIGTERM, SIGHUP, SIGQUIT (scan, send).\n"
+           "Читатель вывода ушёл (| head) - обычный конец, 0.\n";
 }
 
 }  // namespace zorvad::cli

@@ -8,11 +8,11 @@
 #include "base/SpeakerOff.h"
 #include "core/CommandLine.h"
 #include "core/CtrlBreak.h"
-#include "core/SystemReset.h"
 #include "link/StartupChecks.h"
 #include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/MainMenu.h"
+#include "modes/SystemReset.h"
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
@@ -47,10 +47,10 @@ void setUpMouse() {
     if (mouseState == 0) return;
     pc::Registers reset = callMouse(0x00);
     if (reset.ax == 0) {
-        mouseState = 0;
+        setMouseState(0);
         return;
     }
-    if (reset.bx == 2 || reset.bx == 3) mouseState = reset.bx;
+    if (reset.bx == 2 || reset.bx == 3) setMouseState(reset.bx);
     callMouse(0x01);
 }
 

@@ -32,6 +32,9 @@ constexpr auto kDoseEditText = kCp866Literal<"100.">;
 constexpr auto kParamsEditText = kCp866Literal<"0000">;
 constexpr char kEditedParams[4] = {'0', '0', '0', '0'};
 
+// The parameters the last entry gave; the command that takes parameters sends them.
+char editedParams[4] = {kEditedParams[0], kEditedParams[1], kEditedParams[2], kEditedParams[3]};
+
 constexpr int resultSlot = 1;
 constexpr int inputSlot = 2;
 constexpr int resultWaitTicks = 30000;  // about 27 minutes
@@ -46,11 +49,11 @@ void writeAt(int row, int column, const char* text) {
 std::string editInWindow(const char* title, const char* prompt, const std::string& last, int fieldColumn,
                          int fieldWidth) {
     saveScreen(inputSlot);
-    windowTitle = title;
+    setWindowTitle(title);
     drawWindow(8, 6, 76, 13, 15, 1);
     setTextColours(15, 1);
     writeAt(8, 10, prompt);
-    lineBuffer = last;
+    setLineBuffer(last);
     editLine(8, fieldColumn, fieldWidth);  // after Esc the last entry stands
     trimLine();
     return lineBuffer;
@@ -83,7 +86,6 @@ void paramsWindow() {
 int commandDose = kCommandDose;
 std::string doseEditText = kDoseEditText.c_str();
 std::string paramsEditText = kParamsEditText.c_str();
-char editedParams[4] = {kEditedParams[0], kEditedParams[1], kEditedParams[2], kEditedParams[3]};
 
 void resetCommandDefaults() {
     commandDose = kCommandDose;
@@ -97,7 +99,7 @@ int executeCommand(int commandAddress, char commandCharacter) {
     if (commandAddress < 1 || commandAddress > 16 || spec == nullptr) return 1;
 
     saveScreen(resultSlot);
-    windowTitle = std::string(resultTitle) + std::to_string(commandAddress) + " ";
+    setWindowTitle(std::string(resultTitle) + std::to_string(commandAddress) + " ");
     drawWindow(6, 5, 78, 19, 15, 1);
     setTextColours(15, 1);
     writeAt(5, 54, spec->name);

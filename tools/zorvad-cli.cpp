@@ -1,6 +1,6 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -38,8 +39,8 @@ bool write(std::FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
     zorvad::cli::ClientOptions options;
     if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
-        write(stderr, "zorvad-cli: " + *error + "\n" + zorvad::cli::clientShortUsage());
-        return zorvad::cli::kExitBadUsage;
+        write(stderr, pc::usageErrorText("zorvad-cli", *error));
+        return pc::kExitBadUsage;
     }
     if (options.help) {
         write(stdout, zorvad::cli::clientUsage());
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
     host.setWakeQuantum(options.subcommand == zorvad::cli::Subcommand::Monitor ? kMonitorWakeQuantum : 0);
+    // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
+    host.endOnQuit();
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;

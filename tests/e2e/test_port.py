@@ -1,13 +1,10 @@
 """The serial port on the host: a device that cannot be opened, and a real pty with zorvad-sim."""
 
 import os
-import signal
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import DEFAULT_SETTINGS, Failure, check, run_tests  # noqa: E402
+from zorvad_tmux import DEFAULT_SETTINGS, SimProcess, check, run_tests  # noqa: E402
 
 HEADER = "Программа проверки КУ ТРК"
 POLL_PROMPT = "Опрос состояния подключенных КУ ТРК, вывод доступной информации"
@@ -69,49 +66,6 @@ def test_any_other_key_leaves(ctx):
         check(s.wait_exit() == 0, "exit code after another key")
 
 
-class SimProcess:
-    """zorvad-sim on a new pty, linked at `link`; stopped with SIGTERM."""
-
-    def __init__(self, ctx, args=()):
-        self.link = ctx.path("tty")
-        self.log_path = ctx.path("sim.log")
-        self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([ctx.sim, "--pty", self.link, "-v"] + list(args),
-                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-                                        cwd=ctx.dir)
-        deadline = time.monotonic() + 5
-        while not os.path.exists(self.link):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                self.stop()
-                raise Failure("zorvad-sim made no pty link; it said: %r" % self.output())
-            time.sleep(0.02)
-
-    def output(self):
-        if not self.log.closed:
-            self.log.flush()
-        with open(self.log_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        if not self.log.closed:
-            self.log.close()
-        return self.process.returncode
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
-
-
 def test_menu_over_a_pty_twice(ctx):
     # The menu comes up on the pty with no warning; a second run on the same pty works once
     # the first has ended, so the device was let go.
@@ -123,6 +77,26 @@ def test_menu_over_a_pty_twice(ctx):
                 check(not blocked_shown(screen), "run %d: port blocked:\n%s" % (run + 1, screen.dump()))
                 s.keys("F10")
                 check(s.wait_exit() == 0, "exit code")
+
+
+def test_device_that_comes_after_the_blocked_screen_is_heard(ctx):
+    # Enter goes on through the BIOS service with the device missing; once zorvad-sim makes it,
+    # every controller on the line answers in the Poll mode, as with the device there at start.
+    link = ctx.path("tty")
+    ready = [arg for n in range(1, 17) for arg in ("--controller", "%d:plain,state=1" % n)]
+    with ctx.session(["--com1=" + link]) as s:
+        check_blocked_screen(s, link)
+        s.keys("Enter")
+        s.wait_text(HEADER, row=1, column=25)
+        with SimProcess(ctx, ready):
+            s.keys("Enter")  # the first item: the Poll mode
+            s.wait_text(" Опрос ", row=4)
+            s.wait_for(lambda screen: all(screen.text_at(4 + n, 24, "Готовность") for n in range(1, 17)),
+                       timeout=30, what="every controller answering in BIOS mode")
+            s.keys("F9")
+            s.wait_text(HEADER, row=1, column=25)
+            s.keys("F10")
+            check(s.wait_exit() == 0, "exit code")
 
 
 def test_second_instance_on_a_busy_port(ctx):
@@ -141,4 +115,5 @@ def test_second_instance_on_a_busy_port(ctx):
 if __name__ == "__main__":
     run_tests([test_missing_device_then_esc, test_missing_device_from_the_environment_then_enter,
                test_any_other_key_leaves,
-               test_menu_over_a_pty_twice, test_second_instance_on_a_busy_port])
+               test_menu_over_a_pty_twice, test_device_that_comes_after_the_blocked_screen_is_heard,
+               test_second_instance_on_a_busy_port])

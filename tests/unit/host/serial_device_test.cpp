@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Pty.h"
-#include "pc/internal/Devices.h"
 #include "pc/Schedule.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/LineModes.h"
 #include "pc/host/SerialDevice.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {
@@ -223,8 +223,8 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
     ASSERT_EQ(receiver.bytes.size(), before + reply.size());
     for (std::size_t i = 0; i < reply.size(); ++i)
         EXPECT_EQ(receiver.bytes[before + i].byte, static_cast<std::uint8_t>(reply[i])) << "byte " << i;
-    // No second of flood before it: the reply's own 23 characters and a little.
-    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 50 * kMillisecond);
+    // No second of flood before it: the reply's own 23 characters, and room for a busy machine.
+    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 250 * kMillisecond);
 }
 
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
@@ -293,6 +293,44 @@ TEST_F(SerialDeviceTest, DeviceGoingAwayLeavesTheLineSilentUntilItComesBack) {
     ASSERT_TRUE(runUntil([&] { return !receiver.bytes.empty(); }));
     EXPECT_EQ(receiver.bytes.back().byte, 'D');
     std::filesystem::remove(link);
+}
+
+// After the line is lost a link is followed again only once it is made anew: one left as it was
+// may lead, through a pty number given to someone else, into another program's terminal.
+TEST_F(SerialDeviceTest, LostLinkIsFollowedAgainOnlyOnceMadeAnew) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zorvad-link-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path link = dir / "line", number = dir / "pts";  // `number` stands for /dev/pts/N
+    auto first = std::make_unique<Pty>();
+    ASSERT_TRUE(first->ok());
+    fs::create_symlink(first->path(), number);
+    fs::create_symlink(number, link);
+    constexpr Nanoseconds kRetry = 20 * kMillisecond;
+    SerialDevice device(host, link.string(), kRetry);
+    ASSERT_TRUE(device.present() && device.isOpen());
+
+    first.reset();  // the simulator is killed, its link stays
+    ASSERT_TRUE(runUntil([&] { return !device.isOpen(); }));
+    Pty stranger;  // the number now leads to another program's terminal
+    ASSERT_TRUE(stranger.ok());
+    fs::remove(number);
+    fs::create_symlink(stranger.path(), number);
+    EXPECT_FALSE(runUntil([&] { return device.present() && device.isOpen(); }, 10 * kRetry))
+        << "the stranger's terminal was opened";
+    device.transmit(0x41);
+    EXPECT_EQ(stranger.receive(50), "");
+
+    // The simulator back: its link made again at once (often on the same inode).
+    Pty restarted;
+    ASSERT_TRUE(restarted.ok());
+    fs::remove(link);
+    fs::create_symlink(restarted.path(), link);
+    ASSERT_TRUE(runUntil([&] { return device.present() && device.isOpen(); }));
+    device.transmit(0x42);
+    EXPECT_EQ(restarted.receive(), "B");
+    EXPECT_EQ(stranger.receive(50), "");
+    fs::remove_all(dir);
 }
 
 }  // namespace

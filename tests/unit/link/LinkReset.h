@@ -3,7 +3,9 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
+#include "base/TickCount.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
@@ -14,8 +16,9 @@ inline void resetLinkState() {
     zorvad::resetSettings();
     zorvad::resetSerialDriver();
     zorvad::resetFrames();
+    zorvad::resetExchangeStop();
     zorvad::resetCommandResults();
-    zorvad::resetTimerHook();
+    zorvad::resetTickCount();
     zorvad::resetRandom();
 }
 
