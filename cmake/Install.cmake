@@ -25,6 +25,8 @@ add_custom_target(compressed_docs ALL DEPENDS ${zorvad_compressed})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/simulator.md
               ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Wireshark dissector for the client's --pcap files.
+install(FILES ${CMAKE_SOURCE_DIR}/share/zorvad/zorvad.lua DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvad)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvad)

@@ -25,6 +25,7 @@ check_tree() {  # root prefix
       zcat "$page" | grep -q "^\.SH \"\?$section\"\?$" || fail "man page of $p has no $section"
     done
   done
+  [ -f "$root$prefix/share/zorvad/zorvad.lua" ] || fail "$prefix/share/zorvad/zorvad.lua missing"
   for doc in README.md simulator.md copyright changelog.gz; do
     [ -f "$root$prefix/share/doc/zorvad/$doc" ] || fail "$prefix/share/doc/zorvad/$doc missing"
   done

@@ -2,7 +2,8 @@
 # Installs what a build needs, where it is missing (Debian packages). The profile:
 #   run   the program alone (make run): compiler, CMake, Ninja, ncursesw, Python for the layer check
 #   test  everything (make, make test and the rest): also Clang, GoogleTest, Google Benchmark, tmux,
-#         the fuzzer's run-time and the locale sources the terminal tests make their locales from
+#         the fuzzer's run-time, the locale sources the terminal tests make their locales from, and
+#         tshark, which reads the client's pcap files with the zorvad dissector
 #   install  what check-install needs besides: lintian
 #   windows  the Windows programs, their tests and packages (make windows*): the MinGW-w64 cross
 #         compiler, GoogleTest's sources, Wine, NSIS, zip, and tmux for the end-to-end tests
@@ -27,6 +28,7 @@ if [ "$profile" = test ]; then
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
   [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] && [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
+  command -v tshark >/dev/null || need+=(tshark)
 fi
 if [ "$profile" = install ]; then
   command -v lintian >/dev/null || need+=(lintian)

@@ -21,6 +21,10 @@
 namespace {
 
 constexpr int kInternalFailure = 70;
+// The monitor sends nothing and stamps each byte with the time it reached the host, so it may take
+// what the line brings a little at a time: a wake-up for every character of a line running flat
+// out would cost more than all its work.
+constexpr pc::Nanoseconds kMonitorWakeQuantum = 1'000'000;  // 1 ms
 
 bool write(std::FILE* stream, const std::string& text) { return pc::host::writeText(stream, text); }
 
@@ -52,7 +56,7 @@ int main(int argc, char** argv) {
     // The client lives by the line's own timing: every byte goes out and comes in on time, at the
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
-    host.setWakeQuantum(0);
+    host.setWakeQuantum(options.subcommand == zorvad::cli::Subcommand::Monitor ? kMonitorWakeQuantum : 0);
     // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
     host.endOnQuit();
     pc::installBackend(&host);
@@ -68,10 +72,9 @@ int main(int argc, char** argv) {
     pc::attachLine(pc::kCom1, line.get());
 
     zorvad::cli::ClientIo io;
-    io.out = [](const std::string& text) {
-        static bool lost = false;
-        if (!write(stdout, text) && !lost) {
-            lost = true;
+    io.out = [&io](const std::string& text) {
+        if (!write(stdout, text) && !io.outputLost) {
+            io.outputLost = true;
             pc::requestExit(0);
         }
     };

@@ -10,6 +10,7 @@
 #include "pc/host/StandardStreams.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
+#include "sim/Tap.h"
 
 namespace {
 
@@ -41,6 +42,18 @@ int serve(const sim::SimOptions& options) {
         return kFailure;
     }
 
+    std::unique_ptr<pc::host::SimPort> tapPort;
+    if (!options.tap.empty()) {
+        tapPort = pc::host::SimPort::createPty(options.tap, options.baud, error);
+        if (!tapPort) {
+            std::fprintf(stderr, "zorvad-sim: --tap %s: %s\n", options.tap.c_str(), error.c_str());
+            return kFailure;
+        }
+    }
+    sim::Tap tap([&tapPort](const std::vector<std::uint8_t>& bytes) {
+        if (tapPort) tapPort->offer(bytes);
+    });
+
     sim::Simulator simulator(options.controllers.empty() ? sim::defaultLine() : options.controllers, options.baud);
     const std::int64_t start = pc::host::steadyNow();
     if (options.verbose)
@@ -63,12 +76,14 @@ int serve(const sim::SimOptions& options) {
         output.clear();
         for (const auto& timed : simulator.takeOutput(now)) output.push_back(timed.byte);
         if (!output.empty()) port->write(output);  // a reply nobody takes is lost, as on a wire
+        tap.passed(output);
 
         const std::optional<sim::Nanoseconds> due = simulator.nextOutputTime();
         const std::int64_t deadline = due ? *due : now + kIdleWakeNs;
         input.clear();
         const pc::host::SimPort::Wait result = port->wait(deadline, input);
         const std::int64_t arrived = pc::host::steadyNow();
+        tap.passed(input);
         for (std::uint8_t b : input) simulator.receive(b, arrived);
         if (result == pc::host::SimPort::Wait::Stop) return 0;
         if (result == pc::host::SimPort::Wait::Failed) {

@@ -265,13 +265,15 @@ void SerialDevice::scheduleDelivery() {
     if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
     Nanoseconds at = std::max({machineTime(), lastDelivery_ + characterTime(), received_.front().came});
     deliveryPending_ = true;
-    deliveryEvent_ = schedule(at, [this] { deliver(); });
+    // The bytes are in hand: an awake host may hand them over ahead, each on its own due time.
+    deliveryEvent_ = scheduleAhead(at, [this] { deliver(); });
 }
 
 void SerialDevice::deliver() {
     deliveryPending_ = false;
     if (received_.empty() || receiver_ == nullptr) return;
     std::uint8_t byte = received_.front().byte;
+    deliveredCame_ = received_.front().came;
     received_.pop_front();
     lastDelivery_ = machineTime();
     receiver_->receiveFromLine(byte, false);

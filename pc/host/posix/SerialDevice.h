@@ -47,6 +47,7 @@ public:
     std::string problem() const override { return problem_; }
     void discardReceived() override;
     std::uint64_t droppedBytes() const override { return dropped_; }
+    std::int64_t arrivalOfDelivered() const override { return deliveredCame_; }
 
     // Lets go of the device for good (the program's end).
     void release();
@@ -89,6 +90,7 @@ private:
     };
     std::deque<Received> received_;
     std::uint64_t dropped_ = 0;
+    Nanoseconds deliveredCame_ = 0;
     bool deliveryPending_ = false;
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;

@@ -287,4 +287,8 @@ bool SimPort::write(const std::vector<std::uint8_t>& bytes) {
     return writeAll(fd_, bytes.data(), bytes.size(), kWriteWaitMs);
 }
 
+bool SimPort::offer(const std::vector<std::uint8_t>& bytes) {
+    return writeAll(fd_, bytes.data(), bytes.size(), 0);
+}
+
 }  // namespace pc::host

@@ -37,6 +37,8 @@ public:
     Wait wait(std::int64_t deadline, std::vector<std::uint8_t>& input);
     // Writes all of `bytes`; false when the other side cannot take them (they are dropped).
     bool write(const std::vector<std::uint8_t>& bytes);
+    // Writes what the other side takes at once and drops the rest (a tap nobody reads).
+    bool offer(const std::vector<std::uint8_t>& bytes);
     const std::string& problem() const { return problem_; }
 
 private:
