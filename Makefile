@@ -31,6 +31,7 @@ test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
+	@./tools/install-deps.sh bench
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	python3 bench/idle_menu.py --zorvad $(BUILD)/zorvad
 	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim

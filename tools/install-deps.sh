@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, where it is missing (Debian packages).
+# `install-deps.sh bench` also installs what only the benchmarks need.
 set -euo pipefail
 
 need=()
@@ -13,6 +14,10 @@ command -v python3 >/dev/null || need+=(python3)
 [ -e /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+if [ "${1:-}" = bench ]; then
+  # The peer loop runs on the system's own python3, where Debian's pyserial installs.
+  /usr/bin/python3 -c 'import serial' 2>/dev/null || need+=(python3-serial)
+fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
 echo "installing: ${need[*]}"
