@@ -24,6 +24,8 @@
 namespace {
 
 constexpr int kInternalFailure = 70;
+// Longer than a request at the slowest speed (23 characters at 2400 baud, 96 ms).
+constexpr pc::Nanoseconds kClientWakeQuantum = 120 * pc::kMillisecond;
 
 bool write(std::FILE* stream, const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -49,10 +51,10 @@ int main(int argc, char** argv) {
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
-    // The client lives by the line's own timing: every byte goes out and comes in on time, at the
-    // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
-    // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
-    host.setWakeQuantum(0);
+    // A request goes to the device in one go, up to the next tick: the device's own UART spaces
+    // its bytes on the wire. A reply is read together when all of it can be in (--fast says how
+    // much is awaited), so the client wakes a few times an exchange, not for every byte.
+    host.setWakeQuantum(kClientWakeQuantum);
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;

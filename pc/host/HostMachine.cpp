@@ -76,6 +76,7 @@ Nanoseconds HostMachine::now() { return monotonicNs() - startNs_; }
 std::int64_t HostMachine::calendarSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void HostMachine::wait(Nanoseconds deadline) {
+    for (auto& flush : flushes_) flush();
     for (;;) {
         // Never later than the next event. Keys, signals and unheld devices wake at once.
         Nanoseconds until = std::min(deadline, decoder_.deadline());
@@ -180,9 +181,11 @@ void HostMachine::handleSignals() {
 
 void HostMachine::present(bool force) {
     if (finished_) return;
-    detail::takeVideoChanged();  // the renderer compares every cell itself
+    // The renderer compares every cell itself; the mark only spares a program with no screen
+    // yet (the client, a program before its first text) a look at every cell at every wait.
+    const bool changed = detail::takeVideoChanged();
     if (!screen_) {
-        if (!screenShowsSomething(videoMemory())) return;
+        if (!changed || !screenShowsSomething(videoMemory())) return;
         startTerminal();
         force = true;
     }
@@ -256,5 +259,7 @@ void HostMachine::hold(int fd, Nanoseconds until) {
 }
 
 void HostMachine::onFinish(std::function<void()> release) { releases_.push_back(std::move(release)); }
+
+void HostMachine::beforeWait(std::function<void()> flush) { flushes_.push_back(std::move(flush)); }
 
 }  // namespace pc::host

@@ -49,6 +49,8 @@ public:
     void hold(int fd, Nanoseconds until);
     // Run by finish(), before standard output is written: devices let go of what they hold.
     void onFinish(std::function<void()> release);
+    // Run each time before wait() looks for input or sleeps: devices hand over what they gathered.
+    void beforeWait(std::function<void()> flush);
 
     // The host never wakes later than an event is due. Once awake, it runs the events that need
     // nothing from outside (a UART's transmitter) up to this far ahead, and a serial device's
@@ -89,6 +91,7 @@ private:
     Renderer renderer_;
     std::vector<Watch> watches_;
     std::vector<std::function<void()>> releases_;
+    std::vector<std::function<void()>> flushes_;
     Nanoseconds lastPresent_ = INT64_MIN / 2;
     Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool terminalLost_ = false;

@@ -44,6 +44,9 @@ SerialDevice::SerialDevice(HostMachine& host, std::string path, Nanoseconds reop
     host_.onFinish([this, alive] {
         if (!alive.expired()) release();
     });
+    host_.beforeWait([this, alive] {
+        if (!alive.expired()) flush();
+    });
 }
 
 SerialDevice::~SerialDevice() {
@@ -65,21 +68,31 @@ bool SerialDevice::present() {
     return fd_ >= 0 || (everOpened_ && !released_);
 }
 
-void SerialDevice::transmit(std::uint8_t byte) {
+void SerialDevice::startTransmit(std::uint8_t byte) {
     if (fd_ < 0) reopenWhenDue();
     if (fd_ < 0) return;  // a silent line: the byte goes nowhere
-    for (;;) {
-        ssize_t n = ::write(fd_, &byte, 1);
-        if (n == 1) return;
+    // Handed over together before the host next waits: one write for a burst of bytes.
+    outgoing_.push_back(byte);
+}
+
+void SerialDevice::flush() {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < outgoing_.size()) {
+        ssize_t n = ::write(fd_, outgoing_.data() + done, outgoing_.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        // A full output queue drops the byte, as a wire nobody listens on would.
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // A full output queue drops the bytes, as a wire nobody listens on would.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         lose(n < 0 ? std::strerror(errno) : "the device went away");
-        return;
     }
+    outgoing_.clear();
 }
 
 void SerialDevice::configure(int baud, std::uint8_t lineControl) {
+    flush();  // what went out went at the old speed
     if (baud > 0) baud_ = baud;
     lineControl_ = lineControl;
     if (fd_ >= 0) applyModes();
@@ -92,6 +105,7 @@ void SerialDevice::setModemControl(bool dtr, bool rts) {
 }
 
 void SerialDevice::release() {
+    flush();
     closeFd();
     released_ = true;
 }
@@ -168,7 +182,9 @@ void SerialDevice::readable(short revents) {
             lose(n == 0 ? "the device went away" : std::strerror(errno));
             break;
         }
-        Nanoseconds readAt = host_.now();
+        // Bytes read once a hold is over were there when it ended.
+        Nanoseconds readAt = std::min(host_.now(), heldTo_);
+        heldTo_ = INT64_MAX;
         Nanoseconds notBefore = std::max(machineTime(), lastRead_);
         lastRead_ = readAt;
         if (receiver_) {
@@ -176,8 +192,16 @@ void SerialDevice::readable(short revents) {
                 received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
         }
         scheduleDelivery();
-        // More of a reply is on its way: read it together, a few characters later.
-        if (fd_ >= 0 && !bytes.empty()) host_.hold(fd_, readAt + kHeldCharacters * characterTime());
+        if (fd_ >= 0 && !bytes.empty()) {
+            // More of a reply is on its way: read it together, a few characters later. Of the
+            // bytes the program awaits, all but the last are read together when they can be in;
+            // the last wakes the host as it comes, so that the program has it at once.
+            const auto toCome = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size());
+            if (expected_ == 0)
+                host_.hold(fd_, readAt + kHeldCharacters * characterTime());
+            else if (toCome > 1 && !received_.empty())
+                host_.hold(fd_, heldTo_ = received_.back().came + (toCome - 1) * characterTime());
+        }
     }
     if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
 }
@@ -190,6 +214,7 @@ void SerialDevice::lose(const std::string& reason) {
 }
 
 void SerialDevice::closeFd() {
+    outgoing_.clear();
     if (fd_ < 0) return;
     host_.unwatch(fd_);
     ::close(fd_);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/Clock.h"
 #include "pc/Schedule.h"
@@ -30,9 +31,13 @@ public:
     // False until the device has been opened once; a device that went away later leaves the
     // line silent instead, as a pulled cable does.
     bool present() override;
-    void transmit(std::uint8_t byte) override;
+    // The device's own UART shifts the byte out: it is handed over as the virtual UART starts
+    // it, and nothing more is done when the virtual UART is through with it.
+    void startTransmit(std::uint8_t byte) override;
+    void transmit(std::uint8_t) override {}
     void configure(int baud, std::uint8_t lineControl) override;
     void setModemControl(bool dtr, bool rts) override;
+    void expect(int bytes) override { expected_ = bytes; }
     std::string deviceName() const override { return path_; }
     std::string problem() const override { return problem_; }
 
@@ -48,6 +53,7 @@ private:
     void readable(short revents);
     void lose(const std::string& reason);
     void closeFd();
+    void flush();
     void scheduleDelivery();
     void deliver();
     Nanoseconds characterTime() const;
@@ -77,6 +83,9 @@ private:
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
+    int expected_ = 0;
+    Nanoseconds heldTo_ = INT64_MAX;
+    std::vector<std::uint8_t> outgoing_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -131,7 +131,8 @@ TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
     device.configure(9600, 0x03);
     ASSERT_TRUE(device.present());
 
-    device.transmit(0x41);
+    device.startTransmit(0x41);
+    host.wait(host.now());  // what the UART started goes out before the host waits
     EXPECT_EQ(pty.receive(), "A");
 
     pty.send("\x01\x30\x31\x03");
@@ -181,7 +182,7 @@ TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
     EXPECT_FALSE(missing.present());
     EXPECT_EQ(missing.problem(), "No such file or directory");
     EXPECT_EQ(missing.deviceName(), "/nonexistent/ttyUSB9");
-    missing.transmit(0x55);  // nowhere to go, nothing happens
+    missing.startTransmit(0x55);  // nowhere to go, nothing happens
 
     std::filesystem::path file = std::filesystem::temp_directory_path() / "zorvad-serial-test-file";
     std::FILE* f = std::fopen(file.c_str(), "w");
@@ -229,14 +230,15 @@ TEST_F(SerialDeviceTest, DeviceGoingAwayLeavesTheLineSilentUntilItComesBack) {
     ASSERT_TRUE(runUntil([&] { return !device.isOpen(); }));
     EXPECT_NE(device.problem(), "");
     EXPECT_TRUE(device.present()) << "a line that was there stays, silent";
-    device.transmit(0x42);
+    device.startTransmit(0x42);
 
     // While it is away it is tried again, at most once a retry interval.
     Pty second;
     ASSERT_TRUE(second.ok());
     pointAt(second);
     ASSERT_TRUE(runUntil([&] { return device.present() && device.isOpen(); }));
-    device.transmit(0x43);
+    device.startTransmit(0x43);
+    host.wait(host.now());
     EXPECT_EQ(second.receive(), "C");
     second.send("D");
     ASSERT_TRUE(runUntil([&] { return !receiver.bytes.empty(); }));
