@@ -52,7 +52,8 @@ struct OptionRule {
 
 constexpr OptionRule kOptions[] = {
     {"--help", Takes::Nothing, Any},         {"--version", Takes::Nothing, Any},
-    {"--device", Takes::Value, Any},         {"--baud", Takes::Value, Any},
+    {"--device", Takes::Value, Any},         {"--devices", Takes::Value, Any},
+    {"--baud", Takes::Value, Any},
     {"--price", Takes::Value, Any},          {"--json", Takes::Nothing, Any},
     {"--log", Takes::Value, Any},            {"--fast", Takes::Nothing, Any},
     {"--dose", Takes::Value, OnlySend | OnlyRun}, {"--params", Takes::Value, OnlySend},
@@ -233,8 +234,18 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         const std::string name = rule->name;
         if (rule->only != Any && (rule->only & onlyOf(options.subcommand)) == 0)
             return "параметр " + name + " не относится к команде " + positional[0];
-        if (name == "--device") {
-            options.device = value;
+        if (name == "--device" || name == "--devices") {
+            std::string_view rest = value;
+            while (true) {
+                const std::size_t comma = name == "--devices" ? rest.find(',') : std::string_view::npos;
+                const std::string item(rest.substr(0, comma));
+                if (item.empty()) return "неправильный список устройств «" + value + "»";
+                if (std::find(options.devices.begin(), options.devices.end(), item) == options.devices.end())
+                    options.devices.push_back(item);
+                if (comma == std::string_view::npos) break;
+                rest = rest.substr(comma + 1);
+            }
+            options.device = options.devices.front();
         } else if (name == "--baud") {
             options.speedCode.reset();
             for (const BaudCode& b : kBauds)
@@ -274,7 +285,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         }
     }
 
+    if (options.devices.empty()) options.devices.push_back(options.device);
     if (options.subcommand == Subcommand::Send) {
+        if (options.devices.size() > 1) return "send: одно устройство, не несколько";
         if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
         options.command = commandOfName(positional[2]);
         if (options.command == 0) return "неизвестная команда КУ ТРК «" + positional[2] + "»";
@@ -327,7 +340,11 @@ std::string clientUsage() {
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"
-           "  --device УСТРОЙСТВО     последовательное устройство или sim (встроенный имитатор)\n"
+           "  --device УСТРОЙСТВО     последовательное устройство или sim (встроенный имитатор);\n"
+           "                          можно повторять: scan, watch и run опрашивают каждую линию\n"
+           "                          отдельно, строки вывода начинаются с устройства (в JSON -\n"
+           "                          поле \"line\"), код выхода - худший из линий\n"
+           "  --devices СПИСОК        несколько устройств через запятую\n"
            "  --baud N                скорость: 2400, 4800, 9600, 19200 (по умолчанию из zorvad.cfg,\n"
            "                          иначе 9600)\n"
            "  --price Ц               цена, как её вводят в режиме \"Настройка\": «8.00» или «8,» -\n"

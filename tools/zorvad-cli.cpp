@@ -7,14 +7,18 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
+#include "cli/LineMerge.h"
 #include "core/TimerHook.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
+#include "pc/host/ChildLines.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/HostOptions.h"
 #include "pc/host/SerialDevice.h"
@@ -30,6 +34,45 @@ constexpr pc::Nanoseconds kClientWakeQuantum = 120 * pc::kMillisecond;
 bool write(std::FILE* stream, const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     return std::fflush(stream) == 0 && written;
+}
+
+// The command line for one of several lines: every device option left out, that line's put in.
+std::vector<std::string> oneLineArguments(int argc, char** argv, const std::string& device) {
+    std::vector<std::string> arguments{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") {
+            arguments.insert(arguments.end(), argv + i, argv + argc);
+            break;
+        }
+        if (a == "--device" || a == "--devices") {
+            ++i;
+            continue;
+        }
+        if (a.starts_with("--device=") || a.starts_with("--devices=")) continue;
+        arguments.emplace_back(a);
+    }
+    arguments.insert(arguments.begin() + 1, {"--device", device});
+    return arguments;
+}
+
+// Several lines: one process each, so that each is polled at its own pace and a fault on one
+// never holds up another; their output merged here line by line.
+int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
+    std::vector<std::vector<std::string>> arguments;
+    for (const std::string& device : options.devices) arguments.push_back(oneLineArguments(argc, argv, device));
+    zorvad::cli::LineMerge merge;
+    bool outputLost = false;
+    const std::vector<int> codes = pc::host::runChildLines(arguments, [&](std::size_t child, bool error, const std::string& text) {
+        const std::string& device = options.devices[child];
+        if (error) {
+            write(stderr, zorvad::cli::tagLine(device, text) + "\n");
+        } else if (const std::string line = merge.feed(device, text); !line.empty() && !outputLost) {
+            outputLost = !write(stdout, line);
+        }
+    });
+    if (!outputLost) write(stdout, merge.summary());
+    return zorvad::cli::worstExit(codes);
 }
 
 }  // namespace
@@ -48,6 +91,7 @@ int main(int argc, char** argv) {
         write(stdout, zorvad::versionText("zorvad-cli"));
         return 0;
     }
+    if (options.devices.size() > 1) return runLines(argc, argv, options);
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;

@@ -110,6 +110,16 @@ def main():
         rows = [json.loads(line) for line in out.stdout.decode().splitlines()][:2]
         results.check("after run every controller is in Сброс (дозы нет)",
                       [r["stateText"] for r in rows] == ["Сброс (дозы нет)"] * 2, str(rows))
+        # Two lines, one of them missing: the other is polled all the same, each output line names
+        # its line, and the exit code is the worst line's.
+        missing = os.path.join(work, "missing")
+        out = client("--device", missing, "--baud", "19200", "--json", "watch", "1,2", "--count", "2")
+        rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
+        results.check("two lines: exit 3 from the missing one", out.returncode == 3, out.stderr.decode())
+        results.check("two lines: the present line's rows, named", len(rows) == 2 and
+                      all(r["line"] == link and r["type"] == "watch" for r in rows), out.stdout.decode())
+        results.check("two lines: the missing line's message, named",
+                      out.stderr.decode().startswith(missing + ": zorvad-cli: "), out.stderr.decode())
     finally:
         sim.send_signal(signal.SIGTERM)
         try:
