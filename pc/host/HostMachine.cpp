@@ -132,8 +132,29 @@ void HostMachine::wait(Nanoseconds deadline) {
             decoder_.expire(now());
             happened = true;
         }
+        if (now() >= deadline) happened |= readHeld(deadline);
         if (happened || now() >= deadline) return;
     }
+}
+
+bool HostMachine::readHeld(Nanoseconds due) {
+    std::vector<pollfd> fds;
+    for (const Watch& w : watches_)
+        if (w.heldUntil > due) fds.push_back({w.fd, w.events, 0});
+    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return false;
+    // What is there now came before the event that is due: it is taken in just before it.
+    heldReadAt_ = due - 1;
+    bool read = false;
+    for (const pollfd& p : fds) {
+        if (p.revents == 0) continue;
+        auto it = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.fd == p.fd; });
+        if (it == watches_.end()) continue;
+        FdHandler handler = it->handler;
+        handler(p.revents);
+        read = true;
+    }
+    heldReadAt_ = INT64_MAX;
+    return read;
 }
 
 void HostMachine::readTerminal(short revents) {

@@ -47,6 +47,9 @@ public:
     // The fd need not be polled before `until` (at most a wake quantum from now): its input is
     // read together later, yet always before the PC's next event is due (InputHold.h).
     void hold(int fd, Nanoseconds until);
+    // While a held input is read as the PC's next event falls due, the time what it reads
+    // counts as read at (just before the event); INT64_MAX otherwise.
+    Nanoseconds heldReadAt() const { return heldReadAt_; }
     // Run by finish(), before standard output is written: devices let go of what they hold.
     void onFinish(std::function<void()> release);
     // Run each time before wait() looks for input or sleeps: devices hand over what they gathered.
@@ -79,6 +82,7 @@ private:
     void readTerminal(short revents);
     void handleSignals();
     void loseTerminal();
+    bool readHeld(Nanoseconds due);
 
     int inputFd_;
     int outputFd_;
@@ -99,6 +103,7 @@ private:
     bool toneOn_ = false;
     std::uint64_t closedBytes_ = 0;
     std::uint64_t wakeUps_ = 0;
+    Nanoseconds heldReadAt_ = INT64_MAX;
 };
 
 }  // namespace pc::host

@@ -9,14 +9,12 @@
 
 namespace pc::host {
 
-// A held input is polled again at the latest this long before the PC's next event is due, so
-// bytes that came before a timer tick reach the UART before the tick runs.
-inline constexpr Nanoseconds kHoldMargin = 2 * kMillisecond;
-
 // When an input held until `heldUntil` is polled again, the PC's next event being due at
-// `nextEvent` (INT64_MAX: none).
+// `nextEvent` (INT64_MAX: none): at the hold's end, or when the event is due. Then the host reads
+// it once more before the event runs (HostMachine::wait), and what it finds there counts as come
+// before the event, so bytes that came before a timer tick reach the UART before the tick runs.
 constexpr Nanoseconds holdRelease(Nanoseconds heldUntil, Nanoseconds nextEvent) {
-    return nextEvent == INT64_MAX ? heldUntil : std::min(heldUntil, nextEvent - kHoldMargin);
+    return std::min(heldUntil, nextEvent);
 }
 
 // When byte `index` of `count` read together at `readAt` came: the wire brings one a character

@@ -25,6 +25,8 @@ namespace {
 // Received bytes may wait to be read together for this many character times: half a 16550's
 // FIFO, so a program that polls the UART instead of taking its interrupts loses none.
 constexpr Nanoseconds kHeldCharacters = 8;
+// Awaited bytes are read this long after the last of them can be in: the far end's own wake-up.
+constexpr Nanoseconds kAwaitedSlack = 50'000;
 
 std::string reasonFor(int error) {
     switch (error) {
@@ -182,9 +184,13 @@ void SerialDevice::readable(short revents) {
             lose(n == 0 ? "the device went away" : std::strerror(errno));
             break;
         }
-        // Bytes read once a hold is over were there when it ended.
-        Nanoseconds readAt = std::min(host_.now(), heldTo_);
+        // Bytes read once a hold is over were there when it ended; awaited bytes were in when
+        // the first of them and the line's pace say.
+        Nanoseconds readAt = std::min({host_.now(), heldTo_, host_.heldReadAt()});
         heldTo_ = INT64_MAX;
+        const auto after = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size() + bytes.size());
+        if (expected_ > 0 && awaitedEnd_ != INT64_MIN && after >= 0)
+            readAt = std::min(readAt, awaitedEnd_ - after * characterTime());
         Nanoseconds notBefore = std::max(machineTime(), lastRead_);
         lastRead_ = readAt;
         if (receiver_) {
@@ -192,18 +198,33 @@ void SerialDevice::readable(short revents) {
                 received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
         }
         scheduleDelivery();
-        if (fd_ >= 0 && !bytes.empty()) {
-            // More of a reply is on its way: read it together, a few characters later. Of the
-            // bytes the program awaits, all but the last are read together when they can be in;
-            // the last wakes the host as it comes, so that the program has it at once.
-            const auto toCome = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size());
-            if (expected_ == 0)
-                host_.hold(fd_, readAt + kHeldCharacters * characterTime());
-            else if (toCome > 1 && !received_.empty())
-                host_.hold(fd_, heldTo_ = received_.back().came + (toCome - 1) * characterTime());
-        }
+        if (fd_ >= 0 && !bytes.empty()) holdFor(readAt);
     }
     if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
+}
+
+// More of a reply is on its way: read it together, a few characters later. The bytes the
+// program awaits are read together when the last of them can be in, reckoned from the first of
+// them, whose read is the closest to when it came: a batch read later is stamped up to its read.
+void SerialDevice::holdFor(Nanoseconds readAt) {
+    if (expected_ == 0 || received_.empty()) {
+        host_.hold(fd_, readAt + kHeldCharacters * characterTime());
+        return;
+    }
+    const auto toCome = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size());
+    if (toCome <= 0) return;
+    const Nanoseconds last = received_.back().came + toCome * characterTime();
+    if (awaitedEnd_ == INT64_MIN) awaitedEnd_ = last;
+    // Past the reckoned end the far end is late: from what came last, then.
+    const Nanoseconds until = (awaitedEnd_ > host_.now() ? awaitedEnd_ : last) + kAwaitedSlack;
+    heldTo_ = until;
+    host_.hold(fd_, until);
+}
+
+void SerialDevice::expect(int bytes) {
+    // A count that grows is a new reply awaited.
+    if (bytes <= 0 || bytes > expected_) awaitedEnd_ = INT64_MIN;
+    expected_ = std::max(0, bytes);
 }
 
 void SerialDevice::lose(const std::string& reason) {

@@ -37,7 +37,7 @@ public:
     void transmit(std::uint8_t) override {}
     void configure(int baud, std::uint8_t lineControl) override;
     void setModemControl(bool dtr, bool rts) override;
-    void expect(int bytes) override { expected_ = bytes; }
+    void expect(int bytes) override;
     std::string deviceName() const override { return path_; }
     std::string problem() const override { return problem_; }
 
@@ -54,6 +54,7 @@ private:
     void lose(const std::string& reason);
     void closeFd();
     void flush();
+    void holdFor(Nanoseconds readAt);
     void scheduleDelivery();
     void deliver();
     Nanoseconds characterTime() const;
@@ -84,6 +85,7 @@ private:
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
     int expected_ = 0;
+    Nanoseconds awaitedEnd_ = INT64_MIN;  // when the last awaited byte can be in; INT64_MIN: not yet reckoned
     Nanoseconds heldTo_ = INT64_MAX;
     std::vector<std::uint8_t> outgoing_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -8,14 +8,14 @@ namespace {
 
 constexpr Nanoseconds ms = kMillisecond;
 
-TEST(InputHold, PolledAgainAtTheHoldsEndOrJustBeforeTheNextEvent) {
+TEST(InputHold, PolledAgainAtTheHoldsEndOrWhenTheNextEventIsDue) {
     struct Case {
         Nanoseconds heldUntil, nextEvent, release;
     };
     const Case cases[] = {
-        {30 * ms, 100 * ms, 30 * ms},               // the hold ends first
-        {30 * ms, 31 * ms, 31 * ms - kHoldMargin},  // a tick comes first: read before it
-        {30 * ms, 30 * ms, 30 * ms - kHoldMargin},
+        {30 * ms, 100 * ms, 30 * ms},  // the hold ends first
+        {30 * ms, 29 * ms, 29 * ms},   // a tick comes first: read as it is due, before it runs
+        {30 * ms, 30 * ms, 30 * ms},
         {30 * ms, INT64_MAX, 30 * ms},              // nothing due
         {INT64_MIN, 50 * ms, INT64_MIN},            // never held
     };

@@ -177,6 +177,47 @@ TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
     }
 }
 
+TEST_F(SerialDeviceTest, BytesStartedTogetherGoOutInOneWriteBeforeTheHostWaits) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+    for (std::uint8_t b : {0x01, 0x30, 0x31}) device.startTransmit(b);
+    device.transmit(0x01);  // the end of a byte on the wire hands nothing over again
+    host.wait(host.now());
+    EXPECT_EQ(pty.receive(), "\x01\x30\x31");
+}
+
+TEST_F(SerialDeviceTest, AnAwaitedReplyIsReckonedFromItsFirstByteAtTheLinesPace) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.attach(&receiver);
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+    device.expect(4);
+
+    pty.send("\x01");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
+    // The rest comes in one burst, however late the host reads it: its bytes are stamped where
+    // the line would have brought them after the first, not where the read happened to be.
+    pty.send("\x30\x31\x03");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 4; }));
+    ASSERT_EQ(receiver.bytes.size(), 4u);
+    constexpr Nanoseconds kCharacter = 10 * kSecond / 9600;
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(receiver.bytes[i].at - receiver.bytes[0].at, static_cast<Nanoseconds>(i) * kCharacter) << "byte " << i;
+
+    // A new reply awaited is reckoned from its own first byte.
+    device.expect(2);
+    pty.send("\x01");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 5; }));
+    pty.send("\x02");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 6; }));
+    EXPECT_EQ(receiver.bytes[5].at - receiver.bytes[4].at, kCharacter);
+}
+
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
     SerialDevice missing(host, "/nonexistent/ttyUSB9");
     EXPECT_FALSE(missing.present());
