@@ -7,24 +7,31 @@ ARGS       ?=
 WERROR     ?= OFF
 CMAKE_ARGS ?=
 CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
+# Everything, or only the programs (no tests, no benchmarks: neither GoogleTest nor Google Benchmark).
+FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON
+PROGRAMS    = $(CONFIGURE) -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
 
-.PHONY: all deps run test bench clang sanitize fuzz install package clean FORCE
+.PHONY: all deps run test bench clang sanitize fuzz install package clean
 
-all: $(BUILD)/build.ninja
+# The build directory is configured again whenever the options differ from its last configuration.
+configure = mkdir -p $(BUILD); \
+	if [ ! -f $(BUILD)/build.ninja ] || ! echo '$(1)' | cmp -s - $(BUILD)/options; then \
+	  cmake -S . -B $(BUILD) $(1) && echo '$(1)' > $(BUILD)/options; \
+	fi
+
+all: | deps
+	@$(call configure,$(FULL))
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
-	@./tools/install-deps.sh
+	@./tools/install-deps.sh test
 
-# The build directory is configured again whenever the options differ from its last configuration.
-$(BUILD)/options: FORCE
-	@mkdir -p $(BUILD); echo '$(CONFIGURE)' | cmp -s - $@ || echo '$(CONFIGURE)' > $@
-
-$(BUILD)/build.ninja: $(BUILD)/options | deps
-	cmake -S . -B $(BUILD) $(CONFIGURE)
-	@touch $@
-
-run: all
+# Only what the program needs, in a build directory of the programs alone unless it already has
+# everything.
+run:
+	@./tools/install-deps.sh run
+	@if [ -f $(BUILD)/build.ninja ] && echo '$(FULL)' | cmp -s - $(BUILD)/options; then :; else $(call configure,$(PROGRAMS)); fi
+	cmake --build $(BUILD) -j $(JOBS) --target zorvad
 	$(BUILD)/zorvad --sim $(ARGS)
 
 test: all

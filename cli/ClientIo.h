@@ -1,4 +1,4 @@
-// What the composition root gives the client: its two output streams and the program's tick.
+// What the composition root gives the client: its two output streams.
 #pragma once
 
 #include <functional>
@@ -10,8 +10,6 @@ struct ClientIo {
     std::function<void(const std::string& utf8)> out;  // standard output
     std::function<void(const std::string& utf8)> err;  // standard error
     bool progress = false;                             // standard error is a terminal
-    // Hooks (true) or unhooks (false) the program's own timer-tick handler on INT 1Ch.
-    std::function<void(bool on)> hookTick;
 };
 
 // Exit codes beyond the send results.

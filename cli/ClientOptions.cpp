@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "modes/CommandTable.h"
-#include "base/CommandDefaults.h"
+#include "base/SpeedTable.h"
+#include "pc/LongOptions.h"
 #include "screen/Parsers.h"
-#include "screen/Screen.h"
 
 namespace zorvad::cli {
 
@@ -28,12 +28,6 @@ constexpr CommandName kCommandNames[] = {
     {"params", '8'},       {"version", 'U'},
 };
 
-struct BaudCode {
-    const char* baud;
-    int speedCode;
-};
-constexpr BaudCode kBauds[] = {{"9600", 0}, {"4800", 1}, {"2400", 2}, {"19200", 3}};
-
 struct SubcommandName {
     const char* name;
     Subcommand subcommand;
@@ -41,24 +35,21 @@ struct SubcommandName {
 constexpr SubcommandName kSubcommands[] = {
     {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run}};
 
-enum class Takes { Nothing, Value };
 enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4 };
 
-struct OptionRule {
-    const char* name;
-    Takes takes;
-    unsigned only;  // the subcommands it belongs to; Any for the global ones
-};
-
-constexpr OptionRule kOptions[] = {
-    {"--help", Takes::Nothing, Any},         {"--version", Takes::Nothing, Any},
-    {"--device", Takes::Value, Any},         {"--devices", Takes::Value, Any},
-    {"--baud", Takes::Value, Any},
-    {"--price", Takes::Value, Any},          {"--json", Takes::Nothing, Any},
-    {"--log", Takes::Value, Any},            {"--fast", Takes::Nothing, Any},
-    {"--dose", Takes::Value, OnlySend | OnlyRun}, {"--params", Takes::Value, OnlySend},
-    {"--precheck", Takes::Nothing, OnlySend},     {"--interval-ticks", Takes::Value, OnlyWatch},
-    {"--count", Takes::Value, OnlyWatch},         {"--cycles", Takes::Value, OnlyRun},
+// An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
+constexpr pc::OptionSpec kOptions[] = {
+    {"--help", false, true},           {"--version", false, true},
+    {"--device", true},                {"--devices", true},
+    {"--baud", true},
+    {"--price", true},                 {"--json"},
+    {"--log", true},                   {"--fast"},
+    {"--dose", true, false, "значение", OnlySend | OnlyRun},
+    {"--params", true, false, "значение", OnlySend},
+    {"--precheck", false, false, "значение", OnlySend},
+    {"--interval-ticks", true, false, "значение", OnlyWatch},
+    {"--count", true, false, "значение", OnlyWatch},
+    {"--cycles", true, false, "значение", OnlyRun},
 };
 
 unsigned onlyOf(Subcommand subcommand) {
@@ -70,10 +61,8 @@ unsigned onlyOf(Subcommand subcommand) {
     }
 }
 
-// The program's parsers read the line editor's buffer; they also take text after a blank or after
-// the last fraction digit they read, which a script's argument must not have.
-void intoLineBuffer(const std::string& text) { lineBuffer = text; }
-
+// The program's parsers also take text after a blank or after the last fraction digit they read,
+// which a script's argument must not have.
 bool isDecimalWithOneSeparator(const std::string& text) {
     int separators = 0;
     int digits = 0;
@@ -91,8 +80,7 @@ bool isDecimalWithOneSeparator(const std::string& text) {
 
 std::optional<std::string> parsePriceText(const std::string& text, int& price) {
     if (!isDecimalWithOneSeparator(text)) return "неправильная цена «" + text + "»: нужно число, например 8.00";
-    intoLineBuffer(text);
-    const int value = parsePrice();
+    const int value = parsePrice(text);
     if (value < 0) return "цена «" + text + "» больше 9999.99";
     const bool allZero = std::all_of(text.begin(), text.end(), [](char c) { return c == '0' || c == '.' || c == ','; });
     if (value == 0 && !allZero) return "неправильная цена «" + text + "»";
@@ -102,8 +90,7 @@ std::optional<std::string> parsePriceText(const std::string& text, int& price) {
 
 std::optional<std::string> parseDoseText(const std::string& text, int& dose) {
     if (!isDecimalWithOneSeparator(text)) return "неправильная доза «" + text + "»: нужно число литров, например 10.";
-    intoLineBuffer(text);
-    const int value = parseDose();
+    const int value = parseDose(text);
     if (value == 0) return "нулевая или неправильная доза «" + text + "» (до 999.999 л)";
     dose = value;
     return std::nullopt;
@@ -118,9 +105,9 @@ std::optional<std::string> parseParamsText(const std::string& text, std::array<c
                          });
     if (!fieldForm && !hexForm)
         return "неправильные параметры ТРК «" + text + "»: до четырёх шестнадцатеричных цифр или поля через запятую";
-    intoLineBuffer(text);
-    if (parseParams() != 0) return "неправильные параметры ТРК «" + text + "»";
-    std::copy(editedParams, editedParams + 4, params.begin());
+    const ParsedParams parsed = parseParams(text);
+    if (parsed.result != 0) return "неправильные параметры ТРК «" + text + "»";
+    params = parsed.params;
     return std::nullopt;
 }
 
@@ -166,10 +153,58 @@ std::optional<std::string> parseAddressList(const std::string& text, std::vector
     return std::nullopt;
 }
 
-const OptionRule* findOption(std::string_view name) {
-    for (const OptionRule& rule : kOptions)
-        if (name == rule.name) return &rule;
-    return nullptr;
+// The value of one option into `options`; what is wrong with it otherwise.
+std::optional<std::string> applyOption(const std::string& name, const std::string& value, ClientOptions& options) {
+    if (name == "--device" || name == "--devices") {
+        // Several lines: each once, in the order given.
+        std::string_view rest = value;
+        for (;;) {
+            const std::size_t comma = name == "--devices" ? rest.find(',') : std::string_view::npos;
+            const std::string item(rest.substr(0, comma));
+            if (item.empty()) return "неправильный список устройств «" + value + "»";
+            if (std::find(options.devices.begin(), options.devices.end(), item) == options.devices.end())
+                options.devices.push_back(item);
+            if (comma == std::string_view::npos) break;
+            rest = rest.substr(comma + 1);
+        }
+        options.device = options.devices.front();
+    } else if (name == "--baud") {
+        const LineSpeed* speed = lineSpeedNamed(value);
+        if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+        options.speedCode = speed->code;
+    } else if (name == "--price") {
+        int price = 0;
+        if (auto error = parsePriceText(value, price)) return error;
+        options.price = price;
+    } else if (name == "--json") {
+        options.json = true;
+    } else if (name == "--log") {
+        options.logFile = value;
+    } else if (name == "--fast") {
+        options.fast = true;
+    } else if (name == "--dose") {
+        int dose = 0;
+        if (auto error = parseDoseText(value, dose)) return error;
+        options.dose = dose;
+    } else if (name == "--params") {
+        if (auto error = parseParamsText(value, options.params)) return error;
+        options.paramsGiven = true;
+    } else if (name == "--precheck") {
+        options.precheck = true;
+    } else if (name == "--interval-ticks") {
+        const auto n = parseCount(value, 0);
+        if (!n) return "неправильное число тиков «" + value + "»";
+        options.intervalTicks = static_cast<int>(*n);
+    } else if (name == "--count") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число строк «" + value + "»";
+        options.count = *n;
+    } else if (name == "--cycles") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число циклов «" + value + "»";
+        options.cycles = *n;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -188,101 +223,33 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
                                               ClientOptions& options) {
     options = ClientOptions{};
     options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice : kDefaultDevice;
+    const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptions, pc::OptionsStart::Dash);
+    if (!scan.error.empty()) return scan.error;
     std::vector<std::string> positional;
-    std::vector<std::pair<const OptionRule*, std::string>> given;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        const std::string_view argument = argv[i];
-        if (optionsEnded || !argument.starts_with("-") || argument == "-") {
-            positional.emplace_back(argument);
-            continue;
+    std::vector<std::pair<const pc::OptionSpec*, std::string>> given;
+    for (const pc::ScannedArgument& argument : scan.arguments) {
+        if (argument.option == nullptr) {
+            positional.emplace_back(argument.text);
+        } else if (argument.option->name == "--help") {
+            options.help = true;
+        } else if (argument.option->name == "--version") {
+            options.version = true;
+        } else {
+            given.emplace_back(argument.option, argument.value);
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const OptionRule* rule = findOption(name);
-        if (rule == nullptr) return "неизвестный параметр «" + std::string(argument) + "»";
-        std::string value;
-        if (rule->takes == Takes::Value) {
-            if (equals != std::string_view::npos) {
-                value = std::string(argument.substr(equals + 1));
-            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-                value = argv[++i];
-            } else {
-                return "параметру " + std::string(name) + " нужно значение";
-            }
-            if (value.empty()) return "параметру " + std::string(name) + " нужно значение";
-        } else if (equals != std::string_view::npos) {
-            return "параметр " + std::string(name) + " без значения";
-        }
-        if (name == "--help") options.help = true;
-        if (name == "--version") options.version = true;
-        if (options.help || options.version) return std::nullopt;
-        given.emplace_back(rule, value);
     }
+    if (options.help || options.version) return std::nullopt;
 
     if (positional.empty()) return "не указана команда: scan, send, watch или run";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
 
-    for (const auto& [rule, value] : given) {
-        const std::string name = rule->name;
-        if (rule->only != Any && (rule->only & onlyOf(options.subcommand)) == 0)
+    for (const auto& [option, value] : given) {
+        const std::string name(option->name);
+        if (option->belongsTo != Any && (option->belongsTo & onlyOf(options.subcommand)) == 0)
             return "параметр " + name + " не относится к команде " + positional[0];
-        if (name == "--device" || name == "--devices") {
-            std::string_view rest = value;
-            while (true) {
-                const std::size_t comma = name == "--devices" ? rest.find(',') : std::string_view::npos;
-                const std::string item(rest.substr(0, comma));
-                if (item.empty()) return "неправильный список устройств «" + value + "»";
-                if (std::find(options.devices.begin(), options.devices.end(), item) == options.devices.end())
-                    options.devices.push_back(item);
-                if (comma == std::string_view::npos) break;
-                rest = rest.substr(comma + 1);
-            }
-            options.device = options.devices.front();
-        } else if (name == "--baud") {
-            options.speedCode.reset();
-            for (const BaudCode& b : kBauds)
-                if (value == b.baud) options.speedCode = b.speedCode;
-            if (!options.speedCode) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
-        } else if (name == "--price") {
-            int price = 0;
-            if (auto error = parsePriceText(value, price)) return error;
-            options.price = price;
-        } else if (name == "--json") {
-            options.json = true;
-        } else if (name == "--log") {
-            options.logFile = value;
-        } else if (name == "--fast") {
-            options.fast = true;
-        } else if (name == "--dose") {
-            int dose = 0;
-            if (auto error = parseDoseText(value, dose)) return error;
-            options.dose = dose;
-        } else if (name == "--params") {
-            if (auto error = parseParamsText(value, options.params)) return error;
-            options.paramsGiven = true;
-        } else if (name == "--precheck") {
-            options.precheck = true;
-        } else if (name == "--interval-ticks") {
-            const auto n = parseCount(value, 0);
-            if (!n) return "неправильное число тиков «" + value + "»";
-            options.intervalTicks = static_cast<int>(*n);
-        } else if (name == "--count") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильное число строк «" + value + "»";
-            options.count = *n;
-        } else if (name == "--cycles") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильное число циклов «" + value + "»";
-            options.cycles = *n;
-        }
+        if (auto error = applyOption(name, value, options)) return name + ": " + *error;
     }
 
     if (options.devices.empty()) options.devices.push_back(options.device);
@@ -304,14 +271,6 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     if (options.addresses.empty())
         for (int a = 1; a <= kControllers; ++a) options.addresses.push_back(a);
     return std::nullopt;
-}
-
-std::string clientShortUsage() {
-    return "Использование: zorvad-cli [ПАРАМЕТРЫ] scan [АДРЕСА]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] send АДРЕС КОМАНДА [--dose Л] [--params XXXX] [--precheck]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] run [АДРЕСА] [--cycles N] [--dose Л]\n"
-           "Подробнее: zorvad-cli --help\n";
 }
 
 std::string clientUsage() {
@@ -364,7 +323,7 @@ std::string clientUsage() {
            "Код выхода: 0 - успешно; send: код результата (1..9 - код состояния КУ, 10 - нет связи,\n"
            "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); 2 - неправильные\n"
            "параметры; 3 - устройство или файл протокола не открылись; 130 - прервано Ctrl-C\n"
-           "(scan, send).\n";
+           "или сигналом SIGTERM, SIGHUP, SIGQUIT (scan, send).\n";
 }
 
 }  // namespace zorvad::cli

@@ -1,16 +1,17 @@
 #include "cli/ClientSession.h"
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
-#include "base/CommandDefaults.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
 #include "cli/FastExchange.h"
+#include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
+#include "modes/ExecuteCommand.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 #include "pc/Serial.h"
@@ -19,11 +20,16 @@ namespace zorvad::cli {
 
 namespace {
 
-// The client's Ctrl-Break: a request to stop, seen by the loops between exchanges.
+// The client's Ctrl-Break: a request to stop, seen by the loops between exchanges. Where nothing has
+// to be put right before the end (all but run), no further frame goes out after the one on the wire.
 int breakRequests = 0;
+bool stopSendsNothing = true;
 pc::InterruptHandler savedBreakVector = nullptr;
 
-void breakHandler() { ++breakRequests; }
+void breakHandler() {
+    ++breakRequests;
+    if (stopSendsNothing) stopExchanges();
+}
 
 constexpr int kClientPort = 0;  // the client's device is always COM1
 
@@ -33,19 +39,22 @@ int ClientSession::stopRequests() { return breakRequests; }
 
 int ClientSession::open() {
     breakRequests = 0;
+    // A run brings every controller back to no dose on a stop, which takes exchanges of its own.
+    stopSendsNothing = options_.subcommand != Subcommand::Run;
+    resetExchangeStop();
     // The program's start values, then the settings file for what the options leave open; the
     // client never writes the file.
     resetSettings();
     resetCommandDefaults();
     readSettings();
-    settings.port = kClientPort;
-    if (options_.speedCode) settings.speedCode = *options_.speedCode;
-    if (options_.price) settings.price = *options_.price;
-    settings.precheckEnabled = options_.precheck ? 1 : 0;
+    setPort(kClientPort);
+    if (options_.speedCode) setSpeedCode(*options_.speedCode);
+    if (options_.price) setPrice(*options_.price);
+    setPrecheckEnabled(options_.precheck ? 1 : 0);
     initControllerTable();
     seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
 
-    io_.hookTick(true);
+    hookTimer(1);
     tickHooked_ = true;
     savedBreakVector = pc::getVector(pc::kVectorCtrlBreak);
     pc::setVector(pc::kVectorCtrlBreak, breakHandler);
@@ -62,8 +71,9 @@ int ClientSession::open() {
         return kExitCannotOpen;
     }
     if (options_.fast) useFastExchange();
-    if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str()) != 0) {
-        io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + std::strerror(errno) + "\n");
+    std::string reason;
+    if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str(), &reason) != 0) {
+        io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + reason + "\n");
         close();
         return kExitCannotOpen;
     }
@@ -76,7 +86,7 @@ void ClientSession::close() {
     portOpened_ = false;
     if (breakHooked_) pc::setVector(pc::kVectorCtrlBreak, savedBreakVector);
     breakHooked_ = false;
-    if (tickHooked_) io_.hookTick(false);
+    if (tickHooked_) hookTimer(0);
     tickHooked_ = false;
 }
 

@@ -10,7 +10,7 @@
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
 #include "pc/Serial.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
 
@@ -75,10 +75,10 @@ int probeMouseConflict(int port) {
     if (mouseState != 0)
         return (port == 1 && mouseIrqClass == 1) || (port == 0 && mouseIrqClass == 0) ? 1 : 0;
     if (mouseCall(kMouseSoftwareReset).ax == kMouseSoftwareReset) {
-        mouseState = 0;
+        setMouseState(0);
         return 0;
     }
-    mouseState = 1;
+    setMouseState(1);
     pc::Registers info = mouseCall(kMouseDriverInfo);
     if (info.ax == kMouseRefused) return 0;
     mouseIrqClass = -1;
@@ -121,11 +121,11 @@ int startupChecks() {
                                  problem.c_str());
     int result;
     if (goOn) {
-        biosMode = 1;
+        setBiosMode(1);
         closePort();
         result = 0;
     } else {
-        biosMode = 0;
+        setBiosMode(0);
         result = 1;
     }
     clearAfterWarning();

@@ -4,6 +4,7 @@
 
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
@@ -36,7 +37,7 @@ int showWarningScreen(const WarningLine* lines, int count, const char* extra) {
         pc::text::setPosition(kExtraRow, column);
         pc::text::write(row);
     }
-    lastKey = 1;
+    presetLastKey(1);  // not Enter: the time running out means leaving
     waitKey(kAnswerTicks);
     return lastKey == kEnter ? 1 : 0;
 }

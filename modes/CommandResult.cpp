@@ -194,13 +194,12 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     }
     const int savedPrecheck = settings.precheckEnabled;
     // Full conformance to version 1.72: never a command without the state check.
-    if (settings.extensionsEnabled == 0) settings.precheckEnabled = 1;
+    if (settings.extensionsEnabled == 0) setPrecheckEnabled(1);
     outcome.precheckEnabled = settings.precheckEnabled;
     outcome.precheckUsed = spec->takesPrecheck && settings.precheckEnabled == 1 ? 1 : 0;
 
     setRequestParams(spec->input == CommandInput::Params ? params : "0000");
-    if (spec->input == CommandInput::Dose) doseToSend = dose;
-    precheckDone = 0;
+    if (spec->input == CommandInput::Dose) setDoseToSend(dose);
     outcome.result = spec->routine(spec->broadcast ? 0 : address, outcome.precheckUsed);
 
     outcome.precheckDone = precheckDone;
@@ -209,20 +208,35 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     outcome.testReply = lastTestReply;
     outcome.request = requestFrame;
     outcome.reply = replyFrame;
-    settings.precheckEnabled = savedPrecheck;
+    setPrecheckEnabled(savedPrecheck);
     return outcome;
+}
+
+namespace {
+
+// The pre-check's Test: its frames and, when it succeeded, the state it found.
+void precheckPart(const CommandOutcome& o, Lines& lines) {
+    lines.frame('>', o.testRequest);
+    if (o.precheckDone)
+        lines.frame('<', o.testReply);
+    else if (o.result != exchangeNoLink)
+        lines.frame('<', o.reply);  // what the failed Test received
+    if (o.precheckDone) lines.text(std::string(testStateLead) + dispenserStateText(o.stateChar));
+}
+
+}  // namespace
+
+std::vector<ResultLine> precheckLines(const CommandOutcome& o) {
+    Lines lines;
+    if (o.precheckUsed) precheckPart(o, lines);
+    return lines.take();
 }
 
 std::vector<ResultLine> commandResultLines(const CommandOutcome& o) {
     Lines lines;
     bool toError = false;
     if (o.precheckUsed) {
-        lines.frame('>', o.testRequest);
-        if (o.precheckDone)
-            lines.frame('<', o.testReply);
-        else if (o.result != exchangeNoLink)
-            lines.frame('<', o.reply);  // what the failed Test received
-        if (o.precheckDone) lines.text(std::string(testStateLead) + dispenserStateText(o.stateChar));
+        precheckPart(o, lines);
         toError = !o.precheckDone || o.result == exchangeNotAllowed;
     }
     if (!toError) {

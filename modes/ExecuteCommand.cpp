@@ -1,8 +1,9 @@
 #include "modes/ExecuteCommand.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "pc/Cp866.h"
@@ -26,6 +27,11 @@ constexpr const char* paramsPrompt = kCp866Literal<"Введите параме�
 constexpr const char* paramsRejected =
     kCp866Literal<"Введены неправильные параметры ТРК, будут заменены \"0000\" ">.c_str();
 
+constexpr int kCommandDose = 100000;
+constexpr auto kDoseEditText = kCp866Literal<"100.">;
+constexpr auto kParamsEditText = kCp866Literal<"0000">;
+constexpr char kEditedParams[4] = {'0', '0', '0', '0'};
+
 constexpr int resultSlot = 1;
 constexpr int inputSlot = 2;
 constexpr int resultWaitTicks = 30000;  // about 27 minutes
@@ -40,11 +46,11 @@ void writeAt(int row, int column, const char* text) {
 std::string editInWindow(const char* title, const char* prompt, const std::string& last, int fieldColumn,
                          int fieldWidth) {
     saveScreen(inputSlot);
-    windowTitle = title;
+    setWindowTitle(title);
     drawWindow(8, 6, 76, 13, 15, 1);
     setTextColours(15, 1);
     writeAt(8, 10, prompt);
-    lineBuffer = last;
+    setLineBuffer(last);
     editLine(8, fieldColumn, fieldWidth);  // after Esc the last entry stands
     trimLine();
     return lineBuffer;
@@ -59,25 +65,39 @@ void rejectEntry(const char* message) {
 
 void doseWindow() {
     doseEditText = editInWindow(doseTitle, dosePrompt, doseEditText, 25, 12);
-    commandDose = parseDose();
+    commandDose = parseDose(lineBuffer);
     if (commandDose == 0) rejectEntry(doseRejected);  // the dose goes out as 0
     restoreScreen(inputSlot);
 }
 
 void paramsWindow() {
     paramsEditText = editInWindow(paramsTitle, paramsPrompt, paramsEditText, 35, 16);
-    if (parseParams() != 0) rejectEntry(paramsRejected);  // editedParams is "0000" then
+    const ParsedParams parsed = parseParams(lineBuffer);
+    std::copy(parsed.params.begin(), parsed.params.end(), editedParams);
+    if (parsed.result != 0) rejectEntry(paramsRejected);  // editedParams is "0000" then
     restoreScreen(inputSlot);
 }
 
 }  // namespace
+
+int commandDose = kCommandDose;
+std::string doseEditText = kDoseEditText.c_str();
+std::string paramsEditText = kParamsEditText.c_str();
+char editedParams[4] = {kEditedParams[0], kEditedParams[1], kEditedParams[2], kEditedParams[3]};
+
+void resetCommandDefaults() {
+    commandDose = kCommandDose;
+    doseEditText = kDoseEditText.c_str();
+    paramsEditText = kParamsEditText.c_str();
+    std::memcpy(editedParams, kEditedParams, sizeof editedParams);
+}
 
 int executeCommand(int commandAddress, char commandCharacter) {
     const CommandSpec* spec = findCommandSpec(commandCharacter);
     if (commandAddress < 1 || commandAddress > 16 || spec == nullptr) return 1;
 
     saveScreen(resultSlot);
-    windowTitle = std::string(resultTitle) + std::to_string(commandAddress) + " ";
+    setWindowTitle(std::string(resultTitle) + std::to_string(commandAddress) + " ");
     drawWindow(6, 5, 78, 19, 15, 1);
     setTextColours(15, 1);
     writeAt(5, 54, spec->name);

@@ -5,7 +5,7 @@
 #include "modes/Modes.h"
 #include "modes/SetupState.h"
 #include "pc/Cp866.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"
@@ -44,7 +44,7 @@ constexpr const char* kTitle = kCp866Literal<" Настройка ">.c_str();
 constexpr int kLabelColumn = 3;
 
 void drawFrame() {
-    windowTitle = kTitle;
+    setWindowTitle(kTitle);
     drawWindow(1, 4, 80, 21, 15, 1);
     setTextColours(14, 1);
     for (const Heading& heading : kHeadings) {

@@ -53,16 +53,16 @@ bool isZeroPriceText(const std::string& text) {
 
 void runPriceEntry(SetupState& state) {
     saveScreen(2);
-    windowTitle = kTitle;
+    setWindowTitle(kTitle);
     drawWindow(8, 5, 76, 12, 15, 1);
     setTextPosition(kPriceRow, kTextColumn);
     putText(kPrompt);
-    lineBuffer = state.priceText;
+    setLineBuffer(state.priceText);
     // Enter and Esc end alike: after Esc the old text is parsed again.
     editLine(kPriceRow, kFieldColumn, kFieldWidth);
     trimLine();
     state.priceText = lineBuffer;
-    int price = parsePrice();
+    int price = parsePrice(lineBuffer);
     // The parser answers 0 for a malformed text as well: only a real zero passes in silence.
     if (price < 0 || (price == 0 && !isZeroPriceText(state.priceText))) {
         price = 0;

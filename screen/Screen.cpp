@@ -1,11 +1,12 @@
 #include "screen/Screen.h"
 
 #include <cstring>
+#include <utility>
 
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/ScreenSlots.h"
 
 namespace zorvad {
@@ -36,6 +37,10 @@ void putText(const char* cp866) {
     pc::text::write(cp866);
     if (covered) callMouseDriver(kMouseShowCursor);
 }
+
+void setLineBuffer(std::string cp866) { lineBuffer = std::move(cp866); }
+
+void setWindowTitle(std::string cp866) { windowTitle = std::move(cp866); }
 
 void setTextColours(int textColour, int background) {
     pc::text::setTextColour(mappedColour(textColour));

@@ -14,7 +14,7 @@
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
 #include "cli/LineMerge.h"
-#include "core/TimerHook.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -80,8 +80,8 @@ int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
 int main(int argc, char** argv) {
     zorvad::cli::ClientOptions options;
     if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
-        write(stderr, "zorvad-cli: " + *error + "\n" + zorvad::cli::clientShortUsage());
-        return zorvad::cli::kExitBadUsage;
+        write(stderr, pc::usageErrorText("zorvad-cli", *error));
+        return pc::kExitBadUsage;
     }
     if (options.help) {
         write(stdout, zorvad::cli::clientUsage());
@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
     // its bytes on the wire. A reply is read together when all of it can be in (--fast says how
     // much is awaited), so the client wakes a few times an exchange, not for every byte.
     host.setWakeQuantum(kClientWakeQuantum);
+    // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
+    host.endOnQuit();
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;
@@ -124,7 +126,6 @@ int main(int argc, char** argv) {
     };
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = isatty(STDERR_FILENO) != 0;
-    io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
 
     int exitCode = 0;
     try {

@@ -8,8 +8,10 @@
 
 #include "base/Version.h"
 #include "core/Entry.h"
+#include "core/Usage.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/HostMachine.h"
@@ -21,8 +23,6 @@
 namespace {
 
 using pc::host::kSimulatorDevice;
-// Bad usage of the long options.
-constexpr int kBadUsage = 2;
 // The program could not go on for a reason of its host (not one of its own exit codes).
 constexpr int kInternalFailure = 70;
 
@@ -54,11 +54,11 @@ int main(int argc, char** argv) {
     pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
     switch (options.action) {
     case pc::host::HostAction::Run: break;
-    case pc::host::HostAction::Help: std::fputs(pc::host::zorvadUsage().c_str(), stdout); return 0;
+    case pc::host::HostAction::Help: std::fputs(zorvad::zorvadUsage().c_str(), stdout); return 0;
     case pc::host::HostAction::Version: std::fputs(zorvad::versionText("zorvad").c_str(), stdout); return 0;
     case pc::host::HostAction::BadUsage:
-        std::fprintf(stderr, "zorvad: %s\nПодробнее: zorvad --help\n", options.error.c_str());
-        return kBadUsage;
+        std::fputs(pc::usageErrorText("zorvad", options.error).c_str(), stderr);
+        return pc::kExitBadUsage;
     }
     // The program's own switches never see a long option or its value.
     const int programArgc = static_cast<int>(options.programArguments.size());

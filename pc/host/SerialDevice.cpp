@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +29,15 @@ constexpr Nanoseconds kHeldCharacters = 8;
 // Awaited bytes are read this long after the last of them can be in: the far end's own wake-up.
 constexpr Nanoseconds kAwaitedSlack = 50'000;
 
+// A pty, or an adapter's driver buffer, can hand over bytes faster than the line's speed; a UART
+// cannot take them in faster. What waits to reach it is held to this much of the line's time, and
+// the rest is lost as an overrun, so that a flood neither grows memory nor delays what follows it.
+constexpr Nanoseconds kStoreTime = kSecond;
+// Never less than a 16550's FIFO.
+constexpr std::size_t kLeastStore = 16;
+// At most this many reads empty the system's buffer when what came is thrown away.
+constexpr int kDiscardReads = 64;
+
 std::string reasonFor(int error) {
     switch (error) {
         case EACCES:
@@ -39,6 +49,16 @@ std::string reasonFor(int error) {
 }
 
 }  // namespace
+
+LinkStamp linkStampOf(const std::string& path) {
+    LinkStamp stamp;
+    struct stat about {};
+    if (lstat(path.c_str(), &about) != 0 || !S_ISLNK(about.st_mode)) return stamp;
+    stamp.isLink = true;
+    stamp.inode = static_cast<std::uint64_t>(about.st_ino);
+    stamp.changedNs = static_cast<std::int64_t>(about.st_ctim.tv_sec) * kSecond + about.st_ctim.tv_nsec;
+    return stamp;
+}
 
 SerialDevice::SerialDevice(HostMachine& host, std::string path, Nanoseconds reopenInterval)
     : host_(host), path_(std::move(path)), reopenInterval_(reopenInterval) {
@@ -118,10 +138,13 @@ void SerialDevice::reopenWhenDue() {
     if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
     attempted_ = true;
     lastAttempt_ = now;
+    // The link left as it was: where it points may no longer be ours.
+    if (everOpened_ && openedThrough_.isLink && linkStampOf(path_) == openedThrough_) return;
     open();
 }
 
 bool SerialDevice::open() {
+    const LinkStamp through = linkStampOf(path_);
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         problem_ = reasonFor(errno);
@@ -146,6 +169,7 @@ bool SerialDevice::open() {
     host_.watch(fd_, POLLIN, [this](short revents) { readable(revents); });
     problem_.clear();
     everOpened_ = true;
+    openedThrough_ = through;
     return true;
 }
 
@@ -171,12 +195,20 @@ void SerialDevice::applyModemControl() {
 void SerialDevice::readable(short revents) {
     if (fd_ < 0) return;
     if (revents & POLLIN) {
+        // Nobody listening: the bytes go, as on a wire nobody listens on.
+        const std::size_t limit = receiver_ ? storeLimit() : 0;
+        const std::size_t room = limit - std::min(limit, received_.size());
         std::vector<std::uint8_t> bytes;
+        std::uint64_t overrun = 0;
         std::uint8_t buffer[512];
+        bool anything = false;
         for (;;) {
             ssize_t n = ::read(fd_, buffer, sizeof buffer);
             if (n > 0) {
-                bytes.insert(bytes.end(), buffer, buffer + n);
+                anything = true;
+                const std::size_t take = std::min(static_cast<std::size_t>(n), room - bytes.size());
+                bytes.insert(bytes.end(), buffer, buffer + take);
+                if (receiver_) overrun += static_cast<std::uint64_t>(n) - take;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -193,12 +225,14 @@ void SerialDevice::readable(short revents) {
             readAt = std::min(readAt, awaitedEnd_ - after * characterTime());
         Nanoseconds notBefore = std::max(machineTime(), lastRead_);
         lastRead_ = readAt;
-        if (receiver_) {
-            for (std::size_t i = 0; i < bytes.size(); ++i)
-                received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
+        if (overrun > 0) {
+            dropped_ += overrun;
+            receiver_->overrunOnLine();
         }
         scheduleDelivery();
-        if (fd_ >= 0 && !bytes.empty()) holdFor(readAt);
+        if (fd_ >= 0 && anything) holdFor(readAt);
     }
     if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
 }
@@ -225,6 +259,28 @@ void SerialDevice::expect(int bytes) {
     // A count that grows is a new reply awaited.
     if (bytes <= 0 || bytes > expected_) awaitedEnd_ = INT64_MIN;
     expected_ = std::max(0, bytes);
+}
+
+void SerialDevice::discardReceived() {
+    received_.clear();
+    if (deliveryPending_) cancel(deliveryEvent_);
+    deliveryPending_ = false;
+    if (fd_ < 0) return;
+    // What the system still holds for us came before now too.
+    std::uint8_t buffer[512];
+    for (int reads = 0; reads < kDiscardReads;) {
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            ++reads;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // nothing more, or a device going away, which the next poll sees
+    }
+}
+
+std::size_t SerialDevice::storeLimit() const {
+    return std::max(kLeastStore, static_cast<std::size_t>(kStoreTime / std::max<Nanoseconds>(1, characterTime())));
 }
 
 void SerialDevice::lose(const std::string& reason) {

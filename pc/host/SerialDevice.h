@@ -18,6 +18,16 @@ class HostMachine;
 // How often a device that cannot be opened is tried again.
 inline constexpr Nanoseconds kReopenInterval = kSecond;
 
+// A path as lstat sees it: a symbolic link's inode and change time (a link removed and made again
+// at once often gets the same inode, never the same change time).
+struct LinkStamp {
+    bool isLink = false;
+    std::uint64_t inode = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const LinkStamp&) const = default;
+};
+LinkStamp linkStampOf(const std::string& path);
+
 class SerialDevice : public Line {
 public:
     // Nothing is opened until the UART first asks whether the line is there.
@@ -40,10 +50,15 @@ public:
     void expect(int bytes) override;
     std::string deviceName() const override { return path_; }
     std::string problem() const override { return problem_; }
+    void discardReceived() override;
+    std::uint64_t droppedBytes() const override { return dropped_; }
 
     // Lets go of the device for good (the program's end).
     void release();
     bool isOpen() const { return fd_ >= 0; }
+    // Received characters waiting to reach the UART, and the most that may wait.
+    std::size_t heldBytes() const { return received_.size(); }
+    std::size_t storeLimit() const;
 
 private:
     void reopenWhenDue();
@@ -80,6 +95,7 @@ private:
         Nanoseconds came;
     };
     std::deque<Received> received_;
+    std::uint64_t dropped_ = 0;
     bool deliveryPending_ = false;
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
@@ -89,6 +105,10 @@ private:
     Nanoseconds heldTo_ = INT64_MAX;
     std::vector<std::uint8_t> outgoing_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The link the device was opened through: after the line is lost it is followed again only
+    // once it has been made anew, for the pty number it left behind may since lead into another
+    // program's terminal.
+    LinkStamp openedThrough_;
 };
 
 }  // namespace pc::host

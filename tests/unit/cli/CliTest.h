@@ -11,8 +11,8 @@
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
@@ -82,7 +82,6 @@ protected:
             run.both += text;
         };
         io.progress = stderrIsTerminal;
-        io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
         int code = -1;
         const int machineCode = tm.run([&] { code = zorvad::cli::runClient(options, io); });
         run.exitCode = code >= 0 ? code : machineCode;

@@ -6,13 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "Pty.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Schedule.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/LineModes.h"
@@ -31,7 +32,9 @@ struct Received {
 class RecordingReceiver : public LineReceiver {
 public:
     std::vector<Received> bytes;
+    int overruns = 0;
     void receiveFromLine(std::uint8_t byte, bool) override { bytes.push_back({byte, machineTime()}); }
+    void overrunOnLine() override { ++overruns; }
 };
 
 class SerialDeviceTest : public ::testing::Test {
@@ -177,6 +180,54 @@ TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
     }
 }
 
+// A pty hands over bytes as fast as they are written, far faster than the line's speed: what the
+// line could not have carried is lost as an overrun, counted, and never delays what comes next.
+TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOnce) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.attach(&receiver);
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+    EXPECT_EQ(device.storeLimit(), 960u);  // a second of 9600 baud, 10 bits a character
+    device.configure(2400, 0x03);
+    EXPECT_EQ(device.storeLimit(), 240u);
+    device.configure(9600, 0x03);
+
+    constexpr std::size_t kFlood = 64 * 1024;  // over a minute of the line's bytes
+    const std::string chunk(4096, '\x55');
+    std::size_t written = 0;
+    std::size_t mostHeld = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (written < kFlood) {
+                ssize_t n = ::write(pty.master(), chunk.data(), std::min(chunk.size(), kFlood - written));
+                if (n > 0) written += static_cast<std::size_t>(n);
+            }
+            mostHeld = std::max(mostHeld, device.heldBytes());
+            return written >= kFlood && device.droppedBytes() + device.heldBytes() + receiver.bytes.size() >= kFlood;
+        },
+        10 * kSecond));
+    EXPECT_LE(mostHeld, device.storeLimit());
+    EXPECT_EQ(device.droppedBytes() + device.heldBytes() + receiver.bytes.size(), kFlood);
+    EXPECT_GE(device.droppedBytes(), kFlood - device.storeLimit() - receiver.bytes.size());
+    EXPECT_GT(receiver.overruns, 0);
+
+    // The flood ends and an exchange starts (the UART's receive FIFO reset): the reply is heard at once.
+    device.discardReceived();
+    EXPECT_EQ(device.heldBytes(), 0u);
+    const std::size_t before = receiver.bytes.size();
+    const std::string reply = "\x01" "01T\x02" "000800000000" "0000" "0151\x03\x47";
+    Nanoseconds sent = host.now();
+    pty.send(reply);
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= before + reply.size(); }));
+    ASSERT_EQ(receiver.bytes.size(), before + reply.size());
+    for (std::size_t i = 0; i < reply.size(); ++i)
+        EXPECT_EQ(receiver.bytes[before + i].byte, static_cast<std::uint8_t>(reply[i])) << "byte " << i;
+    // No second of flood before it: the reply's own 23 characters and a little.
+    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 50 * kMillisecond);
+}
+
 TEST_F(SerialDeviceTest, BytesStartedTogetherGoOutInOneWriteBeforeTheHostWaits) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
@@ -285,6 +336,46 @@ TEST_F(SerialDeviceTest, DeviceGoingAwayLeavesTheLineSilentUntilItComesBack) {
     ASSERT_TRUE(runUntil([&] { return !receiver.bytes.empty(); }));
     EXPECT_EQ(receiver.bytes.back().byte, 'D');
     std::filesystem::remove(link);
+}
+
+// After the line is lost a link is followed again only once it is made anew: one left as it was
+// may lead, through a pty number given to someone else, into another program's terminal.
+TEST_F(SerialDeviceTest, LostLinkIsFollowedAgainOnlyOnceMadeAnew) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zorvad-link-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path link = dir / "line", number = dir / "pts";  // `number` stands for /dev/pts/N
+    auto first = std::make_unique<Pty>();
+    ASSERT_TRUE(first->ok());
+    fs::create_symlink(first->path(), number);
+    fs::create_symlink(number, link);
+    constexpr Nanoseconds kRetry = 20 * kMillisecond;
+    SerialDevice device(host, link.string(), kRetry);
+    ASSERT_TRUE(device.present() && device.isOpen());
+
+    first.reset();  // the simulator is killed, its link stays
+    ASSERT_TRUE(runUntil([&] { return !device.isOpen(); }));
+    Pty stranger;  // the number now leads to another program's terminal
+    ASSERT_TRUE(stranger.ok());
+    fs::remove(number);
+    fs::create_symlink(stranger.path(), number);
+    EXPECT_FALSE(runUntil([&] { return device.present() && device.isOpen(); }, 10 * kRetry))
+        << "the stranger's terminal was opened";
+    device.startTransmit(0x41);
+    host.wait(host.now());
+    EXPECT_EQ(stranger.receive(50), "");
+
+    // The simulator back: its link made again at once (often on the same inode).
+    Pty restarted;
+    ASSERT_TRUE(restarted.ok());
+    fs::remove(link);
+    fs::create_symlink(restarted.path(), link);
+    ASSERT_TRUE(runUntil([&] { return device.present() && device.isOpen(); }));
+    device.startTransmit(0x42);
+    host.wait(host.now());
+    EXPECT_EQ(restarted.receive(), "B");
+    EXPECT_EQ(stranger.receive(50), "");
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 
 namespace linktest {
 
@@ -14,6 +15,7 @@ inline void resetLinkState() {
     zorvad::resetSettings();
     zorvad::resetSerialDriver();
     zorvad::resetFrames();
+    zorvad::resetExchangeStop();
     zorvad::resetCommandResults();
     zorvad::resetTimerHook();
     zorvad::resetRandom();

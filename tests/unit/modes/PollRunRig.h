@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/ModeDispatch.h"
 #include "modes/Modes.h"
+#include "modes/StateReset.h"
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
@@ -23,6 +23,7 @@
 #include "screen/Mouse.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/Controllers.h"
 
 namespace pollruntest {
 
@@ -30,14 +31,7 @@ using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
 
-inline sim::ControllerConfig controller(int address, sim::Kind kind, int stepMl = 10, int state = 5) {
-    sim::ControllerConfig c;
-    c.address = address;
-    c.kind = kind;
-    c.stepMl = stepMl;
-    c.state = state;
-    return c;
-}
+using testline::controller;
 
 // A request as the simulator took it in: address, command, number 2.
 struct Request {
@@ -52,7 +46,7 @@ inline constexpr Nanoseconds kStep = 1500 * kMillisecond;
 class PollRunRig {
 public:
     explicit PollRunRig(std::vector<sim::ControllerConfig> line) {
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
         zorvad::resetModeDispatch();
         zorvad::initControllerTable();
         simulator = std::make_unique<sim::Simulator>(std::move(line));
@@ -68,7 +62,7 @@ public:
     }
     ~PollRunRig() {
         pc::attachLine(pc::kCom1, nullptr);
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
     }
     PollRunRig(const PollRunRig&) = delete;
     PollRunRig& operator=(const PollRunRig&) = delete;

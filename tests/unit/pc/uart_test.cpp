@@ -35,6 +35,8 @@ public:
     void setModemControl(bool dtr, bool rts) override { modemControls.emplace_back(dtr, rts); }
     std::string deviceName() const override { return "fake"; }
     std::string problem() const override { return ""; }
+    int discards = 0;
+    void discardReceived() override { ++discards; }
 
     void send(std::uint8_t byte, bool framingError = false) { receiver->receiveFromLine(byte, framingError); }
 };
@@ -183,10 +185,25 @@ TEST_F(UartTest, FifoHoldsSixteenBytesThenOverruns) {
     EXPECT_EQ(pc::inb(kLsr) & 0x02, 0x00);  // the overrun was reported once
     for (int i = 0; i < 16; ++i) EXPECT_EQ(pc::inb(kThr), i);
     EXPECT_EQ(pc::inb(kLsr) & 0x01, 0x00);
-    // Clearing the receive FIFO drops what is there.
+    // Clearing the receive FIFO drops what is there, and tells the line to drop what has come
+    // but not reached the UART yet; clearing only the transmit FIFO does not.
+    line.discards = 0;
     line.send(0x77);
+    pc::outb(kIir, 0x05);
+    EXPECT_EQ(line.discards, 0);
+    EXPECT_EQ(pc::inb(kLsr) & 0x01, 0x01);
     pc::outb(kIir, 0x03);
     EXPECT_EQ(pc::inb(kLsr) & 0x01, 0x00);
+    EXPECT_EQ(line.discards, 1);
+}
+
+TEST_F(UartTest, CharactersTheLineCouldNotDeliverShowAsAnOverrun) {
+    pc::outb(kIir, 0x07);
+    line.send(0x41);
+    line.receiver->overrunOnLine();
+    EXPECT_EQ(pc::inb(kLsr) & 0x03, 0x03);  // the byte that came is kept, the loss is reported
+    EXPECT_EQ(pc::inb(kLsr) & 0x02, 0x00);
+    EXPECT_EQ(pc::inb(kThr), 0x41);
 }
 
 TEST_F(UartTest, WithoutFifoASecondByteOverrunsAndIsDropped) {
@@ -231,23 +248,31 @@ TEST_F(UartTest, Out2GatesTheIrqAndOnlyRisingEdgesRaiseIt) {
     EXPECT_EQ(com1Interrupts, 2);
 }
 
-TEST_F(UartTest, AbsentPortReadsFfAndIgnoresWrites) {
+TEST_F(UartTest, AbsentDeviceReadsFfAndFindsTheSetUpWhenItComes) {
     pc::attachLine(pc::kCom1, nullptr);
     for (std::uint16_t base : {pc::kCom1Base, pc::kCom2Base})
         for (std::uint16_t r = 0; r < 8; ++r) EXPECT_EQ(pc::inb(base + r), 0xFF) << std::hex << base + r;
 
     pc::attachLine(pc::kCom1, &line);
     line.isPresent = false;
+    setDivisor(6);
+    pc::outb(kIir, 0x01);  // FIFOs on
     pc::outb(kScratch, 0x5A);
     pc::outb(kMcr, 0x03);
+    pc::outb(kThr, 'x');   // nothing to send it on: lost
     EXPECT_EQ(pc::inb(kMcr), 0xFF);
     EXPECT_TRUE(line.configures.empty());
-    // The device comes back: it is told the settings, and the writes made meanwhile are gone.
+    EXPECT_TRUE(line.modemControls.empty());
+    // The device comes: it is told the settings made meanwhile, once, and they hold.
     line.isPresent = true;
-    EXPECT_EQ(pc::inb(kMcr), 0x00);
-    EXPECT_NE(pc::inb(kScratch), 0x5A);
-    EXPECT_EQ(line.configures.size(), 1u);
-    EXPECT_EQ(line.modemControls.size(), 1u);
+    EXPECT_EQ(pc::inb(kMcr), 0x03);
+    EXPECT_EQ(pc::inb(kScratch), 0x5A);
+    EXPECT_EQ(pc::inb(kIir) & 0xC0, 0xC0);
+    EXPECT_EQ(line.configures, (std::vector<std::pair<int, std::uint8_t>>{{19200, 0x03}}));
+    EXPECT_EQ(line.modemControls, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    for (int i = 0; i < 3; ++i) line.send(static_cast<std::uint8_t>(i));
+    EXPECT_EQ(pc::inb(kLsr) & 0x03, 0x01);  // held in the FIFO, no overrun
+    EXPECT_TRUE(line.sent.empty());
 }
 
 TEST_F(UartTest, AttachingAnotherLineDetachesTheFirst) {
