@@ -243,7 +243,7 @@ void serialInterruptHandler() {
     }
     pc::outb(pc::kPicCommand, kEndOfInterrupt);
     if (endAtLastByte == 1 && transferActive == 1 && transferPhase == 2) watchdogStep();
-    if (endAtLastByte == 1) awaitRestOfReply();
+    awaitRestOfReply();
     // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
 }
 

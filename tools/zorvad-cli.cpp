@@ -28,8 +28,6 @@
 namespace {
 
 constexpr int kInternalFailure = 70;
-// Longer than a request at the slowest speed (23 characters at 2400 baud, 96 ms).
-constexpr pc::Nanoseconds kClientWakeQuantum = 120 * pc::kMillisecond;
 
 bool write(std::FILE* stream, const std::string& text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
@@ -95,10 +93,6 @@ int main(int argc, char** argv) {
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
-    // A request goes to the device in one go, up to the next tick: the device's own UART spaces
-    // its bytes on the wire. A reply is read together when all of it can be in (--fast says how
-    // much is awaited), so the client wakes a few times an exchange, not for every byte.
-    host.setWakeQuantum(kClientWakeQuantum);
     // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
     host.endOnQuit();
     pc::installBackend(&host);

@@ -74,8 +74,10 @@ public:
     // The host never wakes later than an event is due. Once awake, it runs the events that need
     // nothing from outside (a UART's transmitter) up to this far ahead, and a serial device's
     // input may wait this long to be read together. 0: every event on its time, every byte read
-    // at once.
-    static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
+    // at once. Nothing runs ahead past a timer tick, so the default only has to outlast a
+    // request at the slowest speed (23 characters at 2400 baud, 96 ms): a request goes to the
+    // device in one write, whose own UART spaces the bytes on the wire.
+    static constexpr Nanoseconds kDefaultWakeQuantum = 120 * kMillisecond;
     void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
 
     // SIGQUIT ends the program as SIGTERM does (the client's way), instead of killing it with a
