@@ -45,8 +45,10 @@ def svg(rows, path):
     xs = [r[0] for r in rows]
     cpu_top = max(15.0, max(r[3] for r in rows) * 1.2)
 
-    def x(n):
-        return left + (width - left - right) * (COUNTS.index(n) if n in COUNTS else 0) / (len(COUNTS) - 1)
+    most = max(xs)
+
+    def x(n):  # to scale, so that CPU growing with the lines is a straight line
+        return left + (width - left - right) * (n - 1) / max(1, most - 1)
 
     def y_cpu(v):
         return height - bottom - (height - top - bottom) * v / cpu_top
@@ -69,6 +71,9 @@ def svg(rows, path):
                % (left, y_rate(0.97), width - right, y_rate(0.97)))
     cpu_points = " ".join("%.0f,%.1f" % (x(r[0]), y_cpu(r[3])) for r in rows)
     rate_points = " ".join("%.0f,%.1f" % (x(r[0]), y_rate(max(0.90, r[1]))) for r in rows)
+    for r in rows:
+        out.append('<circle cx="%.0f" cy="%.1f" r="3" fill="#c0392b"/>' % (x(r[0]), y_cpu(r[3])))
+        out.append('<circle cx="%.0f" cy="%.1f" r="3" fill="#2471a3"/>' % (x(r[0]), y_rate(max(0.90, r[1]))))
     out.append('<polyline points="%s" fill="none" stroke="#c0392b" stroke-width="2"/>' % cpu_points)
     out.append('<polyline points="%s" fill="none" stroke="#2471a3" stroke-width="2"/>' % rate_points)
     out.append('<text x="%d" y="%d" fill="#c0392b">client CPU, %% of a core (left)</text>' % (left + 10, top + 14))
