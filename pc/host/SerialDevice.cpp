@@ -26,8 +26,6 @@ namespace {
 // Received bytes may wait to be read together for this many character times: half a 16550's
 // FIFO, so a program that polls the UART instead of taking its interrupts loses none.
 constexpr Nanoseconds kHeldCharacters = 8;
-// Awaited bytes are read this long after the last of them can be in: the far end's own wake-up.
-constexpr Nanoseconds kAwaitedSlack = 50'000;
 
 // A pty, or an adapter's driver buffer, can hand over bytes faster than the line's speed; a UART
 // cannot take them in faster. What waits to reach it is held to this much of the line's time, and
@@ -249,8 +247,9 @@ void SerialDevice::holdFor(Nanoseconds readAt) {
     if (toCome <= 0) return;
     const Nanoseconds last = received_.back().came + toCome * characterTime();
     if (awaitedEnd_ == INT64_MIN) awaitedEnd_ = last;
-    // Past the reckoned end the far end is late: from what came last, then.
-    const Nanoseconds until = (awaitedEnd_ > host_.now() ? awaitedEnd_ : last) + kAwaitedSlack;
+    // Past the reckoned end the far end is late: from what came last, then; the last byte, once
+    // its time is past, wakes the host as it comes.
+    const Nanoseconds until = awaitedEnd_ > host_.now() ? awaitedEnd_ : last;
     heldTo_ = until;
     host_.hold(fd_, until);
 }
