@@ -10,6 +10,8 @@ struct ClientIo {
     std::function<void(const std::string& utf8)> out;  // standard output
     std::function<void(const std::string& utf8)> err;  // standard error
     bool progress = false;                             // standard error is a terminal
+    // Set by `out` when standard output's reader has gone away (`| head`): a normal end.
+    bool outputLost = false;
 };
 
 // Exit codes beyond the send results.

@@ -11,6 +11,7 @@
 #include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "modes/PollStep.h"
+#include "pc/Clock.h"
 #include "pc/Interrupts.h"
 
 namespace zorvad::cli {
@@ -38,11 +39,17 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
     std::array<std::optional<ControllerRow>, 17> shown{};
     const Timestamp clock;
     long lines = 0;
+    long polls = 0;  // exchanges asked for, counted in whole passes over the addresses
+    const long pollLimit = options.polls * static_cast<long>(options.addresses.size());
+    const pc::Nanoseconds end =
+        options.durationSeconds > 0 ? pc::machineTime() + options.durationSeconds * pc::kSecond : 0;
     std::size_t next = 0;
     if (!options.json) io.out("           " + rowHeader());
-    while (ClientSession::stopRequests() == 0) {
+    while (ClientSession::stopRequests() == 0 && (pollLimit == 0 || polls < pollLimit) &&
+           (end == 0 || pc::machineTime() < end)) {
         const int address = options.addresses[next];
         next = (next + 1) % options.addresses.size();
+        ++polls;
         const int startTick = tickCount;
         const int refused = refusedExchanges();
         const int result = pollStep(address, forceExtended[static_cast<std::size_t>(address)]);

@@ -5,11 +5,11 @@
 #include <cstddef>
 
 #include "pc/Clock.h"
-#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"
 #include "pc/Serial.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {
@@ -364,6 +364,8 @@ void writePort(std::uint16_t port, std::uint8_t value) {
 }
 
 }  // namespace
+
+std::int64_t Line::arrivalOfDelivered() const { return machineTime(); }
 
 void attachLine(int com, Line* line) {
     if (Uart* u = uartAt(com)) u->attach(line);

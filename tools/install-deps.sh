@@ -2,14 +2,19 @@
 # Installs what a build needs, where it is missing (Debian packages). The profile:
 #   run   the program alone (make run): compiler, CMake, Ninja, ncursesw, Python for the layer check
 #   test  everything (make, make test and the rest): also Clang, GoogleTest, Google Benchmark, tmux,
-#         the fuzzer's run-time and the locale sources the terminal tests make their locales from
-#   bench everything, and the pyserial of the system's python3 that the benchmarks' peer loop runs on
+#         the fuzzer's run-time, the locale sources the terminal tests make their locales from, and
+#         tshark, which reads the client's pcap files with the zorvad dissector
+#   install  what check-install needs besides: lintian
+#   bench everything of test, and the pyserial of the system's python3 that the benchmarks' peer
+#         loop runs on
+#   windows  the Windows programs, their tests and packages (make windows*): the MinGW-w64 cross
+#         compiler, GoogleTest's sources, Wine, NSIS, zip, and tmux for the end-to-end tests
 set -euo pipefail
 
 profile=${1:-test}
 case "$profile" in
-  run|test|bench) ;;
-  *) echo "usage: $0 [run|test|bench]" >&2; exit 2 ;;
+  run|test|install|windows|bench) ;;
+  *) echo "usage: $0 [run|test|install|windows|bench]" >&2; exit 2 ;;
 esac
 
 need=()
@@ -18,16 +23,30 @@ command -v ninja   >/dev/null || need+=(ninja-build)
 command -v g++     >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
-if [ "$profile" != run ]; then
+if [ "$profile" = test ] || [ "$profile" = bench ]; then
   command -v clang++ >/dev/null || need+=(clang)
   command -v tmux    >/dev/null || need+=(tmux)
   [ -e /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
   [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] && [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
+  command -v tshark >/dev/null || need+=(tshark)
 fi
 if [ "$profile" = bench ]; then
   /usr/bin/python3 -c 'import serial' 2>/dev/null || need+=(python3-serial)
+fi
+if [ "$profile" = install ]; then
+  command -v lintian >/dev/null || need+=(lintian)
+fi
+if [ "$profile" = windows ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+  # The tests build GoogleTest from its sources with the cross compiler.
+  [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  command -v wine     >/dev/null || need+=(wine wine64)
+  command -v makensis >/dev/null || need+=(nsis)
+  command -v zip      >/dev/null || need+=(zip)
+  command -v unzip    >/dev/null || need+=(unzip)
+  command -v tmux     >/dev/null || need+=(tmux)
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -1,7 +1,4 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
-#include <csignal>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,20 +16,21 @@
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/ChildLines.h"
-#include "pc/host/HostMachine.h"
 #include "pc/host/HostOptions.h"
-#include "pc/host/SerialDevice.h"
+#include "pc/host/Platform.h"
+#include "pc/host/StandardStreams.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 
 namespace {
 
 constexpr int kInternalFailure = 70;
+// The monitor sends nothing and stamps each byte with the time it reached the host, so it may take
+// what the line brings a little at a time: a wake-up for every character of a line running flat
+// out would cost more than all its work.
+constexpr pc::Nanoseconds kMonitorWakeQuantum = 1'000'000;  // 1 ms
 
-bool write(std::FILE* stream, const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    return std::fflush(stream) == 0 && written;
-}
+bool write(std::FILE* stream, const std::string& text) { return pc::host::writeText(stream, text); }
 
 // The command line for one of several lines: every device option left out, that line's put in.
 std::vector<std::string> oneLineArguments(int argc, char** argv, const std::string& device) {
@@ -76,8 +74,14 @@ int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
+    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
+    pc::host::prepareStandardStreams();
+    pc::host::ignoreLostReader();
     zorvad::cli::ClientOptions options;
-    if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
+    const char* device = std::getenv("ZORVAD_COM1");
+    if (device == nullptr || *device == '\0') device = pc::host::kDefaultComDevices[0];
+    if (auto error = zorvad::cli::parseClientOptions(argc, argv, device, options)) {
         write(stderr, pc::usageErrorText("zorvad-cli", *error));
         return pc::kExitBadUsage;
     }
@@ -93,6 +97,9 @@ int main(int argc, char** argv) {
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
+    // The monitor takes what the line brings a little at a time; the rest run ahead up to the
+    // host's default quantum, a request in one write and a reply read together (HostMachine.h).
+    if (options.subcommand == zorvad::cli::Subcommand::Monitor) host.setWakeQuantum(kMonitorWakeQuantum);
     // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
     host.endOnQuit();
     pc::installBackend(&host);
@@ -108,18 +115,14 @@ int main(int argc, char** argv) {
     pc::attachLine(pc::kCom1, line.get());
 
     zorvad::cli::ClientIo io;
-    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
-    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
-    std::signal(SIGPIPE, SIG_IGN);
-    io.out = [](const std::string& text) {
-        static bool lost = false;
-        if (!write(stdout, text) && !lost) {
-            lost = true;
+    io.out = [&io](const std::string& text) {
+        if (!write(stdout, text) && !io.outputLost) {
+            io.outputLost = true;
             pc::requestExit(0);
         }
     };
     io.err = [](const std::string& text) { write(stderr, text); };
-    io.progress = isatty(STDERR_FILENO) != 0;
+    io.progress = pc::host::isTerminal(stderr);
 
     int exitCode = 0;
     try {
@@ -129,7 +132,7 @@ int main(int argc, char** argv) {
             exitCode = end.exitCode;
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "zorvad-cli: %s\n", failure.what());
+        write(stderr, std::string("zorvad-cli: ") + failure.what() + "\n");
         exitCode = kInternalFailure;
     }
     pc::attachLine(pc::kCom1, nullptr);

@@ -9,11 +9,20 @@
 
 namespace pc::host {
 
+// A held input is polled again at the latest this long before the PC's next event is due, so
+// bytes that came before a timer tick reach the UART before the tick runs.
+inline constexpr Nanoseconds kHoldMargin = 2 * kMillisecond;
+
 // When an input held until `heldUntil` is polled again, the PC's next event being due at
-// `nextEvent` (INT64_MAX: none): at the hold's end, or when the event is due. Then the host reads
-// it once more before the event runs (HostMachine::wait), and what it finds there counts as come
-// before the event, so bytes that came before a timer tick reach the UART before the tick runs.
+// `nextEvent` (INT64_MAX: none).
 constexpr Nanoseconds holdRelease(Nanoseconds heldUntil, Nanoseconds nextEvent) {
+    return nextEvent == INT64_MAX ? heldUntil : std::min(heldUntil, nextEvent - kHoldMargin);
+}
+
+// The same for a host that reads its held inputs once more as the event falls due, before it
+// runs, and counts what it finds there as come before it (the POSIX host): no margin, so bytes
+// coming in the last moments before a tick do not wake it one by one.
+constexpr Nanoseconds holdReleaseReadAtEvent(Nanoseconds heldUntil, Nanoseconds nextEvent) {
     return std::min(heldUntil, nextEvent);
 }
 

@@ -14,14 +14,14 @@
 #include <thread>
 
 #include "base/Settings.h"
-#include "core/SystemReset.h"
 #include "link/Commands.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
-#include "pc/host/HostMachine.h"
-#include "pc/host/SerialDevice.h"
+#include "pc/host/posix/HostMachine.h"
+#include "pc/host/posix/SerialDevice.h"
 #include "tests/support/TempDir.h"
 
 namespace {

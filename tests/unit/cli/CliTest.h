@@ -10,11 +10,12 @@
 
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
-#include "core/SystemReset.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
+#include "pc/Terminate.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 #include "tests/support/TempDir.h"
@@ -41,6 +42,8 @@ protected:
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<sim::SimulatorLine> line;
     bool stderrIsTerminal = false;  // the client then shows its progress line
+    // The reader of standard output goes away after this many writes (`| head`); -1 never.
+    int writesBeforeReaderGoes = -1;
 
     void SetUp() override { zorvad::resetSystemState(); }
     void TearDown() override {
@@ -73,7 +76,13 @@ protected:
         EXPECT_FALSE(error.has_value()) << *error;
         if (error) return run;
         zorvad::cli::ClientIo io;
-        io.out = [&run](const std::string& text) {
+        int writes = 0;
+        io.out = [&run, &io, &writes, this](const std::string& text) {
+            if (writesBeforeReaderGoes >= 0 && writes++ >= writesBeforeReaderGoes) {
+                if (!io.outputLost) pc::requestExit(0);
+                io.outputLost = true;
+                return;
+            }
             run.out += text;
             run.both += text;
         };

@@ -37,6 +37,21 @@ TEST_F(WatchTest, ALineForEachChangeUntilTheCount) {
     EXPECT_LE(first["elapsed"].number, second["elapsed"].number);
 }
 
+// The start/stop button pressed on a controller that stays in its state is a change of its own.
+TEST_F(WatchTest, ACircuitAloneChangingIsAChange) {
+    controllers({"2:vegur40,circuits=3"});
+    tm.after(2 * pc::kSecond, [this] { simulator->setCircuits(2, '2'); });
+    const ClientRun run = client({"watch", "2", "--count", "2", "--json"});
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const Json first = parseJson(lines[0]), second = parseJson(lines[1]);
+    EXPECT_EQ(second["stateText"].text, first["stateText"].text);
+    auto circuitsOf = [](const std::string& text) { return text.substr(text.find("\"circuits\"")); };
+    EXPECT_NE(circuitsOf(lines[1]), circuitsOf(lines[0]));
+    EXPECT_GE(second["elapsed"].number, 2.0);
+}
+
 TEST_F(WatchTest, CtrlCEndsCleanly) {
     controllers({"1:plain"});
     tm.after(3 * pc::kSecond, [this] { tm.ctrlBreak(); });
@@ -181,6 +196,23 @@ TEST_F(RunTest, ARefusedDoseIsAFault) {
     }
 }
 
+// A controller that answers every poll with a wrong check byte is one fault, not one a pass.
+TEST_F(RunTest, AnErrorAnsweredOnEveryPassIsOneFault) {
+    controllers({"1:plain,fault=badcheck"});
+    tm.after(5 * pc::kSecond, [this] { tm.ctrlBreak(); });
+    const ClientRun run = client({"run", "1", "--json"});
+    const std::vector<Json> lines = jsonLines(run);
+    EXPECT_EQ(count(lines, "fault", 1), 1) << run.out;
+    for (const Json& j : lines) {
+        if (j["type"].text == "fault") {
+            EXPECT_EQ(j["result"].number, 11);
+        }
+        if (j["type"].text == "summary") {
+            EXPECT_EQ(j["faults"].number, 1);
+        }
+    }
+}
+
 TEST_F(RunTest, CtrlCBringsEveryControllerBackToNoDose) {
     controllers({"1:vegur30,flow=40", "2:plain,flow=40", "3:plain,state=4"});
     tm.after(8 * pc::kSecond, [this] { tm.ctrlBreak(); });
@@ -198,6 +230,87 @@ TEST_F(RunTest, ThreeCtrlCLeaveAtOnceAndSaySo) {
     const ClientRun run = client({"run", "1"});
     EXPECT_EQ(run.exitCode, 130);
     EXPECT_TRUE(contains(run.err, "не все КУ приведены")) << run.err;
+}
+
+}  // namespace
+}  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// On a quiet line --count never comes; --polls and --duration end watch all the same.
+TEST_F(WatchTest, PollsAndDurationEndAQuietWatch) {
+    const struct {
+        std::vector<const char*> args;
+        pc::Nanoseconds atLeast, atMost;  // when it ends
+    } cases[] = {
+        // Two passes over 1 and 2: the first asks "T" of each and the plain one then "4", one a tick.
+        {{"watch", "1,2", "--polls", "2"}, 5 * 54 * pc::kMillisecond, 7 * 56 * pc::kMillisecond},
+        {{"watch", "1,2", "--duration", "3"}, 3 * pc::kSecond, 3 * pc::kSecond + 60 * pc::kMillisecond},
+    };
+    for (const auto& c : cases) {
+        zorvad::resetSystemState();
+        controllers({"1:plain", "2:plain"});
+        const pc::Nanoseconds start = pc::machineTime();
+        const ClientRun run = client(c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.args[2];
+        EXPECT_EQ(run.lines().size(), 3u) << run.out;  // the header and a line for each
+        EXPECT_GE(pc::machineTime() - start, c.atLeast) << c.args[2];
+        EXPECT_LE(pc::machineTime() - start, c.atMost) << c.args[2];
+    }
+}
+
+// The statistics of what watch itself sent and received, the same as the monitor gives.
+TEST_F(WatchTest, StatsOfItsOwnExchanges) {
+    controllers({"1:plain", "3:vegur30,fault=badcheck"});
+    const ClientRun run = client({"--json", "watch", "1-3", "--polls", "3", "--stats"});
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    const Json stats = parseJson(lines.back());
+    EXPECT_EQ(stats["type"].text, "stats");
+    ASSERT_EQ(stats["addresses"].items.size(), 3u) << lines.back();
+    const Json &one = stats["addresses"].items[0], &two = stats["addresses"].items[1],
+               &three = stats["addresses"].items[2];
+    EXPECT_EQ(one["unanswered"].number, 0);
+    EXPECT_EQ(one["answered"].number, one["requests"].number);
+    EXPECT_NEAR(one["delayMs"]["median"].number, 3.5, 0.6);  // the simulator's 3 ms turnaround
+    EXPECT_EQ(two["answered"].number, 0);
+    EXPECT_GE(two["unanswered"].number, 1);
+    EXPECT_EQ(three["badFrames"]["check"].number, three["answered"].number);
+    EXPECT_EQ(stats["noiseBytes"].number, 0);
+}
+
+// A line at another speed: every frame garbled, counted as bad frames and noise, and no crash.
+TEST_F(WatchTest, ALineAtAnotherSpeedIsCountedAsBadFramesAndNoise) {
+    controllers({"1:plain", "2:plain"}, 4800);
+    const ClientRun run = client({"--json", "--baud", "9600", "watch", "1,2", "--polls", "4", "--stats"});
+    EXPECT_EQ(run.exitCode, 0);
+    const Json stats = parseJson(run.lines().back());
+    double answered = 0, requests = 0;
+    for (const Json& a : stats["addresses"].items) {
+        if (a["address"].type == Json::Type::Number && a["address"].number >= 1 && a["address"].number <= 2) {
+            answered += a["answered"].number;
+            requests += a["requests"].number;
+        }
+    }
+    EXPECT_GT(requests, 0);
+    EXPECT_EQ(answered, 0);
+}
+
+// The reader of standard output goes away (`| head -n 2`): the same orderly end as Ctrl-C, exit 0.
+TEST_F(RunTest, AReaderThatGoesAwayIsANormalEnd) {
+    controllers({"1:plain,flow=40", "2:plain,flow=40"});
+    writesBeforeReaderGoes = 3;
+    ClientRun run = client({"run", "1,2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (int address : {1, 2}) EXPECT_EQ(simulator->state(address), 5) << address;
+
+    zorvad::resetSystemState();
+    controllers({"1:plain", "2:plain"});
+    writesBeforeReaderGoes = 2;
+    run = client({"scan"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines().size(), 2u);
 }
 
 }  // namespace

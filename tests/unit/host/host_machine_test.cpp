@@ -14,14 +14,14 @@
 #include <string>
 
 #include "Pty.h"
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
 #include "pc/Registers.h"
 #include "pc/Schedule.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
-#include "pc/host/HostMachine.h"
+#include "pc/host/posix/HostMachine.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {
