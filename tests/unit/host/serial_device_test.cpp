@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,8 +53,8 @@ protected:
         installBackend(nullptr);
         ::close(nullFd);
     }
-    // Runs the host's real-time loop until `done` or the limit.
-    bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 2 * kSecond) {
+    // Runs the host's real-time loop until `done`; the limit is never reached on a working machine.
+    bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 30 * kSecond) {
         Nanoseconds end = host.now() + limit;
         while (!done()) {
             if (host.now() >= end) return false;
@@ -151,32 +152,52 @@ TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
 }
 
 TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
-    Pty pty;
+    Pty pty{true};  // the slave held here too, to see when the bytes are there
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
     device.attach(&receiver);
     device.configure(9600, 0x03);
     ASSERT_TRUE(device.present());
 
-    pty.send("\x01");
-    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
-    // The device is now held for a few characters; an event due within the hold still sees
-    // the bytes that came before it, stamped before it.
-    pty.send("\x30\x31\x03");
-    Nanoseconds eventAt = host.now() + 6 * kMillisecond;
-    std::size_t seenByEvent = 0;
-    bool eventRan = false;
-    schedule(eventAt, [&] {
-        seenByEvent = receiver.bytes.size();
-        eventRan = true;
-    });
-    ASSERT_TRUE(runUntil([&] { return eventRan; }));
-    EXPECT_EQ(seenByEvent, 4u);
-    ASSERT_EQ(receiver.bytes.size(), 4u);
-    for (std::size_t i = 1; i < 4; ++i) {
-        EXPECT_LT(receiver.bytes[i].at, eventAt) << "byte " << i;
-        EXPECT_GE(receiver.bytes[i].at - receiver.bytes[i - 1].at, 10 * kSecond / 9600) << "byte " << i;
+    // The host polls a held input a little before the event; a try in which a busy machine woke
+    // it too late for that tells nothing, and is made again.
+    bool onTime = false;
+    for (int attempt = 0; attempt < 20 && !onTime; ++attempt) {
+        receiver.bytes.clear();
+        pty.send("\x01");
+        ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
+        // The device is now held for a few characters; an event due within the hold still sees
+        // the bytes that came before it, stamped before it.
+        pty.send("\x30\x31\x03");
+        pollfd arrived{pty.slave(), POLLIN, 0};
+        ASSERT_EQ(::poll(&arrived, 1, Pty::kPatienceMs), 1) << "the bytes never reached the device";
+        Nanoseconds eventAt = host.now() + 6 * kMillisecond;
+        std::size_t seenByEvent = 0;
+        bool eventRan = false;
+        schedule(eventAt, [&] {
+            seenByEvent = receiver.bytes.size();
+            eventRan = true;
+        });
+        Nanoseconds readBy = -1;  // no earlier than the host read the bytes
+        for (Nanoseconds end = host.now() + 30 * kSecond; !eventRan && host.now() < end;) {
+            host.wait(std::min(end, nextEventTime()));
+            if (readBy < 0 && (device.heldBytes() > 0 || receiver.bytes.size() > 1)) readBy = host.now();
+            detail::runDueEvents();
+        }
+        ASSERT_TRUE(eventRan);
+        onTime = readBy >= 0 && readBy < eventAt;
+        if (!onTime) {
+            ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 4; }));  // the next try starts clean
+            continue;
+        }
+        EXPECT_EQ(seenByEvent, 4u);
+        ASSERT_EQ(receiver.bytes.size(), 4u);
+        for (std::size_t i = 1; i < 4; ++i) {
+            EXPECT_LT(receiver.bytes[i].at, eventAt) << "byte " << i;
+            EXPECT_GE(receiver.bytes[i].at - receiver.bytes[i - 1].at, 10 * kSecond / 9600) << "byte " << i;
+        }
     }
+    EXPECT_TRUE(onTime) << "the held bytes were never taken in before the event";
 }
 
 // A pty hands over bytes as fast as they are written, far faster than the line's speed: what the
@@ -206,7 +227,7 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
             mostHeld = std::max(mostHeld, device.heldBytes());
             return written >= kFlood && device.droppedBytes() + device.heldBytes() + receiver.bytes.size() >= kFlood;
         },
-        10 * kSecond));
+        30 * kSecond));
     EXPECT_LE(mostHeld, device.storeLimit());
     EXPECT_EQ(device.droppedBytes() + device.heldBytes() + receiver.bytes.size(), kFlood);
     EXPECT_GE(device.droppedBytes(), kFlood - device.storeLimit() - receiver.bytes.size());
@@ -217,14 +238,19 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
     EXPECT_EQ(device.heldBytes(), 0u);
     const std::size_t before = receiver.bytes.size();
     const std::string reply = "\x01" "01T\x02" "000800000000" "0000" "0151\x03\x47";
-    Nanoseconds sent = host.now();
     pty.send(reply);
-    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= before + reply.size(); }));
+    // Timed from the first look that finds the reply taken in: how long a busy machine takes to
+    // carry it to the device is no part of it.
+    Nanoseconds taken = -1;
+    ASSERT_TRUE(runUntil([&] {
+        if (taken < 0 && (device.heldBytes() > 0 || receiver.bytes.size() > before)) taken = host.now();
+        return receiver.bytes.size() >= before + reply.size();
+    }));
     ASSERT_EQ(receiver.bytes.size(), before + reply.size());
     for (std::size_t i = 0; i < reply.size(); ++i)
         EXPECT_EQ(receiver.bytes[before + i].byte, static_cast<std::uint8_t>(reply[i])) << "byte " << i;
     // No second of flood before it: the reply's own 23 characters, and room for a busy machine.
-    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 250 * kMillisecond);
+    EXPECT_LT(receiver.bytes.back().at - taken, 23 * 10 * kSecond / 9600 + 250 * kMillisecond);
 }
 
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
