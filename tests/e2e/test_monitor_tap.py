@@ -10,7 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import check, leave_nothing_behind, run_tests  # noqa: E402
+from zorvad_tmux import PATIENCE, check, leave_nothing_behind, run_tests  # noqa: E402
 
 DISSECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "zorvad", "zorvad.lua")
 LINE = ["--controller", "1:vegur302,version=1.2,params=52C2", "--controller", "2:plain",
@@ -70,11 +70,11 @@ def monitored_watch(ctx, baud="9600"):
     sim = start([ctx.sim, "--pty", line, "--tap", tap, "--baud", baud] + LINE, ctx,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        check(wait_for(lambda: os.path.islink(line) and os.path.islink(tap), 5), "the simulator's two ptys appear")
+        check(wait_for(lambda: os.path.islink(line) and os.path.islink(tap), PATIENCE), "the simulator's two ptys appear")
         with open(ctx.path("monitor.out"), "wb") as out:
             monitor = start([cli_of(ctx), "--device", tap, "--baud", baud, "--json", "monitor", "--stats",
                              "--pcap", ctx.path("line.pcap")], ctx, stdout=out, stderr=subprocess.PIPE)
-            check(wait_for(lambda: holds(monitor, tap), 5), "the monitor opens the tap")
+            check(wait_for(lambda: holds(monitor, tap), PATIENCE), "the monitor opens the tap")
             watch = subprocess.run([cli_of(ctx), "--device", line, "--baud", baud, "--trace", ctx.path("watch.trace"),
                                     "watch", "1-4", "--polls", "3"], cwd=ctx.dir, env=ENV, capture_output=True,
                                    timeout=60)
@@ -85,7 +85,7 @@ def monitored_watch(ctx, baud="9600"):
                 with open(ctx.path("monitor.out"), encoding="utf-8") as f:
                     return sum(1 for text in f if '"exchange"' in text or '"unanswered"' in text) >= len(trace)
 
-            wait_for(heard_all, 5)
+            wait_for(heard_all, PATIENCE)
             code = stop(monitor)
             check(code == 0, "the monitor ends with 0 on Ctrl-C, not %s: %s" % (code, monitor.stderr.read().decode()))
         return trace, json_lines(ctx.path("monitor.out"))
