@@ -39,6 +39,7 @@ test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: all
+	@./tools/install-deps.sh bench
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 	python3 bench/idle_menu.py --zorvad $(BUILD)/zorvad
 	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
@@ -46,6 +47,8 @@ bench: all
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 	python3 bench/line_flood.py --cli $(BUILD)/zorvad-cli --seconds 10
 	python3 bench/monitor_line.py --cli $(BUILD)/zorvad-cli --seconds 20
+	python3 bench/peer.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
+	python3 bench/scale.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim --svg docs/benchmarks-scale.svg
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
 PREFIX     ?= /usr/local

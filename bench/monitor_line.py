@@ -40,6 +40,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
 def pcap_stamps(path):
     """(seconds since the epoch, direction byte) of each packet."""
     with open(path, "rb") as f:
@@ -87,14 +95,13 @@ def main():
     pcap = os.path.join(work, "line.pcap")
     # Its output to a file: a pipe nobody reads until the end would fill and hold the monitor up.
     events = open(os.path.join(work, "events"), "w+b")
-    wrap = os.environ.get("BENCH_WRAP", "").split()
-    monitor = subprocess.Popen(wrap + [args.cli, "--device", slave_path, "--baud", str(BAUD), "--json", "monitor",
+    monitor = subprocess.Popen([args.cli, "--device", slave_path, "--baud", str(BAUD), "--json", "monitor",
                                 "--stats", "--pcap", pcap], stdout=events, stderr=subprocess.PIPE)
     time.sleep(1)
-    cpu0, wall0 = cpu_seconds(monitor.pid), time.monotonic()
+    cpu0, wall0, rss0 = cpu_seconds(monitor.pid), time.monotonic(), rss_kb(monitor.pid)
     ends, exchanges = play(master, args.seconds)
     time.sleep(0.5)
-    cpu1, wall1 = cpu_seconds(monitor.pid), time.monotonic()
+    cpu1, wall1, rss1 = cpu_seconds(monitor.pid), time.monotonic(), rss_kb(monitor.pid)
     monitor.send_signal(signal.SIGINT)
     _, err = monitor.communicate(timeout=10)
     events.seek(0)
@@ -108,9 +115,7 @@ def main():
     print("monitor at %d baud, %.0f s flat out: %d exchanges (%.1f a second; the line carries at most %.1f)"
           % (BAUD, args.seconds, exchanges, exchanges / args.seconds, 1 / (2 * FRAME * CHARACTER)))
     print("  events: %s" % ", ".join("%s %d" % kv for kv in sorted(kinds.items())))
-    if os.environ.get("BENCH_DEBUG"):
-        print(lines[-1], err.decode(), monitor.returncode)
-    print("  frames stamped: %d of %d" % (len(stamps), len(ends)))
+    print("  frames stamped: %d of %d; VmRSS %d kB before, %d kB after" % (len(stamps), len(ends), rss0, rss1))
     print("  CPU: %.2f %% of a core (%.3f s in %.1f s)" % (100 * (cpu1 - cpu0) / (wall1 - wall0), cpu1 - cpu0, wall1 - wall0))
     if lag:
         print("  stamp after the frame's last byte was written: median %.2f ms, 95th %.2f ms, max %.2f ms, min %.2f ms"

@@ -41,7 +41,8 @@ enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMo
 // An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
 constexpr pc::OptionSpec kOptions[] = {
     {"--help", false, true},           {"--version", false, true},
-    {"--device", true},                {"--baud", true},
+    {"--device", true},                {"--devices", true},
+    {"--baud", true},
     {"--price", true},                 {"--json"},
     {"--log", true},                   {"--fast"},
     {"--dose", true, false, "значение", OnlySend | OnlyRun},
@@ -165,8 +166,19 @@ std::optional<std::string> parseAddressList(const std::string& text, std::vector
 
 // The value of one option into `options`; what is wrong with it otherwise.
 std::optional<std::string> applyOption(const std::string& name, const std::string& value, ClientOptions& options) {
-    if (name == "--device") {
-        options.device = value;
+    if (name == "--device" || name == "--devices") {
+        // Several lines: each once, in the order given.
+        std::string_view rest = value;
+        for (;;) {
+            const std::size_t comma = name == "--devices" ? rest.find(',') : std::string_view::npos;
+            const std::string item(rest.substr(0, comma));
+            if (item.empty()) return "неправильный список устройств «" + value + "»";
+            if (std::find(options.devices.begin(), options.devices.end(), item) == options.devices.end())
+                options.devices.push_back(item);
+            if (comma == std::string_view::npos) break;
+            rest = rest.substr(comma + 1);
+        }
+        options.device = options.devices.front();
     } else if (name == "--baud") {
         const LineSpeed* speed = lineSpeedNamed(value);
         if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
@@ -271,7 +283,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         if (auto error = applyOption(name, value, options)) return name + ": " + *error;
     }
 
+    if (options.devices.empty()) options.devices.push_back(options.device);
     if (options.subcommand == Subcommand::Send) {
+        if (options.devices.size() > 1) return "send: одно устройство, не несколько";
         if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
         options.command = commandOfName(positional[2]);
         if (options.command == 0) return "неизвестная команда КУ ТРК «" + positional[2] + "»";
@@ -328,7 +342,11 @@ std::string clientUsage() {
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"
-           "  --device УСТРОЙСТВО     последовательное устройство или sim (встроенный имитатор)\n"
+           "  --device УСТРОЙСТВО     последовательное устройство или sim (встроенный имитатор);\n"
+           "                          можно повторять: scan, watch и run опрашивают каждую линию\n"
+           "                          отдельно, строки вывода начинаются с устройства (в JSON -\n"
+           "                          поле \"line\"), код выхода - худший из линий\n"
+           "  --devices СПИСОК        несколько устройств через запятую\n"
            "  --baud N                скорость: 2400, 4800, 9600, 19200 (по умолчанию из zorvad.cfg,\n"
            "                          иначе 9600)\n"
            "  --price Ц               цена, как её вводят в режиме \"Настройка\": «8.00» или «8,» -\n"

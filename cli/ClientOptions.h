@@ -13,7 +13,8 @@ enum class Subcommand { None, Scan, Send, Watch, Run, Monitor };
 struct ClientOptions {
     bool help = false;
     bool version = false;
-    std::string device;              // a device path or "sim"
+    std::string device;              // a device path or "sim": the first of `devices`
+    std::vector<std::string> devices;  // every --device and --devices entry, in order, each once
     std::optional<int> speedCode;    // Settings.speedCode; unset: the settings file's, else 9600
     std::optional<int> price;        // hundredths; unset: the settings file's, else 8.00
     bool json = false;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace zorvad::cli {
 
@@ -23,12 +22,17 @@ std::string EventClock::wallTimeAt(pc::Nanoseconds t) const {
     long long seconds = 0;
     long microseconds = 0;
     epochAt(t, seconds, microseconds);
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&when, &utc);
+    // UTC by the calendar alone, the same on every host's C library.
+    using namespace std::chrono;
+    const sys_seconds when{std::chrono::seconds{seconds}};
+    const sys_days day = floor<days>(when);
+    const year_month_day date{day};
+    const hh_mm_ss time{when - day};
     char text[40];
-    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + n, sizeof text - n, ".%03ldZ", microseconds / 1000);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03ldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()), microseconds / 1000);
     return text;
 }
 

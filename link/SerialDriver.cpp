@@ -8,6 +8,7 @@
 #include "link/Frame.h"
 #include "pc/IoPorts.h"
 #include "pc/Registers.h"
+#include "pc/Serial.h"
 
 namespace zorvad {
 
@@ -76,6 +77,13 @@ const PortMapping& mappingForSetting() { return kPorts[settings.port == 1 ? 1 : 
 // The port the driver works on: the one it opened, whatever the setting says since.
 const PortMapping& currentMapping() {
     return uartBase == pc::kCom2Base ? kPorts[1] : kPorts[0];
+}
+
+// The line is told how much of the reply is still to come, so that its device may read the
+// bytes together instead of waking for each, and still hand over the last one at once.
+void awaitRestOfReply() {
+    if (pc::Line* line = pc::attachedLine(currentMapping().biosPort))
+        line->expect(transferActive == 1 && transferState == 2 ? kFrameBytes - transferIndex : 0);
 }
 
 void writeUart(int reg, std::uint8_t value) { pc::outb(static_cast<std::uint16_t>(uartBase + reg), value); }
@@ -236,6 +244,7 @@ void serialInterruptHandler() {
     }
     pc::outb(pc::kPicCommand, kEndOfInterrupt);
     if (endAtLastByte == 1 && transferActive == 1 && transferPhase == 2) watchdogStep();
+    awaitRestOfReply();
     // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
 }
 

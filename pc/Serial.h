@@ -28,8 +28,16 @@ public:
     virtual void detach() = 0;
     // False makes the UART read FFh from every register, as a missing UART does.
     virtual bool present() = 0;
+    // A character has gone into the UART's shift register at machine time now: it starts on the
+    // wire. A device with a UART of its own at the far side (an adapter, a pty's reader that
+    // paces the wire) takes it here, so that its own shifting keeps the bytes back to back.
+    virtual void startTransmit(std::uint8_t byte) { (void)byte; }
     // A character has left the UART's shift register at machine time now.
     virtual void transmit(std::uint8_t byte) = 0;
+    // The program awaits `bytes` more characters from the far end (the rest of a reply of known
+    // length), beyond those already handed to the UART; 0: nothing known. A device that reads
+    // its input in batches may then read them together when the last of them can be in.
+    virtual void expect(int bytes) { (void)bytes; }
     // Line speed from the divisor (115200 / divisor) and the line control register.
     virtual void configure(int baud, std::uint8_t lineControl) = 0;
     virtual void setModemControl(bool dtr, bool rts) = 0;

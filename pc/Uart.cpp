@@ -296,6 +296,7 @@ private:
         }
         shiftByte_ = transmit_.pop();
         transmitter_ = Transmitter::Shifting;
+        if (reachable()) line_->startTransmit(shiftByte_);
         if (transmit_.empty()) holdingEmptied();
         transmitEvent_ = scheduleAhead(machineTime() + characterTime(), [this] { finishCharacter(); });
         updateIrq();

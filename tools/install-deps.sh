@@ -5,14 +5,16 @@
 #         the fuzzer's run-time, the locale sources the terminal tests make their locales from, and
 #         tshark, which reads the client's pcap files with the zorvad dissector
 #   install  what check-install needs besides: lintian
+#   bench everything of test, and the pyserial of the system's python3 that the benchmarks' peer
+#         loop runs on
 #   windows  the Windows programs, their tests and packages (make windows*): the MinGW-w64 cross
 #         compiler, GoogleTest's sources, Wine, NSIS, zip, and tmux for the end-to-end tests
 set -euo pipefail
 
 profile=${1:-test}
 case "$profile" in
-  run|test|install|windows) ;;
-  *) echo "usage: $0 [run|test|install|windows]" >&2; exit 2 ;;
+  run|test|install|windows|bench) ;;
+  *) echo "usage: $0 [run|test|install|windows|bench]" >&2; exit 2 ;;
 esac
 
 need=()
@@ -21,7 +23,7 @@ command -v ninja   >/dev/null || need+=(ninja-build)
 command -v g++     >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
-if [ "$profile" = test ]; then
+if [ "$profile" = test ] || [ "$profile" = bench ]; then
   command -v clang++ >/dev/null || need+=(clang)
   command -v tmux    >/dev/null || need+=(tmux)
   [ -e /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
@@ -29,6 +31,9 @@ if [ "$profile" = test ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
   [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] && [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
   command -v tshark >/dev/null || need+=(tshark)
+fi
+if [ "$profile" = bench ]; then
+  /usr/bin/python3 -c 'import serial' 2>/dev/null || need+=(python3-serial)
 fi
 if [ "$profile" = install ]; then
   command -v lintian >/dev/null || need+=(lintian)

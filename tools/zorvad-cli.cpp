@@ -4,14 +4,18 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
+#include "cli/LineMerge.h"
 #include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
+#include "pc/host/ChildLines.h"
 #include "pc/host/HostOptions.h"
 #include "pc/host/Platform.h"
 #include "pc/host/StandardStreams.h"
@@ -27,6 +31,45 @@ constexpr int kInternalFailure = 70;
 constexpr pc::Nanoseconds kMonitorWakeQuantum = 1'000'000;  // 1 ms
 
 bool write(std::FILE* stream, const std::string& text) { return pc::host::writeText(stream, text); }
+
+// The command line for one of several lines: every device option left out, that line's put in.
+std::vector<std::string> oneLineArguments(int argc, char** argv, const std::string& device) {
+    std::vector<std::string> arguments{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--") {
+            arguments.insert(arguments.end(), argv + i, argv + argc);
+            break;
+        }
+        if (a == "--device" || a == "--devices") {
+            ++i;
+            continue;
+        }
+        if (a.starts_with("--device=") || a.starts_with("--devices=")) continue;
+        arguments.emplace_back(a);
+    }
+    arguments.insert(arguments.begin() + 1, {"--device", device});
+    return arguments;
+}
+
+// Several lines: one process each, so that each is polled at its own pace and a fault on one
+// never holds up another; their output merged here line by line.
+int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
+    std::vector<std::vector<std::string>> arguments;
+    for (const std::string& device : options.devices) arguments.push_back(oneLineArguments(argc, argv, device));
+    zorvad::cli::LineMerge merge;
+    bool outputLost = false;
+    const std::vector<int> codes = pc::host::runChildLines(arguments, [&](std::size_t child, bool error, const std::string& text) {
+        const std::string& device = options.devices[child];
+        if (error) {
+            write(stderr, zorvad::cli::tagLine(device, text) + "\n");
+        } else if (const std::string line = merge.feed(device, text); !line.empty() && !outputLost) {
+            outputLost = !write(stdout, line);
+        }
+    });
+    if (!outputLost) write(stdout, merge.summary());
+    return zorvad::cli::worstExit(codes);
+}
 
 }  // namespace
 
@@ -50,13 +93,13 @@ int main(int argc, char** argv) {
         write(stdout, zorvad::versionText("zorvad-cli"));
         return 0;
     }
+    if (options.devices.size() > 1) return runLines(argc, argv, options);
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
-    // The client lives by the line's own timing: every byte goes out and comes in on time, at the
-    // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
-    // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
-    host.setWakeQuantum(options.subcommand == zorvad::cli::Subcommand::Monitor ? kMonitorWakeQuantum : 0);
+    // The monitor takes what the line brings a little at a time; the rest run ahead up to the
+    // host's default quantum, a request in one write and a reply read together (HostMachine.h).
+    if (options.subcommand == zorvad::cli::Subcommand::Monitor) host.setWakeQuantum(kMonitorWakeQuantum);
     // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
     host.endOnQuit();
     pc::installBackend(&host);

@@ -11,6 +11,7 @@
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 #include "sim/Tap.h"
+#include "sim/WireClock.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ int serve(const sim::SimOptions& options) {
                  port->path().c_str(), options.baud,
                  options.controllers.empty() ? sim::defaultLine().size() : options.controllers.size());
 
+    // On a pty the master's bytes come as fast as it writes them; a real device's UART has
+    // already paced them.
+    const bool paceInput = options.device.empty();
+    sim::WireClock wire(options.baud);
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> output;
     for (;;) {
@@ -84,7 +89,7 @@ int serve(const sim::SimOptions& options) {
         const pc::host::SimPort::Wait result = port->wait(deadline, input);
         const std::int64_t arrived = pc::host::steadyNow();
         tap.passed(input);
-        for (std::uint8_t b : input) simulator.receive(b, arrived);
+        for (std::uint8_t b : input) simulator.receive(b, paceInput ? wire.arrival(arrived) : arrived);
         if (result == pc::host::SimPort::Wait::Stop) return 0;
         if (result == pc::host::SimPort::Wait::Failed) {
             std::fprintf(stderr, "zorvad-sim: %s\n", port->problem().c_str());

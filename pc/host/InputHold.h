@@ -19,6 +19,13 @@ constexpr Nanoseconds holdRelease(Nanoseconds heldUntil, Nanoseconds nextEvent) 
     return nextEvent == INT64_MAX ? heldUntil : std::min(heldUntil, nextEvent - kHoldMargin);
 }
 
+// The same for a host that reads its held inputs once more as the event falls due, before it
+// runs, and counts what it finds there as come before it (the POSIX host): no margin, so bytes
+// coming in the last moments before a tick do not wake it one by one.
+constexpr Nanoseconds holdReleaseReadAtEvent(Nanoseconds heldUntil, Nanoseconds nextEvent) {
+    return std::min(heldUntil, nextEvent);
+}
+
 // When byte `index` of `count` read together at `readAt` came: the wire brings one a character
 // time and the last came no later than the read; none before `notBefore` (the previous read, the
 // machine time already reached).

@@ -119,6 +119,22 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
     check(not ctx.exists("zorvad.cfg"), "the client writes no settings file")
 
 
+def test_several_lines_each_named_and_the_worst_exit(ctx):
+    # Two lines, one of them missing: the other is polled all the same, each output line names its
+    # line, and the exit code is the worst line's.
+    with SimProcess(ctx, CONTROLLERS) as sim:
+        missing = ctx.path("missing")
+        out = run_client(ctx, ["--device", sim.link, "--device", missing, "--baud", "19200", "--json",
+                               "watch", "1,2", "--count", "2"])
+        rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
+        check(out.returncode == 3, "two lines: exit 3 from the missing one, not %d: %s"
+              % (out.returncode, out.stderr.decode()))
+        check(len(rows) == 2 and all(r["line"] == sim.link and r["type"] == "watch" for r in rows),
+              "two lines: the present line's rows, named: %s" % rows)
+        check(out.stderr.decode().startswith(missing + ": zorvad-cli: "),
+              "two lines: the missing line's message, named: " + out.stderr.decode())
+
+
 def test_bad_usage_and_a_device_that_cannot_be_opened(ctx):
     out = run_client(ctx, ["scan", "99"], timeout=10)
     check(out.returncode == 2 and "«99»" in out.stderr.decode()
@@ -134,5 +150,6 @@ def test_bad_usage_and_a_device_that_cannot_be_opened(ctx):
 
 
 if __name__ == "__main__":
-    run_tests([test_scan_send_watch_and_run_over_a_pty, test_bad_usage_and_a_device_that_cannot_be_opened],
+    run_tests([test_scan_send_watch_and_run_over_a_pty, test_several_lines_each_named_and_the_worst_exit,
+               test_bad_usage_and_a_device_that_cannot_be_opened],
               needs_tmux=False)

@@ -7,29 +7,15 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import PATIENCE, check, leave_nothing_behind, run_tests  # noqa: E402
+from zorvad_tmux import check, leave_nothing_behind, run_tests, wait_until  # noqa: E402
 
 DISSECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "zorvad", "zorvad.lua")
 LINE = ["--controller", "1:vegur302,version=1.2,params=52C2", "--controller", "2:plain",
         "--controller", "4:vegur30,fault=badcheck"]
 ENV = dict(os.environ, LANG="C.UTF-8")
 ENV.pop("ZORVAD_COM1", None)
-
-
-def wait_for(predicate, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return predicate()
-
-
-def cli_of(ctx):
-    return os.path.join(os.path.dirname(ctx.zorvad), "zorvad-cli")
 
 
 def start(argv, ctx, **kwargs):
@@ -70,12 +56,12 @@ def monitored_watch(ctx, baud="9600"):
     sim = start([ctx.sim, "--pty", line, "--tap", tap, "--baud", baud] + LINE, ctx,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        check(wait_for(lambda: os.path.islink(line) and os.path.islink(tap), PATIENCE), "the simulator's two ptys appear")
+        check(wait_until(lambda: os.path.islink(line) and os.path.islink(tap)), "the simulator's two ptys appear")
         with open(ctx.path("monitor.out"), "wb") as out:
-            monitor = start([cli_of(ctx), "--device", tap, "--baud", baud, "--json", "monitor", "--stats",
+            monitor = start([ctx.cli, "--device", tap, "--baud", baud, "--json", "monitor", "--stats",
                              "--pcap", ctx.path("line.pcap")], ctx, stdout=out, stderr=subprocess.PIPE)
-            check(wait_for(lambda: holds(monitor, tap), PATIENCE), "the monitor opens the tap")
-            watch = subprocess.run([cli_of(ctx), "--device", line, "--baud", baud, "--trace", ctx.path("watch.trace"),
+            check(wait_until(lambda: holds(monitor, tap)), "the monitor opens the tap")
+            watch = subprocess.run([ctx.cli, "--device", line, "--baud", baud, "--trace", ctx.path("watch.trace"),
                                     "watch", "1-4", "--polls", "3"], cwd=ctx.dir, env=ENV, capture_output=True,
                                    timeout=60)
             check(watch.returncode == 0, "watch exits 0: %s" % watch.stderr.decode())
@@ -85,7 +71,7 @@ def monitored_watch(ctx, baud="9600"):
                 with open(ctx.path("monitor.out"), encoding="utf-8") as f:
                     return sum(1 for text in f if '"exchange"' in text or '"unanswered"' in text) >= len(trace)
 
-            wait_for(heard_all, PATIENCE)
+            wait_until(heard_all)
             code = stop(monitor)
             check(code == 0, "the monitor ends with 0 on Ctrl-C, not %s: %s" % (code, monitor.stderr.read().decode()))
         return trace, json_lines(ctx.path("monitor.out"))
@@ -146,14 +132,14 @@ def test_tshark_reads_the_monitors_pcap_with_the_dissector(ctx):
 
 def test_a_reader_that_goes_away_is_a_normal_end(ctx):
     out = subprocess.run(["bash", "-c", '"$0" --device sim scan | head -n 2 >/dev/null; echo "${PIPESTATUS[0]}"',
-                          cli_of(ctx)], cwd=ctx.dir, env=ENV, capture_output=True, timeout=60)
+                          ctx.cli], cwd=ctx.dir, env=ENV, capture_output=True, timeout=60)
     check(out.stdout.decode().strip() == "0", "scan | head -n 2 exits 0, not %s" % out.stdout.decode())
 
 
 def test_a_device_or_file_that_cannot_be_opened_exits_3(ctx):
     for argv in (["--device", ctx.path("nothing"), "monitor"],
                  ["--device", "sim", "--pcap", ctx.path("no/dir/x.pcap"), "monitor"]):
-        out = subprocess.run([cli_of(ctx)] + argv, cwd=ctx.dir, env=ENV, capture_output=True, timeout=30)
+        out = subprocess.run([ctx.cli] + argv, cwd=ctx.dir, env=ENV, capture_output=True, timeout=30)
         check(out.returncode == 3, "%s exits 3, not %d: %s" % (argv, out.returncode, out.stderr.decode()))
 
 

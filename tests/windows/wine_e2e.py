@@ -120,6 +120,14 @@ def test_a_console_too_small_that_cannot_grow_shows_the_notice(ctx):
         check(s.wait_exit(timeout=20) == 1, "Ctrl-Break ends with 1")
 
 
+def test_no_console_is_a_clear_message_and_no_hang(ctx):
+    # Standard output a pipe: there is no console to show the screen on, as with no terminal on Linux.
+    run = subprocess.run(["wine", ctx.zorvad, "--sim"], env=wine_env(), cwd=ctx.dir, stdin=subprocess.DEVNULL,
+                         capture_output=True, timeout=60)
+    check(run.returncode == 1, "exit code %d" % run.returncode)
+    check(b"the screen needs a console" in run.stderr, "said: %r" % run.stderr)
+
+
 # A port that cannot be used: the port-blocked screen names it and the reason on row 24.
 BLOCKED = [
     ("a missing port", "COM7", "COM7: нет такого порта"),
@@ -221,6 +229,7 @@ TESTS = [
     test_menu_poll_and_commands_modes_on_a_com_port,
     test_ctrl_c_is_ctrl_break,
     test_a_console_too_small_that_cannot_grow_shows_the_notice,
+    test_no_console_is_a_clear_message_and_no_hang,
     test_a_port_that_cannot_be_used_is_named_with_its_reason,
     test_rows_go_silent_and_come_back_with_the_adapter,
     test_cli_scan_and_send_print_what_the_linux_client_prints,

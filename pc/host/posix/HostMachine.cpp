@@ -51,6 +51,7 @@ Nanoseconds HostMachine::now() { return monotonicNs() - startNs_; }
 std::int64_t HostMachine::calendarSeconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 void HostMachine::wait(Nanoseconds deadline) {
+    for (auto& flush : flushes_) flush();
     for (;;) {
         // Never later than the next event. Keys, signals and unheld devices wake at once.
         Nanoseconds until = std::min(deadline, decoder_.deadline());
@@ -61,7 +62,7 @@ void HostMachine::wait(Nanoseconds deadline) {
         if (terminal) fds.push_back({inputFd_, POLLIN, 0});
         std::size_t firstWatch = fds.size();
         for (const Watch& w : watches_) {
-            Nanoseconds release = holdRelease(w.heldUntil, deadline);
+            Nanoseconds release = holdReleaseReadAtEvent(w.heldUntil, deadline);
             if (start < release) {
                 // poll() passes over a negative fd; the slot keeps the watches in step.
                 fds.push_back({-1, 0, 0});
@@ -106,8 +107,29 @@ void HostMachine::wait(Nanoseconds deadline) {
             decoder_.expire(now());
             happened = true;
         }
+        if (now() >= deadline) happened |= readHeld(deadline);
         if (happened || now() >= deadline) return;
     }
+}
+
+bool HostMachine::readHeld(Nanoseconds due) {
+    std::vector<pollfd> fds;
+    for (const Watch& w : watches_)
+        if (w.heldUntil > due) fds.push_back({w.fd, w.events, 0});
+    if (fds.empty() || ::poll(fds.data(), fds.size(), 0) <= 0) return false;
+    // What is there now came before the event that is due: it is taken in just before it.
+    heldReadAt_ = due - 1;
+    bool read = false;
+    for (const pollfd& p : fds) {
+        if (p.revents == 0) continue;
+        auto it = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.fd == p.fd; });
+        if (it == watches_.end()) continue;
+        FdHandler handler = it->handler;
+        handler(p.revents);
+        read = true;
+    }
+    heldReadAt_ = INT64_MAX;
+    return read;
 }
 
 void HostMachine::readTerminal(short revents) {
@@ -158,9 +180,11 @@ void HostMachine::handleSignals() {
 
 void HostMachine::present(bool force) {
     if (finished_) return;
-    detail::takeVideoChanged();  // the renderer compares every cell itself
+    // The renderer compares every cell itself; the mark only spares a program with no screen
+    // yet (the client, a program before its first text) a look at every cell at every wait.
+    const bool changed = detail::takeVideoChanged();
     if (!screen_) {
-        if (!screenShowsSomething(videoMemory())) return;
+        if (!changed || !screenShowsSomething(videoMemory())) return;
         startTerminal();
         force = true;
     }
@@ -237,5 +261,7 @@ void HostMachine::hold(int fd, Nanoseconds until) {
 }
 
 void HostMachine::onFinish(std::function<void()> release) { releases_.push_back(std::move(release)); }
+
+void HostMachine::beforeWait(std::function<void()> flush) { flushes_.push_back(std::move(flush)); }
 
 }  // namespace pc::host

@@ -63,14 +63,21 @@ public:
     // The fd need not be polled before `until` (at most a wake quantum from now): its input is
     // read together later, yet always before the PC's next event is due (InputHold.h).
     void hold(int fd, Nanoseconds until);
+    // While a held input is read as the PC's next event falls due, the time what it reads
+    // counts as read at (just before the event); INT64_MAX otherwise.
+    Nanoseconds heldReadAt() const { return heldReadAt_; }
     // Run by finish(), before standard output is written: devices let go of what they hold.
     void onFinish(std::function<void()> release);
+    // Run each time before wait() looks for input or sleeps: devices hand over what they gathered.
+    void beforeWait(std::function<void()> flush);
 
     // The host never wakes later than an event is due. Once awake, it runs the events that need
     // nothing from outside (a UART's transmitter) up to this far ahead, and a serial device's
     // input may wait this long to be read together. 0: every event on its time, every byte read
-    // at once.
-    static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
+    // at once. Nothing runs ahead past a timer tick, so the default only has to outlast a
+    // request at the slowest speed (23 characters at 2400 baud, 96 ms): a request goes to the
+    // device in one write, whose own UART spaces the bytes on the wire.
+    static constexpr Nanoseconds kDefaultWakeQuantum = 120 * kMillisecond;
     void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
 
     // SIGQUIT ends the program as SIGTERM does (the client's way), instead of killing it with a
@@ -97,6 +104,7 @@ private:
     void readTerminal(short revents);
     void handleSignals();
     void loseTerminal();
+    bool readHeld(Nanoseconds due);
 
     int inputFd_;
     int outputFd_;
@@ -111,6 +119,7 @@ private:
     Renderer renderer_;
     std::vector<Watch> watches_;
     std::vector<std::function<void()>> releases_;
+    std::vector<std::function<void()>> flushes_;
     Nanoseconds lastPresent_ = INT64_MIN / 2;
     Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool terminalLost_ = false;
@@ -118,6 +127,7 @@ private:
     bool toneOn_ = false;
     std::uint64_t closedBytes_ = 0;
     std::uint64_t wakeUps_ = 0;
+    Nanoseconds heldReadAt_ = INT64_MAX;
 };
 
 }  // namespace pc::host

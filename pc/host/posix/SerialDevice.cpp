@@ -64,6 +64,9 @@ SerialDevice::SerialDevice(HostMachine& host, std::string path, Nanoseconds reop
     host_.onFinish([this, alive] {
         if (!alive.expired()) release();
     });
+    host_.beforeWait([this, alive] {
+        if (!alive.expired()) flush();
+    });
 }
 
 SerialDevice::~SerialDevice() {
@@ -85,21 +88,31 @@ bool SerialDevice::present() {
     return fd_ >= 0 || (everOpened_ && !released_);
 }
 
-void SerialDevice::transmit(std::uint8_t byte) {
+void SerialDevice::startTransmit(std::uint8_t byte) {
     if (fd_ < 0) reopenWhenDue();
     if (fd_ < 0) return;  // a silent line: the byte goes nowhere
-    for (;;) {
-        ssize_t n = ::write(fd_, &byte, 1);
-        if (n == 1) return;
+    // Handed over together before the host next waits: one write for a burst of bytes.
+    outgoing_.push_back(byte);
+}
+
+void SerialDevice::flush() {
+    std::size_t done = 0;
+    while (fd_ >= 0 && done < outgoing_.size()) {
+        ssize_t n = ::write(fd_, outgoing_.data() + done, outgoing_.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
-        // A full output queue drops the byte, as a wire nobody listens on would.
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // A full output queue drops the bytes, as a wire nobody listens on would.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         lose(n < 0 ? std::strerror(errno) : "the device went away");
-        return;
     }
+    outgoing_.clear();
 }
 
 void SerialDevice::configure(int baud, std::uint8_t lineControl) {
+    flush();  // what went out went at the old speed
     if (baud > 0) baud_ = baud;
     lineControl_ = lineControl;
     if (fd_ >= 0) applyModes();
@@ -112,6 +125,7 @@ void SerialDevice::setModemControl(bool dtr, bool rts) {
 }
 
 void SerialDevice::release() {
+    flush();
     closeFd();
     released_ = true;
 }
@@ -200,7 +214,13 @@ void SerialDevice::readable(short revents) {
             lose(n == 0 ? "the device went away" : std::strerror(errno));
             break;
         }
-        Nanoseconds readAt = host_.now();
+        // Bytes read once a hold is over were there when it ended; awaited bytes were in when
+        // the first of them and the line's pace say.
+        Nanoseconds readAt = std::min({host_.now(), heldTo_, host_.heldReadAt()});
+        heldTo_ = INT64_MAX;
+        const auto after = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size() + bytes.size());
+        if (expected_ > 0 && awaitedEnd_ != INT64_MIN && after >= 0)
+            readAt = std::min(readAt, awaitedEnd_ - after * characterTime());
         Nanoseconds notBefore = std::max(machineTime(), lastRead_);
         lastRead_ = readAt;
         for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -210,10 +230,34 @@ void SerialDevice::readable(short revents) {
             receiver_->overrunOnLine();
         }
         scheduleDelivery();
-        // More of a reply is on its way: read it together, a few characters later.
-        if (fd_ >= 0 && anything) host_.hold(fd_, readAt + kHeldCharacters * characterTime());
+        if (fd_ >= 0 && anything) holdFor(readAt);
     }
     if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
+}
+
+// More of a reply is on its way: read it together, a few characters later. The bytes the
+// program awaits are read together when the last of them can be in, reckoned from the first of
+// them, whose read is the closest to when it came: a batch read later is stamped up to its read.
+void SerialDevice::holdFor(Nanoseconds readAt) {
+    if (expected_ == 0 || received_.empty()) {
+        host_.hold(fd_, readAt + kHeldCharacters * characterTime());
+        return;
+    }
+    const auto toCome = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size());
+    if (toCome <= 0) return;
+    const Nanoseconds last = received_.back().came + toCome * characterTime();
+    if (awaitedEnd_ == INT64_MIN) awaitedEnd_ = last;
+    // Past the reckoned end the far end is late: from what came last, then; the last byte, once
+    // its time is past, wakes the host as it comes.
+    const Nanoseconds until = awaitedEnd_ > host_.now() ? awaitedEnd_ : last;
+    heldTo_ = until;
+    host_.hold(fd_, until);
+}
+
+void SerialDevice::expect(int bytes) {
+    // A count that grows is a new reply awaited.
+    if (bytes <= 0 || bytes > expected_) awaitedEnd_ = INT64_MIN;
+    expected_ = std::max(0, bytes);
 }
 
 void SerialDevice::discardReceived() {
@@ -246,6 +290,7 @@ void SerialDevice::lose(const std::string& reason) {
 }
 
 void SerialDevice::closeFd() {
+    outgoing_.clear();
     if (fd_ < 0) return;
     host_.unwatch(fd_);
     ::close(fd_);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/Clock.h"
 #include "pc/Schedule.h"
@@ -40,9 +41,13 @@ public:
     // False until the device has been opened once; a device that went away later leaves the
     // line silent instead, as a pulled cable does.
     bool present() override;
-    void transmit(std::uint8_t byte) override;
+    // The device's own UART shifts the byte out: it is handed over as the virtual UART starts
+    // it, and nothing more is done when the virtual UART is through with it.
+    void startTransmit(std::uint8_t byte) override;
+    void transmit(std::uint8_t) override {}
     void configure(int baud, std::uint8_t lineControl) override;
     void setModemControl(bool dtr, bool rts) override;
+    void expect(int bytes) override;
     std::string deviceName() const override { return path_; }
     std::string problem() const override { return problem_; }
     void discardReceived() override;
@@ -64,6 +69,8 @@ private:
     void readable(short revents);
     void lose(const std::string& reason);
     void closeFd();
+    void flush();
+    void holdFor(Nanoseconds readAt);
     void scheduleDelivery();
     void deliver();
     Nanoseconds characterTime() const;
@@ -95,6 +102,10 @@ private:
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
+    int expected_ = 0;
+    Nanoseconds awaitedEnd_ = INT64_MIN;  // when the last awaited byte can be in; INT64_MIN: not yet reckoned
+    Nanoseconds heldTo_ = INT64_MAX;
+    std::vector<std::uint8_t> outgoing_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // The link the device was opened through: after the line is lost it is followed again only
     // once it has been made anew, for the pty number it left behind may since lead into another

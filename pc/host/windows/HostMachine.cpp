@@ -82,6 +82,8 @@ void HostMachine::wait(Nanoseconds deadline) {
         if (until != INT64_MAX) timeout = static_cast<DWORD>(std::max<Nanoseconds>(0, until - start) / kMillisecond);
         DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
         ++wakeUps_;
+        // A wait that fails (a handle gone from under it) must not turn into a busy loop.
+        if (result == WAIT_FAILED) Sleep(1);
         bool happened = false;
         // The control handler's event says only that something came; what came is counted.
         control::Taken taken = control::take();

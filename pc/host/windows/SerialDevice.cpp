@@ -339,6 +339,7 @@ void SerialDevice::deliver() {
     deliveryPending_ = false;
     if (received_.empty() || receiver_ == nullptr) return;
     std::uint8_t byte = received_.front().byte;
+    deliveredCame_ = received_.front().came;
     received_.pop_front();
     lastDelivery_ = machineTime();
     receiver_->receiveFromLine(byte, false);

@@ -43,6 +43,7 @@ public:
     std::string problem() const override { return problem_; }
     void discardReceived() override;
     std::uint64_t droppedBytes() const override { return dropped_; }
+    std::int64_t arrivalOfDelivered() const override { return deliveredCame_; }
 
     // Lets go of the port for good (the program's end).
     void release();
@@ -91,6 +92,7 @@ private:
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
     std::uint64_t dropped_ = 0;
+    Nanoseconds deliveredCame_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

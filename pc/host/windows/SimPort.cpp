@@ -145,14 +145,18 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
     }
 }
 
-bool SimPort::write(const std::vector<std::uint8_t>& bytes) {
+bool SimPort::write(const std::vector<std::uint8_t>& bytes) { return send(bytes, kWriteStallMs); }
+
+bool SimPort::offer(const std::vector<std::uint8_t>& bytes) { return send(bytes, 0); }
+
+bool SimPort::send(const std::vector<std::uint8_t>& bytes, unsigned long stallMs) {
     Handles& h = *handles_;
     if (bytes.empty()) return true;
     ResetEvent(h.writing.hEvent);
     DWORD n = 0;
     if (WriteFile(h.port, bytes.data(), static_cast<DWORD>(bytes.size()), &n, &h.writing)) return n == bytes.size();
     if (GetLastError() != ERROR_IO_PENDING) return false;
-    if (WaitForSingleObject(h.writing.hEvent, kWriteStallMs) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(h.writing.hEvent, stallMs) != WAIT_OBJECT_0) {
         CancelIoEx(h.port, &h.writing);
         GetOverlappedResult(h.port, &h.writing, &n, TRUE);
         return false;

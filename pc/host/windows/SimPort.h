@@ -34,11 +34,15 @@ public:
     Wait wait(std::int64_t deadline, std::vector<std::uint8_t>& input);
     // Writes all of `bytes`; false when the other side cannot take them (they are dropped).
     bool write(const std::vector<std::uint8_t>& bytes);
+    // Writes what the other side takes at once and drops the rest (a tap nobody reads).
+    bool offer(const std::vector<std::uint8_t>& bytes);
     const std::string& problem() const { return problem_; }
 
 private:
     struct Handles;
     SimPort();
+    // Writes `bytes`, waiting up to `stallMs` for the other side to take them.
+    bool send(const std::vector<std::uint8_t>& bytes, unsigned long stallMs);
     std::unique_ptr<Handles> handles_;
     std::string path_;
     std::string problem_;

@@ -66,6 +66,9 @@ TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
         {{"watch", "--interval-ticks", "-1"}, "«-1»"},
         {{"watch", "--count", "99999999999"}, "«99999999999»"},
         {{"run", "--cycles", "1x"}, "«1x»"},
+        {{"watch", "--devices", "/dev/a,,/dev/b"}, "«/dev/a,,/dev/b»"},
+        {{"watch", "--devices", "/dev/a,"}, "«/dev/a,»"},
+        {{"send", "3", "test", "--device", "/dev/a", "--device", "/dev/b"}, "одно устройство"},
     };
     for (const BadCase& c : cases) {
         ClientOptions options;
@@ -123,6 +126,12 @@ TEST(ClientOptions, WhatTheArgumentsSet) {
     EXPECT_EQ(o.dose, 5000);
     ASSERT_FALSE(parse({"watch", "1", "--interval-ticks", "0", "--count=2"}, o));
     EXPECT_EQ(o.count, 2);
+    // Several lines: every device once, in the order given; the first is the one line's device.
+    ASSERT_FALSE(parse({"--device", "/dev/a", "watch", "--devices=/dev/b,/dev/c,/dev/a", "--device", "/dev/d"}, o));
+    EXPECT_EQ(o.devices, (std::vector<std::string>{"/dev/a", "/dev/b", "/dev/c", "/dev/d"}));
+    EXPECT_EQ(o.device, "/dev/a");
+    ASSERT_FALSE(parse({"scan"}, o, "/dev/ttyS4"));
+    EXPECT_EQ(o.devices, (std::vector<std::string>{"/dev/ttyS4"}));
     ASSERT_FALSE(parse({"--help", "--bogus"}, o));
     EXPECT_TRUE(o.help);
     ASSERT_FALSE(parse({"--version"}, o));

@@ -1,10 +1,13 @@
 // zorvad-cli monitor on the test machine: a line played to the UART at known times; the events
 // printed and read back, the filter, the ends, the statistics, the trace and the pcap file.
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,11 +232,15 @@ TEST_F(MonitorTest, PcapHasAPacketAFrameUnderTheUserLinkType) {
 }
 
 TEST_F(MonitorTest, AFileThatCannotBeWrittenStopsItBeforeListening) {
+#ifndef _WIN32
     mkfifo("fifo", 0600);
-    mkdir("dir", 0700);
+#endif
+    std::filesystem::create_directory("dir");
     const std::vector<std::vector<const char*>> cases = {
         {"monitor", "--trace", "no/such/dir/t"},
+#ifndef _WIN32
         {"monitor", "--pcap", "fifo"},
+#endif
         {"monitor", "--trace", "dir"},
         {"--pcap", "no/such/dir/p", "send", "1", "test"},
     };
@@ -247,6 +254,7 @@ TEST_F(MonitorTest, AFileThatCannotBeWrittenStopsItBeforeListening) {
     }
 }
 
+#ifndef _WIN32
 // A full disk, as far as the client can tell: the file may grow no further.
 TEST_F(MonitorTest, AFullDiskStopsItCleanlyWithTheFileWholeToItsLastLine) {
     play(stationLine());
@@ -267,6 +275,7 @@ TEST_F(MonitorTest, AFullDiskStopsItCleanlyWithTheFileWholeToItsLastLine) {
     EXPECT_EQ(bytes.back(), '\n');
     EXPECT_LE(bytes.size(), 1000u);
 }
+#endif
 
 TEST_F(MonitorTest, AFloodOfRandomBytesIsCountedNotHeld) {
     std::vector<zorvad::cli::StampedByte> flood;

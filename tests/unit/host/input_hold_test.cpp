@@ -10,17 +10,21 @@ constexpr Nanoseconds ms = kMillisecond;
 
 TEST(InputHold, PolledAgainAtTheHoldsEndOrJustBeforeTheNextEvent) {
     struct Case {
-        Nanoseconds heldUntil, nextEvent, release;
+        Nanoseconds heldUntil, nextEvent, release, readAtEvent;
     };
+    // readAtEvent: a host that reads its held input once more as the event falls due.
     const Case cases[] = {
-        {30 * ms, 100 * ms, 30 * ms},               // the hold ends first
-        {30 * ms, 31 * ms, 31 * ms - kHoldMargin},  // a tick comes first: read before it
-        {30 * ms, 30 * ms, 30 * ms - kHoldMargin},
-        {30 * ms, INT64_MAX, 30 * ms},              // nothing due
-        {INT64_MIN, 50 * ms, INT64_MIN},            // never held
+        {30 * ms, 100 * ms, 30 * ms, 30 * ms},               // the hold ends first
+        {30 * ms, 31 * ms, 31 * ms - kHoldMargin, 30 * ms},  // a tick comes first: read before it
+        {30 * ms, 30 * ms, 30 * ms - kHoldMargin, 30 * ms},
+        {30 * ms, 29 * ms, 29 * ms - kHoldMargin, 29 * ms},
+        {30 * ms, INT64_MAX, 30 * ms, 30 * ms},              // nothing due
+        {INT64_MIN, 50 * ms, INT64_MIN, INT64_MIN},          // never held
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(holdRelease(c.heldUntil, c.nextEvent), c.release) << c.heldUntil << " " << c.nextEvent;
+        EXPECT_EQ(holdReleaseReadAtEvent(c.heldUntil, c.nextEvent), c.readAtEvent) << c.heldUntil << " " << c.nextEvent;
+    }
 }
 
 TEST(InputHold, BytesReadTogetherCameACharacterApartEndingAtTheRead) {

@@ -135,7 +135,8 @@ TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
     device.configure(9600, 0x03);
     ASSERT_TRUE(device.present());
 
-    device.transmit(0x41);
+    device.startTransmit(0x41);
+    host.wait(host.now());  // what the UART started goes out before the host waits
     EXPECT_EQ(pty.receive(), "A");
 
     pty.send("\x01\x30\x31\x03");
@@ -253,12 +254,53 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
     EXPECT_LT(receiver.bytes.back().at - taken, 23 * 10 * kSecond / 9600 + 250 * kMillisecond);
 }
 
+TEST_F(SerialDeviceTest, BytesStartedTogetherGoOutInOneWriteBeforeTheHostWaits) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+    for (std::uint8_t b : {0x01, 0x30, 0x31}) device.startTransmit(b);
+    device.transmit(0x01);  // the end of a byte on the wire hands nothing over again
+    host.wait(host.now());
+    EXPECT_EQ(pty.receive(), "\x01\x30\x31");
+}
+
+TEST_F(SerialDeviceTest, AnAwaitedReplyIsReckonedFromItsFirstByteAtTheLinesPace) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.attach(&receiver);
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+    device.expect(4);
+
+    pty.send("\x01");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
+    // The rest comes in one burst, however late the host reads it: its bytes are stamped where
+    // the line would have brought them after the first, not where the read happened to be.
+    pty.send("\x30\x31\x03");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 4; }));
+    ASSERT_EQ(receiver.bytes.size(), 4u);
+    constexpr Nanoseconds kCharacter = 10 * kSecond / 9600;
+    for (std::size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(receiver.bytes[i].at - receiver.bytes[0].at, static_cast<Nanoseconds>(i) * kCharacter) << "byte " << i;
+
+    // A new reply awaited is reckoned from its own first byte.
+    device.expect(2);
+    pty.send("\x01");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 5; }));
+    pty.send("\x02");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 6; }));
+    EXPECT_EQ(receiver.bytes[5].at - receiver.bytes[4].at, kCharacter);
+}
+
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
     SerialDevice missing(host, "/nonexistent/ttyUSB9");
     EXPECT_FALSE(missing.present());
     EXPECT_EQ(missing.problem(), "No such file or directory");
     EXPECT_EQ(missing.deviceName(), "/nonexistent/ttyUSB9");
-    missing.transmit(0x55);  // nowhere to go, nothing happens
+    missing.startTransmit(0x55);  // nowhere to go, nothing happens
 
     std::filesystem::path file = std::filesystem::temp_directory_path() / "zorvad-serial-test-file";
     std::FILE* f = std::fopen(file.c_str(), "w");
@@ -306,14 +348,15 @@ TEST_F(SerialDeviceTest, DeviceGoingAwayLeavesTheLineSilentUntilItComesBack) {
     ASSERT_TRUE(runUntil([&] { return !device.isOpen(); }));
     EXPECT_NE(device.problem(), "");
     EXPECT_TRUE(device.present()) << "a line that was there stays, silent";
-    device.transmit(0x42);
+    device.startTransmit(0x42);
 
     // While it is away it is tried again, at most once a retry interval.
     Pty second;
     ASSERT_TRUE(second.ok());
     pointAt(second);
     ASSERT_TRUE(runUntil([&] { return device.present() && device.isOpen(); }));
-    device.transmit(0x43);
+    device.startTransmit(0x43);
+    host.wait(host.now());
     EXPECT_EQ(second.receive(), "C");
     second.send("D");
     ASSERT_TRUE(runUntil([&] { return !receiver.bytes.empty(); }));
@@ -344,7 +387,8 @@ TEST_F(SerialDeviceTest, LostLinkIsFollowedAgainOnlyOnceMadeAnew) {
     fs::create_symlink(stranger.path(), number);
     EXPECT_FALSE(runUntil([&] { return device.present() && device.isOpen(); }, 10 * kRetry))
         << "the stranger's terminal was opened";
-    device.transmit(0x41);
+    device.startTransmit(0x41);
+    host.wait(host.now());
     EXPECT_EQ(stranger.receive(50), "");
 
     // The simulator back: its link made again at once (often on the same inode).
@@ -353,7 +397,8 @@ TEST_F(SerialDeviceTest, LostLinkIsFollowedAgainOnlyOnceMadeAnew) {
     fs::remove(link);
     fs::create_symlink(restarted.path(), link);
     ASSERT_TRUE(runUntil([&] { return device.present() && device.isOpen(); }));
-    device.transmit(0x42);
+    device.startTransmit(0x42);
+    host.wait(host.now());
     EXPECT_EQ(restarted.receive(), "B");
     EXPECT_EQ(stranger.receive(50), "");
     fs::remove_all(dir);

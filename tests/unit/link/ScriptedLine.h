@@ -64,6 +64,11 @@ public:
         bauds.push_back(b);
     }
     void setModemControl(bool, bool) override {}
+    // What the driver said it still awaits, each time it changed.
+    std::vector<int> awaited;
+    void expect(int bytes) override {
+        if (awaited.empty() || awaited.back() != bytes) awaited.push_back(bytes);
+    }
     std::string deviceName() const override { return device; }
     std::string problem() const override { return why; }
 

@@ -90,6 +90,22 @@ void countingHandler() {
     serialInterruptHandler();
 }
 
+TEST_P(DriverTest, TheLineIsToldHowMuchOfTheReplyIsStillToCome) {
+    // Noise before the start byte is not part of the reply; with the reply in, nothing is awaited.
+    line.script = [](const Frame& request) {
+        std::vector<std::uint8_t> reply = replyTo(request);
+        reply.insert(reply.begin(), {0x55, 0xAA});
+        return reply;
+    };
+    runOpen([&] { ASSERT_EQ(exchange(1, '4', 800, 0), 0); });
+    std::vector<int> countdown;
+    for (int left = 23; left >= 0; --left) countdown.push_back(left);
+    ASSERT_FALSE(line.awaited.empty());
+    // Before the request's end nothing is awaited yet.
+    EXPECT_EQ(line.awaited.front(), 0);
+    EXPECT_EQ(std::vector<int>(line.awaited.begin() + 1, line.awaited.end()), countdown);
+}
+
 TEST_P(DriverTest, SoftwareInterruptOnlyWhenTheTransmitterStaysSilent) {
     softwareEntries = handlerEntries = 0;
     runOpen([&] {
