@@ -128,7 +128,7 @@ TEST(SerialLineModes, FormatFromTheLineControlRegister) {
 }
 
 TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
-    Pty pty;
+    Pty pty{true};  // the slave held here too: receive() gets all that was written, exactly
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
     device.attach(&receiver);
@@ -160,45 +160,28 @@ TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
     device.configure(9600, 0x03);
     ASSERT_TRUE(device.present());
 
-    // The host polls a held input a little before the event; a try in which a busy machine woke
-    // it too late for that tells nothing, and is made again.
-    bool onTime = false;
-    for (int attempt = 0; attempt < 20 && !onTime; ++attempt) {
-        receiver.bytes.clear();
-        pty.send("\x01");
-        ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
-        // The device is now held for a few characters; an event due within the hold still sees
-        // the bytes that came before it, stamped before it.
-        pty.send("\x30\x31\x03");
-        pollfd arrived{pty.slave(), POLLIN, 0};
-        ASSERT_EQ(::poll(&arrived, 1, Pty::kPatienceMs), 1) << "the bytes never reached the device";
-        Nanoseconds eventAt = host.now() + 6 * kMillisecond;
-        std::size_t seenByEvent = 0;
-        bool eventRan = false;
-        schedule(eventAt, [&] {
-            seenByEvent = receiver.bytes.size();
-            eventRan = true;
-        });
-        Nanoseconds readBy = -1;  // no earlier than the host read the bytes
-        for (Nanoseconds end = host.now() + 30 * kSecond; !eventRan && host.now() < end;) {
-            host.wait(std::min(end, nextEventTime()));
-            if (readBy < 0 && (device.heldBytes() > 0 || receiver.bytes.size() > 1)) readBy = host.now();
-            detail::runDueEvents();
-        }
-        ASSERT_TRUE(eventRan);
-        onTime = readBy >= 0 && readBy < eventAt;
-        if (!onTime) {
-            ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 4; }));  // the next try starts clean
-            continue;
-        }
-        EXPECT_EQ(seenByEvent, 4u);
-        ASSERT_EQ(receiver.bytes.size(), 4u);
-        for (std::size_t i = 1; i < 4; ++i) {
-            EXPECT_LT(receiver.bytes[i].at, eventAt) << "byte " << i;
-            EXPECT_GE(receiver.bytes[i].at - receiver.bytes[i - 1].at, 10 * kSecond / 9600) << "byte " << i;
-        }
+    pty.send("\x01");
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
+    // The device is now held for a few characters; an event due within the hold still sees
+    // the bytes that came before it, stamped before it. They came once they are there, however
+    // long a busy machine takes to carry them.
+    pty.send("\x30\x31\x03");
+    pollfd arrived{pty.slave(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, Pty::kPatienceMs), 1) << "the bytes never reached the device";
+    Nanoseconds eventAt = host.now() + 6 * kMillisecond;
+    std::size_t seenByEvent = 0;
+    bool eventRan = false;
+    schedule(eventAt, [&] {
+        seenByEvent = receiver.bytes.size();
+        eventRan = true;
+    });
+    ASSERT_TRUE(runUntil([&] { return eventRan; }));
+    EXPECT_EQ(seenByEvent, 4u);
+    ASSERT_EQ(receiver.bytes.size(), 4u);
+    for (std::size_t i = 1; i < 4; ++i) {
+        EXPECT_LT(receiver.bytes[i].at, eventAt) << "byte " << i;
+        EXPECT_GE(receiver.bytes[i].at - receiver.bytes[i - 1].at, 10 * kSecond / 9600) << "byte " << i;
     }
-    EXPECT_TRUE(onTime) << "the held bytes were never taken in before the event";
 }
 
 // A pty hands over bytes as fast as they are written, far faster than the line's speed: what the
@@ -255,7 +238,7 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
 }
 
 TEST_F(SerialDeviceTest, BytesStartedTogetherGoOutInOneWriteBeforeTheHostWaits) {
-    Pty pty;
+    Pty pty{true};  // the slave held here too: receive() gets all that was written, exactly
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
     device.configure(9600, 0x03);
