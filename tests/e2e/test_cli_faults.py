@@ -24,12 +24,17 @@ def client(ctx, link, *arguments):
                           timeout=30, env=environment(), stdin=subprocess.DEVNULL)
 
 
+def late_replies(line):
+    return [frame for frame in line.replies() if frame.startswith("01 30 31")]
+
+
 def test_a_late_controller_then_its_neighbour(ctx):
     # The simulator holds the neighbour's answer back while the late one is still due, so the late
     # reply may come in the neighbour's exchange: that is a bad reply (11), never a success with the
     # other controller's dose. Once the line is quiet the neighbour is heard again.
     with SimProcess(ctx, ["--baud", "9600", "--controller", "1:plain,fault=late", "--controller", "2:plain"]) as line:
         for attempt in range(3):
+            late = len(late_replies(line))
             first = client(ctx, line.link, "send", "1", "dose", "--dose", "1.")
             second = client(ctx, line.link, "send", "2", "dose", "--dose", "2.")
             text = second.stdout.decode()
@@ -38,7 +43,7 @@ def test_a_late_controller_then_its_neighbour(ctx):
                   or (second.returncode == 11 and "Доза:   1.000" not in text),
                   "controller 2 right after: its own reply or a bad reply (%d): %d %s"
                   % (attempt, second.returncode, text))
-            time.sleep(0.6)  # the late reply is over
+            check(wait_until(lambda: len(late_replies(line)) > late), "the late reply never came (%d)" % attempt)
             third = client(ctx, line.link, "send", "2", "test")
             check(third.returncode == 0 and "<01,30,32,34," in third.stdout.decode(),
                   "controller 2 on a quiet line: heard (%d): %s" % (attempt, third.stdout.decode()))
@@ -53,7 +58,7 @@ def test_a_signal_during_the_precheck(ctx):
             send = subprocess.Popen([ctx.cli, "--device", line.link, "--baud", "2400", "send", "2", "dose", "--dose",
                                      "1.", "--precheck"], cwd=ctx.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                     env=environment())
-            seen = wait_until(lambda: len(line.requests()) > before, 5, step=0.002)
+            seen = wait_until(lambda: len(line.requests()) > before, step=0.002)
             send.send_signal(number)
             stdout, stderr = send.communicate(timeout=10)
             time.sleep(0.3)  # a dose sent after all would be in the trace by now

@@ -2,13 +2,14 @@
 """zorvad-cli against zorvad-sim over a real pty: scan, send, watch and run, exit codes, JSON lines."""
 import json
 import os
+import select
 import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import SimProcess, check, run_tests  # noqa: E402
+from zorvad_tmux import PATIENCE, SimProcess, check, run_tests  # noqa: E402
 
 CONTROLLERS = ["--baud", "19200",
                "--controller", "1:vegur302,version=1.2,params=52C2,dip=5AA53C,circuits=5",
@@ -24,6 +25,21 @@ def environment():
 def run_client(ctx, arguments, env=None, timeout=30):
     return subprocess.run([ctx.cli] + list(arguments), cwd=ctx.dir, capture_output=True, timeout=timeout,
                           env=env or environment(), stdin=subprocess.DEVNULL)
+
+
+def output_until(process, done, timeout=PATIENCE):
+    """What the process wrote on its standard output until done(text) holds (or the time is up)."""
+    data = b""
+    deadline = time.monotonic() + timeout
+    while not done(data.decode("utf-8", "replace")) and time.monotonic() < deadline:
+        ready, _, _ = select.select([process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            break
+        chunk = os.read(process.stdout.fileno(), 4096)
+        if not chunk:
+            break
+        data += chunk
+    return data
 
 
 def test_scan_send_watch_and_run_over_a_pty(ctx):
@@ -80,10 +96,10 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         # watch until Ctrl-C; then run until Ctrl-C, which brings every controller back to no dose.
         watch = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "--json", "watch", "1,2"],
                                  cwd=ctx.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
-        time.sleep(1.5)
+        shown = output_until(watch, lambda text: '"address":1,' in text and '"address":2,' in text)
         watch.send_signal(signal.SIGINT)
-        stdout, _ = watch.communicate(timeout=10)
-        rows = [json.loads(line) for line in stdout.decode().splitlines()]
+        stdout, _ = watch.communicate(timeout=PATIENCE)
+        rows = [json.loads(line) for line in (shown + stdout).decode().splitlines()]
         check(watch.returncode == 0, "watch ends with 0 on Ctrl-C, not %d" % watch.returncode)
         check(sorted(r["address"] for r in rows)[:2] == [1, 2], "watch printed both controllers: %s" % rows)
 
@@ -91,7 +107,8 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         for number in (signal.SIGINT, signal.SIGQUIT):
             run = subprocess.Popen([ctx.cli, "--device", sim.link, "--baud", "19200", "run", "1,2"], cwd=ctx.dir,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment())
-            time.sleep(4)
+            # Both controllers dosing.
+            output_until(run, lambda text: "КУ 1: " in text and "КУ 2: " in text)
             run.send_signal(number)
             stdout, stderr = run.communicate(timeout=30)
             check(run.returncode == 0, "run ends with 0 on %s: %d %s" % (number.name, run.returncode, stderr.decode()))

@@ -52,7 +52,7 @@ def test_ctrl_c_leaves_with_code_1(ctx):
         wait_menu(s)
         s.keys("CtrlC")
         check(s.wait_exit() == 1, "exit code after Ctrl-C")
-        screen = s.wait_text(BREAK_TEXT, timeout=2)
+        screen = s.wait_text(BREAK_TEXT)
         s.check_terminal_restored()
         check(not screen.contains(HEADER), "the menu is still on the terminal:\n" + screen.dump())
         check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written after Ctrl-Break")

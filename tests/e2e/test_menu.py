@@ -192,11 +192,15 @@ def test_small_terminal(ctx):
         s.click(36, 2)
         time.sleep(0.3)
         check(s.exit_code() is None, "a key behind the notice ended the program")
-        # Narrower than the notice: broken between words, never inside one.
+        # Narrower than the notice: broken between words, never inside one. tmux rewraps the
+        # notice for 60 columns at once; the program's own is the one that names the new size.
         s.resize(24, 20)
         notice = (NOTICE % (24, 20)).split()
-        screen = s.wait_for(lambda sc: sc.row(1).startswith("ZORVAD:"), what="the notice at 24 columns")
-        shown = " ".join(screen.row(r).strip() for r in range(1, 20) if screen.row(r).strip()).split()
+        def words(sc):
+            return " ".join(sc.row(r).strip() for r in range(1, 20) if sc.row(r).strip()).split()
+        screen = s.wait_for(lambda sc: sc.row(1).startswith("ZORVAD:") and words(sc)[-1:] == notice[-1:],
+                            what="the notice at 24 columns")
+        shown = words(screen)
         check(shown == notice, "the notice at 24 columns: %r" % shown)
         s.resize(80, 25)
         screen = s.wait_for(menu_shown(1), colours=True, what="the menu redrawn on item 1")

@@ -56,11 +56,11 @@ def monitored_watch(ctx, baud="9600"):
     sim = start([ctx.sim, "--pty", line, "--tap", tap, "--baud", baud] + LINE, ctx,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        check(wait_until(lambda: os.path.islink(line) and os.path.islink(tap), 5), "the simulator's two ptys appear")
+        check(wait_until(lambda: os.path.islink(line) and os.path.islink(tap)), "the simulator's two ptys appear")
         with open(ctx.path("monitor.out"), "wb") as out:
             monitor = start([ctx.cli, "--device", tap, "--baud", baud, "--json", "monitor", "--stats",
                              "--pcap", ctx.path("line.pcap")], ctx, stdout=out, stderr=subprocess.PIPE)
-            check(wait_until(lambda: holds(monitor, tap), 5), "the monitor opens the tap")
+            check(wait_until(lambda: holds(monitor, tap)), "the monitor opens the tap")
             watch = subprocess.run([ctx.cli, "--device", line, "--baud", baud, "--trace", ctx.path("watch.trace"),
                                     "watch", "1-4", "--polls", "3"], cwd=ctx.dir, env=ENV, capture_output=True,
                                    timeout=60)
@@ -71,7 +71,7 @@ def monitored_watch(ctx, baud="9600"):
                 with open(ctx.path("monitor.out"), encoding="utf-8") as f:
                     return sum(1 for text in f if '"exchange"' in text or '"unanswered"' in text) >= len(trace)
 
-            wait_until(heard_all, 5)
+            wait_until(heard_all)
             code = stop(monitor)
             check(code == 0, "the monitor ends with 0 on Ctrl-C, not %s: %s" % (code, monitor.stderr.read().decode()))
         return trace, json_lines(ctx.path("monitor.out"))

@@ -34,7 +34,7 @@ def test_poll_mode_shows_a_vegur_controller_in_detail(ctx):
             check(screen.colours_are(row_of(3), 5, WHITE, BLUE), "list row: %r" % screen.cell(row_of(3), 5))
 
             s.keys("3")
-            screen = s.wait_for(lambda sc: sc.text_at(6, 55, "ВЕГУР-30.2"), timeout=5, colours=True,
+            screen = s.wait_for(lambda sc: sc.text_at(6, 55, "ВЕГУР-30.2"), colours=True,
                                 what="the detail window of controller 3")
             expected = {
                 4: (53, "╒═ КУ ТРК 3 ═"),

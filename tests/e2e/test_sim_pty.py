@@ -10,7 +10,7 @@ import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import check, run_tests, wait_until  # noqa: E402
+from zorvad_tmux import PATIENCE, check, run_tests, wait_until  # noqa: E402
 
 
 def frame(address, command, number1=800, number2=0, params=b"0000"):
@@ -50,12 +50,12 @@ def test_answers_over_a_pty_and_ends_cleanly(ctx):
                             "--controller", "2:plain"],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        check(wait_until(lambda: os.path.islink(link), 5), "the link appears")
+        check(wait_until(lambda: os.path.islink(link)), "the link appears")
         fd = open_line(link)
 
         request = frame(1, b"4", 1234)
         os.write(fd, request)
-        reply = read_for(fd, 2, want=23)
+        reply = read_for(fd, PATIENCE, want=23)
         expected = b"\x01" + b"01" + b"4" + b"\x02" + b"001234" + b"000000" + b"0005" + b"\x03"
         check_byte = 0
         for b in reply[1:22]:
@@ -65,7 +65,7 @@ def test_answers_over_a_pty_and_ends_cleanly(ctx):
         check(reply[22] == check_byte, "check byte: " + reply.hex())
 
         os.write(fd, frame(1, b"T"))
-        extended = read_for(fd, 2, want=23)
+        extended = read_for(fd, PATIENCE, want=23)
         check(extended[17:21] == b"0055", "extended test carries the circuits: " + extended.hex())
 
         os.write(fd, frame(0, b"7"))
@@ -74,22 +74,22 @@ def test_answers_over_a_pty_and_ends_cleanly(ctx):
         bad = bytearray(frame(2, b"4"))
         bad[22] ^= 0xFF
         os.write(fd, bytes(b"\x00\xff" + bad))
-        garbled = read_for(fd, 2, want=23)
+        garbled = read_for(fd, PATIENCE, want=23)
         check(len(garbled) == 23 and garbled[18:19] == b"3",
               "noise and a wrong check byte give status 3: " + garbled.hex())
         # A second instance on the same path is refused and leaves the live one its link.
         target = os.readlink(link)
-        second = subprocess.run([ctx.sim, "--pty", link], capture_output=True, text=True, timeout=5)
+        second = subprocess.run([ctx.sim, "--pty", link], capture_output=True, text=True, timeout=PATIENCE)
         check(second.returncode == 1, "a second instance on the path exits 1, not %d" % second.returncode)
         check(link in second.stderr and str(sim.pid) in second.stderr,
               "its message names the path and the live instance: " + second.stderr)
         check(os.readlink(link) == target, "the link still leads to the live instance")
         os.write(fd, frame(1, b"4"))
-        check(len(read_for(fd, 2, want=23)) == 23, "the live instance still answers")
+        check(len(read_for(fd, PATIENCE, want=23)) == 23, "the live instance still answers")
         os.close(fd)
 
         sim.send_signal(signal.SIGTERM)
-        code = sim.wait(timeout=5)
+        code = sim.wait(timeout=PATIENCE)
         check(code == 0, "SIGTERM ends it with 0, not %d" % code)
         check(not os.path.lexists(link), "the link is removed")
     finally:
@@ -104,9 +104,9 @@ def test_every_stop_signal_ends_it_the_orderly_way(ctx):
     for number in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
         one = subprocess.Popen([ctx.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            appeared = wait_until(lambda: os.path.islink(link), 5)
+            appeared = wait_until(lambda: os.path.islink(link))
             one.send_signal(number)
-            code = one.wait(timeout=5)
+            code = one.wait(timeout=PATIENCE)
             check(appeared and code == 0 and not os.path.lexists(link),
                   "%s ends it with 0 and removes the link: %s" % (number.name, code))
         finally:
@@ -119,7 +119,7 @@ def test_a_stale_link_is_taken_over(ctx):
     # A link left by an instance that was killed outright is taken over.
     link = ctx.path("line")
     first = subprocess.Popen([ctx.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_until(lambda: os.path.islink(link), 5)
+    wait_until(lambda: os.path.islink(link))
     first.kill()
     first.wait()
     check(os.path.islink(link), "a killed instance leaves its link")
@@ -130,12 +130,12 @@ def test_a_stale_link_is_taken_over(ctx):
               and os.readlink(link) == started.split(" -> ")[1].split(",")[0], "a stale link is taken over: " + started)
     finally:
         again.terminate()
-        again.wait(timeout=5)
+        again.wait(timeout=PATIENCE)
 
 
 def test_bad_options(ctx):
     # A message and exit code 2.
-    bad = subprocess.run([ctx.sim, "--baud", "1234"], capture_output=True, text=True, timeout=5)
+    bad = subprocess.run([ctx.sim, "--baud", "1234"], capture_output=True, text=True, timeout=PATIENCE)
     check(bad.returncode == 2 and "--baud" in bad.stderr, "bad option exits 2 with a message: " + bad.stderr)
 
 

@@ -26,6 +26,12 @@ WIDTH = 80
 HEIGHT = 25
 # Lines the shell writes after the program on request: more than any pane is high.
 FILL_LINES = 40
+# How long a wait may last: far longer than anything takes on a working machine, however busy. A
+# wait ends as soon as what it waits for is there, so this is reached only by a failing test.
+PATIENCE = 20.0
+# The pane's title the wrapper sets once the program has ended: tmux shows it only after it has
+# taken in everything the program wrote before.
+ENDED_TITLE = "zorvad-e2e-ended"
 
 # tmux key names for the keys the program knows.
 KEYS = {
@@ -52,7 +58,7 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_until(predicate, timeout=5.0, step=0.02):
+def wait_until(predicate, timeout=PATIENCE, step=0.02):
     """Polls predicate() on real time until it holds or `timeout` seconds have passed; returns its last value."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -317,6 +323,7 @@ class Session:
                 f.write("trap - %s\n" % " ".join(ignored_signals))
             f.write("trap : INT\n")
             f.write("stty -g > %s\n" % q(self.modes_files[1]))
+            f.write("printf '\\033]2;%s\\033\\\\'\n" % ENDED_TITLE)
             f.write("echo $code > %s.tmp && mv %s.tmp %s\n" % ((q(self.exit_file),) * 3))
             # On request, what the shell writes next: numbered lines that must use every row.
             f.write("read go < %s\n" % q(self.fill_fifo))
@@ -383,7 +390,7 @@ class Session:
         values = out.split()
         return {f: int(v) if v.isdigit() else v for f, v in zip(fields, values)}
 
-    def program_pid(self, timeout=5.0):
+    def program_pid(self, timeout=PATIENCE):
         """The program's process id (the child of the pane's wrapper shell)."""
         shell = str(self.pane_state()["pane_pid"])
         deadline = time.monotonic() + timeout
@@ -439,7 +446,7 @@ class Session:
         out = self._tmux("capture-pane", "-p", "-N", "-t", "main")
         return Screen(out.split("\n")[:HEIGHT])
 
-    def wait_for(self, predicate, timeout=5.0, colours=False, what="the expected screen"):
+    def wait_for(self, predicate, timeout=PATIENCE, colours=False, what="the expected screen"):
         """Polls the pane until predicate(screen) holds; returns that screen."""
         deadline = time.monotonic() + timeout
         screen = None
@@ -455,7 +462,7 @@ class Session:
                               % (timeout, what, screen.dump()))
             time.sleep(0.02)
 
-    def wait_text(self, text, row=None, column=None, timeout=5.0, colours=False):
+    def wait_text(self, text, row=None, column=None, timeout=PATIENCE, colours=False):
         def found(screen):
             if row is None:
                 return screen.contains(text)
@@ -465,7 +472,7 @@ class Session:
         where = "" if row is None else " at row %d%s" % (row, "" if column is None else ", column %d" % column)
         return self.wait_for(found, timeout, colours, what="%r%s" % (text, where))
 
-    def wait_stable(self, quiet=0.3, timeout=5.0, colours=False):
+    def wait_stable(self, quiet=0.3, timeout=PATIENCE, colours=False):
         """Waits until the screen has not changed for `quiet` seconds; returns it."""
         deadline = time.monotonic() + timeout
         last = self.capture(colours)
@@ -488,14 +495,19 @@ class Session:
         except (OSError, ValueError):
             return None
 
-    def wait_exit(self, timeout=5.0):
+    def pane_title(self):
+        return self._tmux("display-message", "-p", "-t", "main", "#{pane_title}").rstrip("\n")
+
+    def wait_exit(self, timeout=PATIENCE):
+        """The exit code, once the program has ended and tmux has shown all it wrote."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             code = self.exit_code()
-            if code is not None:
+            if code is not None and self.pane_title() == ENDED_TITLE:
                 return code
             time.sleep(0.02)
-        raise Failure("the program did not end within %.1f s; screen:\n%s" % (timeout, self.capture().dump()))
+        raise Failure("the program did not end within %.1f s (exit code %s, pane title %r); screen:\n%s"
+                      % (timeout, self.exit_code(), self.pane_title(), self.capture().dump()))
 
 
 # The modes behind the menu come one by one; until one is built, its item returns to the menu at once.
@@ -524,7 +536,7 @@ class SimProcess:
         self.process = subprocess.Popen([ctx.sim, "--pty", self.link, "-v"] + list(args),
                                         stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
                                         cwd=ctx.dir)
-        if not wait_until(lambda: os.path.exists(self.link) or self.process.poll() is not None, 5) \
+        if not wait_until(lambda: os.path.exists(self.link) or self.process.poll() is not None) \
                 or not os.path.exists(self.link):
             self.stop()
             raise Failure("zorvad-sim made no pty link; it said: %r" % self.output())
@@ -537,13 +549,20 @@ class SimProcess:
 
     def requests(self):
         """The request frames the simulator took in (its -v trace), as hex texts, in order."""
-        return [line.split(" in   ", 1)[1].strip() for line in self.output().splitlines() if " in   " in line]
+        return self._traced(" in   ")
+
+    def replies(self):
+        """The reply frames the simulator sent (its -v trace), as hex texts, in order."""
+        return self._traced(" out  ")
+
+    def _traced(self, tag):
+        return [line.split(tag, 1)[1].strip() for line in self.output().splitlines() if tag in line]
 
     def stop(self):
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
-                self.process.wait(timeout=5)
+                self.process.wait(timeout=PATIENCE)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()

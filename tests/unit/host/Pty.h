@@ -48,8 +48,11 @@ public:
         ioctl(master_, TIOCSWINSZ, &size);
     }
     void send(std::string_view bytes) { [[maybe_unused]] ssize_t n = ::write(master_, bytes.data(), bytes.size()); }
-    // What the slave side wrote: waits up to `firstMs` for something, then until it is quiet.
-    std::string receive(int firstMs = 500, int quietMs = 30) {
+    // What the slave side wrote. With the slave held here: everything written so far, exactly, for
+    // a mark written behind it comes out after all of it, however long a busy machine takes to
+    // carry it. Otherwise: whatever comes within `firstMs`, then until it is quiet.
+    std::string receive(int firstMs = kPatienceMs, int quietMs = 30) {
+        if (slave_ >= 0) return receiveUpToMark();
         std::string got;
         int timeout = firstMs;
         for (;;) {
@@ -64,7 +67,26 @@ public:
         return got;
     }
 
+    // Far longer than any wait on a working machine, however busy.
+    static constexpr int kPatienceMs = 30000;
+
 private:
+    std::string receiveUpToMark() {
+        static constexpr std::string_view kMark = "\x1b[zorvad-test-mark]";
+        [[maybe_unused]] ssize_t written = ::write(slave_, kMark.data(), kMark.size());
+        std::string got;
+        for (;;) {
+            std::size_t at = got.find(kMark);
+            if (at != std::string::npos) return got.erase(at, kMark.size());
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, kPatienceMs) <= 0) return got;
+            char buffer[4096];
+            ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n <= 0) return got;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
     int master_ = -1;
     int slave_ = -1;
     std::string path_;

@@ -52,7 +52,8 @@ protected:
         cell[1] = attribute;
         detail::videoChanged();
     }
-    bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 2 * kSecond) {
+    // Runs the host's real-time loop until `done`; the limit is never reached on a working machine.
+    bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 30 * kSecond) {
         Nanoseconds end = host->now() + limit;
         while (!done()) {
             if (host->now() >= end) return false;
@@ -66,6 +67,12 @@ protected:
         regs.ah = 0x00;
         callService(kVectorKeyboard, regs);
         return regs.ax;
+    }
+    // Waits for bytes sent to the terminal to reach its slave side, however long a busy machine
+    // takes to carry them; the host then takes them at its next look.
+    void awaitInput() {
+        pollfd arrived{pty.slave(), POLLIN, 0};
+        ASSERT_EQ(::poll(&arrived, 1, Pty::kPatienceMs), 1) << "the bytes never reached the terminal";
     }
     // Starts the terminal with something on the screen; returns what was sent.
     std::string start() {
@@ -129,16 +136,26 @@ TEST_F(HostMachineTest, OneChangedCellCostsAFewBytes) {
     EXPECT_LE(sent.size(), 48u) << ::testing::PrintToString(sent);
     std::cout << "one changed cell in colour: " << sent.size() << " bytes " << ::testing::PrintToString(sent) << "\n";
 
-    // Within the rate limit a present that may wait is skipped; the next forced one sends it.
-    put(12, 41, 'R');
-    host->present(true);
-    put(12, 42, 'S');
-    host->present(false);
-    sent = pty.receive();
-    EXPECT_NE(sent.find('R'), std::string::npos);
-    EXPECT_EQ(sent.find('S'), std::string::npos);
-    host->present(true);
-    EXPECT_NE(pty.receive().find('S'), std::string::npos);
+    // Within the rate limit a present that may wait is skipped; the next forced one sends it. The
+    // limit is on real time: a try that a busy machine stretched past it tells nothing, and is made again.
+    bool tried = false;
+    for (int attempt = 0; attempt < 100 && !tried; ++attempt) {
+        const char first = attempt % 2 ? 'U' : 'R', second = attempt % 2 ? 'V' : 'S';  // in no sequence sent
+        Nanoseconds began = host->now();
+        put(12, 41, first);
+        host->present(true);
+        put(12, 42, second);
+        host->present(false);
+        tried = host->now() - began < kPresentInterval;
+        sent = pty.receive();
+        host->present(true);
+        std::string forced = pty.receive();
+        if (!tried) continue;
+        EXPECT_NE(sent.find(first), std::string::npos) << ::testing::PrintToString(sent);
+        EXPECT_EQ(sent.find(second), std::string::npos) << ::testing::PrintToString(sent);
+        EXPECT_NE(forced.find(second), std::string::npos) << ::testing::PrintToString(forced);
+    }
+    EXPECT_TRUE(tried) << "no try within the rate limit";
 }
 
 TEST_F(HostMachineTest, KeysFromTheTerminalReachTheBiosBuffer) {
@@ -155,13 +172,15 @@ TEST_F(HostMachineTest, KeysFromTheTerminalReachTheBiosBuffer) {
 TEST_F(HostMachineTest, LoneEscArrivesAfterTheShortDelayNotAtTheNextEvent) {
     start();
     pty.send("\033");
+    awaitInput();
     Nanoseconds sent = host->now();
     // One wait with a far deadline must come back with the Esc once the delay has passed.
-    while (!keyboard::keyWaiting() && host->now() - sent < kSecond) host->wait(host->now() + kSecond);
+    constexpr Nanoseconds kFar = 30 * kSecond;
+    while (!keyboard::keyWaiting() && host->now() - sent < kFar) host->wait(host->now() + kFar);
     ASSERT_TRUE(keyboard::keyWaiting());
     Nanoseconds took = host->now() - sent;
     EXPECT_GE(took, kEscapeDelay);
-    EXPECT_LT(took, 500 * kMillisecond);
+    EXPECT_LT(took, kFar / 4);
     EXPECT_EQ(readKey(), 0x011B);
 }
 
@@ -171,10 +190,8 @@ TEST_F(HostMachineTest, CtrlCFromTheTerminalIsCtrlBreak) {
     setVector(kVectorCtrlBreak, [] { broke = true; });
     start();
     pty.send("\003");
-    // Waits on the byte itself, however long a busy machine takes to carry it; once it is there
-    // the host takes it at its next look, without waiting.
-    pollfd arrived{pty.slave(), POLLIN, 0};
-    ASSERT_EQ(::poll(&arrived, 1, -1), 1);
+    // Once the byte is there the host takes it at its next look, without waiting.
+    awaitInput();
     host->wait(host->now());
     detail::pump(false);
     EXPECT_TRUE(broke);
@@ -206,6 +223,7 @@ TEST_F(HostMachineTest, NothingTypedBehindTheNoticeIsActedOnButCtrlC) {
     pty.receive();
     // F10, a letter and a click on the menu bar, typed blind.
     pty.send("\033[21~x\033[<0;5;2M\033[<0;5;2m");
+    awaitInput();
     host->wait(host->now() + 200 * kMillisecond);
     EXPECT_FALSE(runUntil([] { return keyboard::keyWaiting(); }, 200 * kMillisecond)) << "a key got through";
     Registers mouse;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,8 +53,8 @@ protected:
         installBackend(nullptr);
         ::close(nullFd);
     }
-    // Runs the host's real-time loop until `done` or the limit.
-    bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 2 * kSecond) {
+    // Runs the host's real-time loop until `done`; the limit is never reached on a working machine.
+    bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 30 * kSecond) {
         Nanoseconds end = host.now() + limit;
         while (!done()) {
             if (host.now() >= end) return false;
@@ -127,7 +128,7 @@ TEST(SerialLineModes, FormatFromTheLineControlRegister) {
 }
 
 TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
-    Pty pty;
+    Pty pty{true};  // the slave held here too: receive() gets all that was written, exactly
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
     device.attach(&receiver);
@@ -152,7 +153,7 @@ TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
 }
 
 TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
-    Pty pty;
+    Pty pty{true};  // the slave held here too, to see when the bytes are there
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
     device.attach(&receiver);
@@ -162,8 +163,11 @@ TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
     pty.send("\x01");
     ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
     // The device is now held for a few characters; an event due within the hold still sees
-    // the bytes that came before it, stamped before it.
+    // the bytes that came before it, stamped before it. They came once they are there, however
+    // long a busy machine takes to carry them.
     pty.send("\x30\x31\x03");
+    pollfd arrived{pty.slave(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, Pty::kPatienceMs), 1) << "the bytes never reached the device";
     Nanoseconds eventAt = host.now() + 6 * kMillisecond;
     std::size_t seenByEvent = 0;
     bool eventRan = false;
@@ -207,7 +211,7 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
             mostHeld = std::max(mostHeld, device.heldBytes());
             return written >= kFlood && device.droppedBytes() + device.heldBytes() + receiver.bytes.size() >= kFlood;
         },
-        10 * kSecond));
+        30 * kSecond));
     EXPECT_LE(mostHeld, device.storeLimit());
     EXPECT_EQ(device.droppedBytes() + device.heldBytes() + receiver.bytes.size(), kFlood);
     EXPECT_GE(device.droppedBytes(), kFlood - device.storeLimit() - receiver.bytes.size());
@@ -218,18 +222,23 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
     EXPECT_EQ(device.heldBytes(), 0u);
     const std::size_t before = receiver.bytes.size();
     const std::string reply = "\x01" "01T\x02" "000800000000" "0000" "0151\x03\x47";
-    Nanoseconds sent = host.now();
     pty.send(reply);
-    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= before + reply.size(); }));
+    // Timed from the first look that finds the reply taken in: how long a busy machine takes to
+    // carry it to the device is no part of it.
+    Nanoseconds taken = -1;
+    ASSERT_TRUE(runUntil([&] {
+        if (taken < 0 && (device.heldBytes() > 0 || receiver.bytes.size() > before)) taken = host.now();
+        return receiver.bytes.size() >= before + reply.size();
+    }));
     ASSERT_EQ(receiver.bytes.size(), before + reply.size());
     for (std::size_t i = 0; i < reply.size(); ++i)
         EXPECT_EQ(receiver.bytes[before + i].byte, static_cast<std::uint8_t>(reply[i])) << "byte " << i;
     // No second of flood before it: the reply's own 23 characters, and room for a busy machine.
-    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 250 * kMillisecond);
+    EXPECT_LT(receiver.bytes.back().at - taken, 23 * 10 * kSecond / 9600 + 250 * kMillisecond);
 }
 
 TEST_F(SerialDeviceTest, BytesStartedTogetherGoOutInOneWriteBeforeTheHostWaits) {
-    Pty pty;
+    Pty pty{true};  // the slave held here too: receive() gets all that was written, exactly
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
     device.configure(9600, 0x03);
