@@ -6,18 +6,26 @@ ARGS       ?=
 # WERROR=ON makes every compiler warning an error (CI builds with it); CMAKE_ARGS adds CMake options.
 WERROR     ?= OFF
 CMAKE_ARGS ?=
-CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
+# The MQTT gateway (libmosquitto) is built where the library is; the test builds insist on it.
+MQTT       ?= AUTO
+CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) -DZORVAD_MQTT=$(MQTT) $(CMAKE_ARGS)
 
 .PHONY: all deps run test bench clang sanitize fuzz install package clean FORCE
 
 all: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# What the builds need; the test builds also what their tests need (DEPS=test: the MQTT broker and
+# library, openssl), so that make run stays quick on a fresh machine.
+DEPS       ?=
 deps:
-	@./tools/install-deps.sh
+	@./tools/install-deps.sh $(DEPS)
+
+test sanitize clang bench: DEPS = test
+test sanitize bench: MQTT = ON
 
 # The build directory is configured again whenever the options differ from its last configuration.
-$(BUILD)/options: FORCE
+$(BUILD)/options: FORCE | deps
 	@mkdir -p $(BUILD); echo '$(CONFIGURE)' | cmp -s - $@ || echo '$(CONFIGURE)' > $@
 
 $(BUILD)/build.ninja: $(BUILD)/options | deps
@@ -54,7 +62,7 @@ clang: | deps
 
 # The whole suite under the address and undefined-behaviour sanitizers.
 sanitize: | deps
-	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
+	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_MQTT=ON -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 

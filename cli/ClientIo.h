@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "cli/BrokerLink.h"
+
 namespace zorvad::cli {
 
 struct ClientIo {
@@ -12,6 +14,11 @@ struct ClientIo {
     bool progress = false;                             // standard error is a terminal
     // Hooks (true) or unhooks (false) the program's own timer-tick handler on INT 1Ch.
     std::function<void(bool on)> hookTick;
+    // The MQTT gateway's link maker; empty when the client is built without it.
+    BrokerLinkMaker brokerLink;
+    // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.
+    std::string hostname;
+    std::function<const char*(const char* name)> environment;
 };
 
 // Exit codes beyond the send results.

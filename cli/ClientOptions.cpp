@@ -58,6 +58,11 @@ constexpr OptionRule kOptions[] = {
     {"--dose", Takes::Value, OnlySend | OnlyRun}, {"--params", Takes::Value, OnlySend},
     {"--precheck", Takes::Nothing, OnlySend},     {"--interval-ticks", Takes::Value, OnlyWatch},
     {"--count", Takes::Value, OnlyWatch},         {"--cycles", Takes::Value, OnlyRun},
+    {"--mqtt", Takes::Value, OnlyWatch},          {"--mqtt-prefix", Takes::Value, OnlyWatch},
+    {"--mqtt-qos", Takes::Value, OnlyWatch},      {"--mqtt-client-id", Takes::Value, OnlyWatch},
+    {"--mqtt-password-file", Takes::Value, OnlyWatch}, {"--mqtt-cafile", Takes::Value, OnlyWatch},
+    {"--mqtt-cert", Takes::Value, OnlyWatch},     {"--mqtt-key", Takes::Value, OnlyWatch},
+    {"--mqtt-stats-interval", Takes::Value, OnlyWatch}, {"--mqtt-queue", Takes::Value, OnlyWatch},
 };
 
 unsigned onlyOf(Subcommand subcommand) {
@@ -271,8 +276,11 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
             const auto n = parseCount(value, 1);
             if (!n) return "неправильное число циклов «" + value + "»";
             options.cycles = *n;
+        } else if (isGatewayOption(name)) {
+            if (auto error = applyGatewayOption(name, value, options.gateway)) return error;
         }
     }
+    if (auto error = checkGatewayOptions(options.gateway)) return error;
 
     if (options.subcommand == Subcommand::Send) {
         if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
@@ -296,7 +304,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
 std::string clientShortUsage() {
     return "Использование: zorvad-cli [ПАРАМЕТРЫ] scan [АДРЕСА]\n"
            "       zorvad-cli [ПАРАМЕТРЫ] send АДРЕС КОМАНДА [--dose Л] [--params XXXX] [--precheck]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N]\n"
+           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N] [--mqtt URL ...]\n"
            "       zorvad-cli [ПАРАМЕТРЫ] run [АДРЕСА] [--cycles N] [--dose Л]\n"
            "Подробнее: zorvad-cli --help\n";
 }
@@ -320,7 +328,8 @@ std::string clientUsage() {
            "      --precheck          сначала опрос состояния (Тест), как с предварительным опросом\n"
            "  watch [АДРЕСА]          непрерывный опрос режима \"Опрос\": строка при каждом изменении\n"
            "      --interval-ticks N  не чаще одного обмена в N тиков (по умолчанию 0)\n"
-           "      --count N           закончить после N строк\n"
+           "      --count N           закончить после N строк\n" +
+           gatewayUsage() +
            "  run [АДРЕСА]            автоматический прогон: циклы, ошибки и итоговая таблица\n"
            "      --cycles N          закончить, когда каждый отвечающий КУ прошёл N циклов\n"
            "      --dose Л            доза цикла (по умолчанию 100.)\n"
@@ -340,6 +349,7 @@ std::string clientUsage() {
            "\n"
            "Переменные окружения:\n"
            "  ZORVAD_COM1             устройство, если нет --device (по умолчанию /dev/ttyS0)\n"
+           "  ZORVAD_MQTT_USERNAME, ZORVAD_MQTT_PASSWORD  имя и пароль для брокера MQTT\n"
            "Файлы:\n"
            "  zorvad.cfg              в текущем каталоге: цена, скорость и настройки протокола\n"
            "                          (только чтение)\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/GatewayOptions.h"
+
 namespace zorvad::cli {
 
 enum class Subcommand { None, Scan, Send, Watch, Run };
@@ -31,6 +33,7 @@ struct ClientOptions {
     // watch
     int intervalTicks = 0;
     long count = 0;                  // 0: until Ctrl-C
+    GatewayOptions gateway;          // --mqtt and its company
     // run
     long cycles = 0;                 // 0: until Ctrl-C
 };

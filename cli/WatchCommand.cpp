@@ -1,10 +1,14 @@
 // watch: the Poll mode's continuous status poll, one line each time a controller's row changes.
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "base/TickCount.h"
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
+#include "cli/Gateway.h"
+#include "cli/GatewayStart.h"
+#include "cli/GatewayTally.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "cli/Timestamp.h"
@@ -38,6 +42,16 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
     const Timestamp clock;
     long lines = 0;
     std::size_t next = 0;
+    GatewayStart gatewayStart;
+    GatewayTally tally;
+    std::unique_ptr<Gateway> gateway;
+    if (options.gateway.enabled()) {
+        gatewayStart = startGateway(options.gateway, io);
+        if (gatewayStart.exitCode != 0) return gatewayStart.exitCode;
+        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err,
+                                            [&tally] { return tally.json(); });
+        gateway->start();
+    }
     if (!options.json) io.out("           " + rowHeader());
     while (ClientSession::stopRequests() == 0) {
         const int address = options.addresses[next];
@@ -46,19 +60,22 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
         const int result = pollStep(address, forceExtended[static_cast<std::size_t>(address)]);
         const ControllerRow row = controllerRow(address, result);
         std::optional<ControllerRow>& last = shown[static_cast<std::size_t>(address)];
+        tally.record(address, result);
         if (!last || !last->sameView(row)) {
             last = row;
+            JsonLine json;
+            json.field("type", "watch");
+            clock.addFields(json);
+            addRowFields(json, row);
             if (options.json) {
-                JsonLine json;
-                json.field("type", "watch");
-                clock.addFields(json);
-                addRowFields(json, row);
                 io.out(json.line());
             } else {
                 io.out(clock.prefix() + rowLine(row));
             }
+            if (gateway) gateway->polled(row, json.object());
             if (options.count > 0 && ++lines >= options.count) break;
         }
+        if (gateway) gateway->step();
         if (options.intervalTicks > 0) {
             waitTicks(startTick, options.intervalTicks);
         } else if (result == exchangeSkipped) {
@@ -66,6 +83,7 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
             pc::idlePoll();
         }
     }
+    if (gateway) gateway->finish();
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, where it is missing (Debian packages).
+# Installs what the build needs, where it is missing (Debian packages); with the argument "test" also
+# what the tests need: the MQTT library for the gateway, a broker and its clients, openssl for TLS.
 set -euo pipefail
 
 need=()
@@ -13,6 +14,12 @@ command -v python3 >/dev/null || need+=(python3)
 [ -e /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+if [ "${1:-}" = test ]; then
+  [ -e /usr/include/mosquitto.h ]     || need+=(libmosquitto-dev)
+  command -v mosquitto >/dev/null     || [ -x /usr/sbin/mosquitto ] || need+=(mosquitto)
+  command -v mosquitto_sub >/dev/null || need+=(mosquitto-clients)
+  command -v openssl >/dev/null       || need+=(openssl)
+fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
 echo "installing: ${need[*]}"

@@ -11,6 +11,9 @@
 #include "base/Version.h"
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
+#ifdef ZORVAD_WITH_MQTT
+#include "cli/mqtt/MosquittoLink.h"
+#endif
 #include "core/TimerHook.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
@@ -79,6 +82,12 @@ int main(int argc, char** argv) {
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = isatty(STDERR_FILENO) != 0;
     io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
+#ifdef ZORVAD_WITH_MQTT
+    io.brokerLink = zorvad::cli::makeMosquittoLink;
+#endif
+    char hostname[256] = {};
+    if (gethostname(hostname, sizeof hostname - 1) == 0) io.hostname = hostname;
+    io.environment = [](const char* name) -> const char* { return std::getenv(name); };
 
     int exitCode = 0;
     try {
