@@ -13,14 +13,14 @@ inline constexpr const char* kSettingsFileName = "zorvad.cfg";
 inline constexpr std::size_t kSettingsFileSize = 27;
 using SettingsBytes = std::array<std::uint8_t, kSettingsFileSize>;
 
-// 1 when the file was read at start-up or written by the Setup mode since; decides
-// whether shutdown writes the file.
+// 1 when the file was read at start-up or written (by the Setup mode) since; decides
+// whether shutdown writes the file. readSettings and writeSettings keep it.
 extern int settingsLoaded;
 
 // 0 read and applied; 1 the file cannot be opened; 2 invalid (signature, range, too short).
-// On 1 and 2 nothing in `settings` changes.
+// On 1 and 2 nothing in `settings` changes. settingsLoaded: 1 after 0, otherwise 0.
 int readSettings();
-// 0 written; 1 not. The old file is replaced only by a complete new one.
+// 0 written, and settingsLoaded 1; 1 not. The old file is replaced only by a complete new one.
 int writeSettings();
 
 // The file's bytes for a record.

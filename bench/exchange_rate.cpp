@@ -23,12 +23,12 @@
 #include <vector>
 
 #include "base/Settings.h"
-#include "core/SystemReset.h"
 #include "base/TickCount.h"
-#include "core/TimerHook.h"
+#include "core/SystemReset.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Clock.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/Modes.h"
 #include "pc/Serial.h"

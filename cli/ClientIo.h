@@ -1,4 +1,4 @@
-// What the composition root gives the client: its two output streams and the program's tick.
+// What the composition root gives the client: its two output streams.
 #pragma once
 
 #include <functional>
@@ -12,8 +12,6 @@ struct ClientIo {
     std::function<void(const std::string& utf8)> out;  // standard output
     std::function<void(const std::string& utf8)> err;  // standard error
     bool progress = false;                             // standard error is a terminal
-    // Hooks (true) or unhooks (false) the program's own timer-tick handler on INT 1Ch.
-    std::function<void(bool on)> hookTick;
     // The MQTT gateway's link maker; empty when the client is built without it.
     BrokerLinkMaker brokerLink;
     // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.

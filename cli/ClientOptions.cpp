@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "modes/CommandTable.h"
-#include "base/CommandDefaults.h"
+#include "base/SpeedTable.h"
 #include "screen/Parsers.h"
-#include "screen/Screen.h"
 
 namespace zorvad::cli {
 
@@ -27,12 +26,6 @@ constexpr CommandName kCommandNames[] = {
     {"full-tank", '9'},    {"general-stop", '0'},  {"setup", '3'}, {"extended-test", 'T'},
     {"params", '8'},       {"version", 'U'},
 };
-
-struct BaudCode {
-    const char* baud;
-    int speedCode;
-};
-constexpr BaudCode kBauds[] = {{"9600", 0}, {"4800", 1}, {"2400", 2}, {"19200", 3}};
 
 struct SubcommandName {
     const char* name;
@@ -74,10 +67,8 @@ unsigned onlyOf(Subcommand subcommand) {
     }
 }
 
-// The program's parsers read the line editor's buffer; they also take text after a blank or after
-// the last fraction digit they read, which a script's argument must not have.
-void intoLineBuffer(const std::string& text) { lineBuffer = text; }
-
+// The program's parsers also take text after a blank or after the last fraction digit they read,
+// which a script's argument must not have.
 bool isDecimalWithOneSeparator(const std::string& text) {
     int separators = 0;
     int digits = 0;
@@ -95,8 +86,7 @@ bool isDecimalWithOneSeparator(const std::string& text) {
 
 std::optional<std::string> parsePriceText(const std::string& text, int& price) {
     if (!isDecimalWithOneSeparator(text)) return "неправильная цена «" + text + "»: нужно число, например 8.00";
-    intoLineBuffer(text);
-    const int value = parsePrice();
+    const int value = parsePrice(text);
     if (value < 0) return "цена «" + text + "» больше 9999.99";
     const bool allZero = std::all_of(text.begin(), text.end(), [](char c) { return c == '0' || c == '.' || c == ','; });
     if (value == 0 && !allZero) return "неправильная цена «" + text + "»";
@@ -106,8 +96,7 @@ std::optional<std::string> parsePriceText(const std::string& text, int& price) {
 
 std::optional<std::string> parseDoseText(const std::string& text, int& dose) {
     if (!isDecimalWithOneSeparator(text)) return "неправильная доза «" + text + "»: нужно число литров, например 10.";
-    intoLineBuffer(text);
-    const int value = parseDose();
+    const int value = parseDose(text);
     if (value == 0) return "нулевая или неправильная доза «" + text + "» (до 999.999 л)";
     dose = value;
     return std::nullopt;
@@ -122,9 +111,9 @@ std::optional<std::string> parseParamsText(const std::string& text, std::array<c
                          });
     if (!fieldForm && !hexForm)
         return "неправильные параметры ТРК «" + text + "»: до четырёх шестнадцатеричных цифр или поля через запятую";
-    intoLineBuffer(text);
-    if (parseParams() != 0) return "неправильные параметры ТРК «" + text + "»";
-    std::copy(editedParams, editedParams + 4, params.begin());
+    const ParsedParams parsed = parseParams(text);
+    if (parsed.result != 0) return "неправильные параметры ТРК «" + text + "»";
+    params = parsed.params;
     return std::nullopt;
 }
 
@@ -241,10 +230,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         if (name == "--device") {
             options.device = value;
         } else if (name == "--baud") {
-            options.speedCode.reset();
-            for (const BaudCode& b : kBauds)
-                if (value == b.baud) options.speedCode = b.speedCode;
-            if (!options.speedCode) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+            const LineSpeed* speed = lineSpeedNamed(value);
+            if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+            options.speedCode = speed->code;
         } else if (name == "--price") {
             int price = 0;
             if (auto error = parsePriceText(value, price)) return error;

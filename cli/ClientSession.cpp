@@ -1,16 +1,16 @@
 #include "cli/ClientSession.h"
 
-#include <cerrno>
-#include <cstring>
+#include <string>
 
-#include "base/CommandDefaults.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
 #include "cli/FastExchange.h"
 #include "link/ExchangeLog.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
+#include "modes/ExecuteCommand.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 #include "pc/Serial.h"
@@ -38,14 +38,14 @@ int ClientSession::open() {
     resetSettings();
     resetCommandDefaults();
     readSettings();
-    settings.port = kClientPort;
-    if (options_.speedCode) settings.speedCode = *options_.speedCode;
-    if (options_.price) settings.price = *options_.price;
-    settings.precheckEnabled = options_.precheck ? 1 : 0;
+    setPort(kClientPort);
+    if (options_.speedCode) setSpeedCode(*options_.speedCode);
+    if (options_.price) setPrice(*options_.price);
+    setPrecheckEnabled(options_.precheck ? 1 : 0);
     initControllerTable();
     seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
 
-    io_.hookTick(true);
+    hookTimer(1);
     tickHooked_ = true;
     savedBreakVector = pc::getVector(pc::kVectorCtrlBreak);
     pc::setVector(pc::kVectorCtrlBreak, breakHandler);
@@ -62,8 +62,9 @@ int ClientSession::open() {
         return kExitCannotOpen;
     }
     if (options_.fast) useFastExchange();
-    if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str()) != 0) {
-        io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + std::strerror(errno) + "\n");
+    std::string reason;
+    if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str(), &reason) != 0) {
+        io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + reason + "\n");
         close();
         return kExitCannotOpen;
     }
@@ -76,7 +77,7 @@ void ClientSession::close() {
     portOpened_ = false;
     if (breakHooked_) pc::setVector(pc::kVectorCtrlBreak, savedBreakVector);
     breakHooked_ = false;
-    if (tickHooked_) io_.hookTick(false);
+    if (tickHooked_) hookTimer(0);
     tickHooked_ = false;
 }
 

@@ -3,8 +3,7 @@
 
 namespace zorvad::cli {
 
-// Puts the fast handler in front of the serial driver's on COM1's vector; call it after openPort().
-// closePort() puts back the vector it saved, so nothing has to be undone.
+// Asks the serial driver for it; call it after openPort(), which closePort() undoes.
 void useFastExchange();
 
 }  // namespace zorvad::cli

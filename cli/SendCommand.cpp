@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "base/CommandDefaults.h"
 #include "cli/ControllerRow.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
+#include "modes/ExecuteCommand.h"
 #include "pc/Cp866.h"
 
 namespace zorvad::cli {

@@ -1,9 +1,10 @@
 #include "core/CommandLine.h"
 
 #include "base/Settings.h"
+#include "base/SpeedTable.h"
 #include "pc/Cp866.h"
 #include "pc/Terminate.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 
 namespace zorvad {
 
@@ -20,16 +21,16 @@ struct SwitchRule {
     char third;
     char fourth;
     SwitchAction action;
-    int value;
+    int value;  // the port, the rate of a speed, or 1
 };
 
 constexpr SwitchRule kSwitchRules[] = {
-    {'1', '9', '2', SwitchAction::Speed, 3},  // -19200
+    {'1', '9', '2', SwitchAction::Speed, 19200},
     {'1', '\0', '\0', SwitchAction::Port, 0},
-    {'2', '4', '\0', SwitchAction::Speed, 2},  // -2400
+    {'2', '4', '\0', SwitchAction::Speed, 2400},
     {'2', '\0', '\0', SwitchAction::Port, 1},
-    {'4', '8', '\0', SwitchAction::Speed, 1},  // -4800
-    {'9', '6', '\0', SwitchAction::Speed, 0},  // -9600
+    {'4', '8', '\0', SwitchAction::Speed, 4800},
+    {'9', '6', '\0', SwitchAction::Speed, 9600},
     {'m', '\0', '\0', SwitchAction::Monochrome, 1},
     {'M', '\0', '\0', SwitchAction::Monochrome, 1},
     {'d', '\0', '\0', SwitchAction::About, 1},
@@ -71,9 +72,9 @@ int processCommandLine(int argc, const char* const* argv) {
         const SwitchRule* rule = findRule(arg);
         if (rule == nullptr) continue;
         switch (rule->action) {
-        case SwitchAction::Speed: settings.speedCode = rule->value; break;
-        case SwitchAction::Port: settings.port = rule->value; break;
-        case SwitchAction::Monochrome: settings.monochrome = 1; break;
+        case SwitchAction::Speed: setSpeedCode(lineSpeedOfBaud(rule->value)->code); break;
+        case SwitchAction::Port: setPort(rule->value); break;
+        case SwitchAction::Monochrome: setMonochrome(1); break;
         case SwitchAction::About: showAboutAtStart = 1; break;
         case SwitchAction::Help: return 1;
         }

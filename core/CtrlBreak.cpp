@@ -1,14 +1,14 @@
 // Ctrl-Break: release the port and the timer, say so on a cleared screen, exit with 1.
 #include "core/CtrlBreak.h"
 
-#include "base/Speaker.h"
-#include "core/TimerHook.h"
-#include "core/VectorHook.h"
+#include "base/SpeakerOff.h"
+#include "base/VectorHook.h"
 #include "link/StartupChecks.h"
+#include "link/TimerHook.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
 #include "pc/Terminate.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 
 namespace zorvad {
 

@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "core/CommandLine.h"
-#include "core/CtrlBreak.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
-#include "base/Speaker.h"
+#include "base/SpeakerOff.h"
+#include "core/CommandLine.h"
+#include "core/CtrlBreak.h"
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/StartupChecks.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/MainMenu.h"
 #include "pc/Clock.h"
@@ -18,7 +18,7 @@
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
 #include "pc/Terminate.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/About.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
@@ -77,7 +77,7 @@ void zorvadMain(int argc, const char* const* argv) {
     // The defaults of the settings and of the Commands mode's inputs are the load-time values.
     resetSystemState();
     initControllerTable();
-    settingsLoaded = readSettings() == 0 ? 1 : 0;
+    readSettings();  // settingsLoaded: whether the file was read
     if (processCommandLine(argc, argv) == 1) {
         printHelpText();
         pc::terminate(0);

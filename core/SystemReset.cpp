@@ -1,45 +1,15 @@
 #include "core/SystemReset.h"
 
-#include "base/CommandDefaults.h"
 #include "core/CommandLine.h"
 #include "core/CtrlBreak.h"
-#include "base/Random.h"
-#include "base/Settings.h"
-#include "base/SettingsFile.h"
-#include "core/TimerHook.h"
-#include "link/Commands.h"
-#include "link/ExchangeLog.h"
-#include "link/Frame.h"
-#include "link/SerialDriver.h"
-#include "link/StartupChecks.h"
-#include "modes/ControllerTable.h"
-#include "modes/ModeDispatch.h"
-#include "screen/ColourMap.h"
-#include "screen/Keyboard.h"
-#include "screen/Mouse.h"
-#include "screen/Screen.h"
+#include "modes/StateReset.h"
 
 namespace zorvad {
 
 void resetSystemState() {
-    resetSettings();
-    resetSettingsFile();
-    resetCommandDefaults();
+    resetModesState();
     resetCommandLine();
-    resetRandom();
-    resetTimerHook();
     resetCtrlBreakHook();
-    resetFrames();
-    resetExchangeLog();
-    resetSerialDriver();
-    resetCommandResults();
-    resetStartupChecks();
-    resetColourMap();
-    resetKeyState();
-    resetMouseState();
-    resetScreenState();
-    resetControllerTable();
-    resetModeDispatch();
 }
 
 }  // namespace zorvad

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "fuzz/FuzzSupport.h"
+#include "link/TimerHook.h"
 #include "pc/Clock.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"

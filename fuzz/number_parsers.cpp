@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "screen/LineEditor.h"
 #include "screen/Parsers.h"
 #include "screen/Screen.h"
@@ -23,25 +22,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string line = text.substr(0, text.find('\0'));
     const std::string beforeBlank = line.substr(0, line.find(' '));
 
-    lineBuffer = text;
-    const int price = parsePrice();
+    const int price = parsePrice(text);
     if (price < -1 || price > 999999) std::abort();
-    lineBuffer = beforeBlank;
-    if (parsePrice() != price) std::abort();
+    if (parsePrice(beforeBlank) != price) std::abort();
 
-    lineBuffer = text;
-    const int dose = parseDose();
+    const int dose = parseDose(text);
     if (dose < 0 || dose > 999999) std::abort();
-    lineBuffer = beforeBlank;
-    if (parseDose() != dose) std::abort();
+    if (parseDose(beforeBlank) != dose) std::abort();
 
-    lineBuffer = text;
-    const int params = parseParams();
-    if (params != 0 && params != 1) std::abort();
-    for (char c : editedParams)
+    const ParsedParams params = parseParams(text);
+    if (params.result != 0 && params.result != 1) std::abort();
+    for (char c : params.params)
         if (!isHexUpper(c)) std::abort();
-    if (params == 1 && std::memcmp(editedParams, "0000", 4) != 0) std::abort();
-    if (lineBuffer != text) std::abort();  // the parsers only read
+    if (params.result == 1 && std::memcmp(params.params.data(), "0000", 4) != 0) std::abort();
+    // The text ends at its terminator, as lineBuffer's does.
+    if (parseParams(line).params != params.params) std::abort();
 
     lineBuffer = text;
     const int last = trimLine();

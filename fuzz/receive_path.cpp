@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "fuzz/FuzzSupport.h"
 #include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Clock.h"
 #include "pc/Schedule.h"
 #include "pc/Serial.h"

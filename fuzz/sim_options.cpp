@@ -5,11 +5,9 @@
 #include <string>
 #include <vector>
 
-// The program's own option parser, as it stands, without its main.
-#define main zorvadSimMain
 #include "fuzz/FuzzSupport.h"
-#include "tools/zorvad-sim.cpp"
-#undef main
+#include "sim/SimOptions.h"
+#include "sim/Simulator.h"
 
 namespace {
 
@@ -38,13 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // And as a command line, split at zero bytes.
     std::vector<std::string> parts = fuzzsupport::splitAtZeros(data, size, 63);
     parts.insert(parts.begin(), "zorvad-sim");
-    std::vector<char*> argv;
-    for (std::string& p : parts) argv.push_back(p.data());
+    std::vector<const char*> argv;
+    for (const std::string& p : parts) argv.push_back(p.c_str());
     argv.push_back(nullptr);
-    Options options;
-    const std::optional<int> stop = parseOptions(static_cast<int>(parts.size()), argv.data(), options);
-    if (stop) {
-        require(*stop == kBadOptions);
+    sim::SimOptions options;
+    if (const auto error = sim::parseSimOptions(static_cast<int>(parts.size()), argv.data(), options)) {
+        require(!error->empty());
         return 0;
     }
     require(options.baud == 2400 || options.baud == 4800 || options.baud == 9600 || options.baud == 19200);

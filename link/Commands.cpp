@@ -62,8 +62,11 @@ ExchangeResult runCommand(const CommandRule& rule, int addressIndex, int prechec
     setRequestParams(rule.keepsParams ? userParams : "0000");
     sent = true;
     ExchangeResult r = exchange(addressIndex, rule.command, settings.price, number2);
-    if (r == exchangeOk && rule.returnsParams)
-        for (std::size_t k = 0; k < 4; ++k) requestParams[k] = static_cast<char>(replyFrame[kFrameParams + k]);
+    if (r == exchangeOk && rule.returnsParams) {
+        char replied[4];
+        for (std::size_t k = 0; k < 4; ++k) replied[k] = static_cast<char>(replyFrame[kFrameParams + k]);
+        setRequestParams(replied);
+    }
     return r;
 }
 
@@ -75,6 +78,7 @@ ExchangeResult runCommand(const CommandRule& rule, int addressIndex, int prechec
 }  // namespace
 
 ExchangeResult cmdTest(int addressIndex) {
+    precheckDone = 0;  // the Test itself is no pre-check
     setRequestParams("0000");
     ExchangeResult r = exchange(addressIndex, '4', settings.price, 0);
     lastTestRequest = requestFrame;
@@ -106,6 +110,8 @@ ExchangeResult cmdQueryParams(int addressIndex, int precheck) {
 ExchangeResult cmdQueryVersion(int addressIndex, int precheck) {
     return runCommand(kQueryVersion, addressIndex, precheck);
 }
+
+void setDoseToSend(int millilitres) { doseToSend = millilitres; }
 
 void resetCommandResults() {
     doseToSend = 0;

@@ -35,6 +35,9 @@ ExchangeResult cmdExtendedTest(int addressIndex);
 ExchangeResult cmdQueryParams(int addressIndex, int precheck);
 ExchangeResult cmdQueryVersion(int addressIndex, int precheck);
 
+// The dose the next cmdDose sends, in millilitres.
+void setDoseToSend(int millilitres);
+
 // Load-time state of the shared results.
 void resetCommandResults();
 

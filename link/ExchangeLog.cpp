@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "base/OutputFile.h"
+
 namespace zorvad {
 
 int exchangeLog = 0;
@@ -12,10 +14,10 @@ std::FILE* logFile = nullptr;
 
 int openExchangeLog() { return openExchangeLogAt(kExchangeLogName); }
 
-int openExchangeLogAt(const char* path) {
+int openExchangeLogAt(const char* path, std::string* reason) {
     if (exchangeLog) return 0;
-    // Binary, so that the CR LF line ends reach the file as they are.
-    logFile = std::fopen(path, "wb");
+    // Binary, so that the CR LF line ends reach the file as they are; never a wait for a pipe's reader.
+    logFile = openOutputFile(path, reason);
     exchangeLog = logFile != nullptr ? 1 : 0;
     return exchangeLog ? 0 : 1;
 }

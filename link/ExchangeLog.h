@@ -13,10 +13,11 @@ inline constexpr const char* kExchangeLogName = "zorvad.log";
 extern int exchangeLog;
 
 // Starts a new, empty "zorvad.log" and switches the log on; does nothing when it is on.
-// Returns 0 when the log is on, 1 when the file cannot be opened (the log stays off).
+// Returns 0 when the log is on, 1 when the file cannot be opened at once or is not a regular file
+// (the log stays off).
 int openExchangeLog();
-// The same on another file: the command-line client's --log.
-int openExchangeLogAt(const char* path);
+// The same on another file: the command-line client's --log; `reason` says why it could not be opened.
+int openExchangeLogAt(const char* path, std::string* reason = nullptr);
 // Closes the file and switches the log off.
 void closeExchangeLog();
 

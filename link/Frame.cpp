@@ -30,12 +30,22 @@ void putNumber(Frame& frame, std::size_t at, int number) {
     }
 }
 
+// A reply's address character against the request's: a hexadecimal letter may come in either case.
+bool sameAddressCharacter(std::uint8_t got, char expected) {
+    if (got == static_cast<std::uint8_t>(expected)) return true;
+    return expected >= 'A' && expected <= 'F' && got == static_cast<std::uint8_t>(expected - 'A' + 'a');
+}
+
 // Commands whose reply byte 18 carries data rather than a status.
 bool statusIsData(char command) { return command == 'U' || command == '8'; }
 
 }  // namespace
 
 void setRequestParams(const char* four) { std::memcpy(requestParams, four, sizeof requestParams); }
+
+void storeReplyByte(std::size_t index, std::uint8_t byte) {
+    if (index < kFrameSize) replyFrame[index] = byte;
+}
 
 std::uint8_t frameCheck(const Frame& frame) {
     std::uint8_t x = 0;
@@ -64,8 +74,10 @@ ExchangeResult checkReply(int addressIndex, char command, const Frame& reply) {
     if (!addressChars(addressIndex, address)) return exchangeBadReply;
     if (reply[kFrameCheck] != frameCheck(reply)) return exchangeBadReply;
     if (reply[kFrameStart] != kStart) return exchangeBadReply;
-    if (reply[kFrameAddress] != static_cast<std::uint8_t>(address[0]) &&
-        reply[kFrameAddress + 1] != static_cast<std::uint8_t>(address[1]))
+    // Both characters: no controller answers with another's address, so a reply that matches in one
+    // of them is a late reply of a neighbour, or noise.
+    if (!sameAddressCharacter(reply[kFrameAddress], address[0]) ||
+        !sameAddressCharacter(reply[kFrameAddress + 1], address[1]))
         return exchangeBadReply;
     if (statusIsData(command)) return exchangeOk;
     std::uint8_t status = reply[kFrameStatus];

@@ -30,6 +30,8 @@ extern Frame replyFrame;
 extern char requestParams[4];
 
 void setRequestParams(const char* four);  // copies four characters
+// Byte `index` (0..22) of replyFrame, as the serial driver receives it.
+void storeReplyByte(std::size_t index, std::uint8_t byte);
 
 // XOR of bytes 1..21.
 std::uint8_t frameCheck(const Frame& frame);
@@ -38,8 +40,8 @@ std::uint8_t frameCheck(const Frame& frame);
 // Numbers outside 0..999999 are held to that range.
 bool buildRequest(int addressIndex, char command, int number1, int number2);
 
-// The checks of a received reply: check byte, start byte, address (one of its two
-// characters must match), then the status digit. 0, 1..9, or 11.
+// The checks of a received reply: check byte, start byte, address (both characters, a
+// hexadecimal letter in either case), then the status digit. 0, 1..9, or 11.
 ExchangeResult checkReply(int addressIndex, char command, const Frame& reply = replyFrame);
 
 // Load-time state: both frames zero, requestParams "0000".

@@ -4,6 +4,7 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
+#include "base/SpeedTable.h"
 #include "link/Frame.h"
 #include "pc/IoPorts.h"
 #include "pc/Registers.h"
@@ -37,9 +38,12 @@ constexpr int kLcr = 3, kMcr = 4, kLsr = 5, kMsr = 6;
 
 constexpr std::uint8_t kLcr8N1 = 0x03, kLcrDivisorLatch = 0x83;
 constexpr std::uint8_t kFcrFifoOn = 0x05;  // FIFO on, transmit FIFO cleared, trigger 1 byte
+// The same with the receive FIFO cleared too: what came before a request is not its reply.
+constexpr std::uint8_t kFcrFifoOnFresh = 0x07;
 constexpr std::uint8_t kIerNone = 0x00, kIerReceive = 0x01, kIerTransmit = 0x02;
 constexpr std::uint8_t kMcrOff = 0x00, kMcrOut2 = 0x08;
 constexpr std::uint8_t kIirNothing = 0x01;
+constexpr std::uint8_t kLsrDataReady = 0x01;
 constexpr std::uint8_t kIirCauseMask = 0x06;
 constexpr std::uint8_t kIirModem = 0x00, kIirTransmit = 0x02, kIirReceive = 0x04, kIirLine = 0x06;
 constexpr std::uint8_t kEndOfInterrupt = 0x20;
@@ -47,6 +51,9 @@ constexpr std::uint8_t kAllIrqsUnmasked = 0x00;
 constexpr std::uint8_t kStartByte = 0x01;
 constexpr int kFrameBytes = static_cast<int>(kFrameSize);
 constexpr int kTxWaitTurns = 100;
+constexpr int kStaleReadTurns = 17;  // a 16550's FIFO and its receive buffer
+
+int endAtLastByte = 0;  // endTransfersAtLastByte
 
 struct PortMapping {
     std::uint16_t base;
@@ -60,7 +67,6 @@ constexpr PortMapping kPorts[] = {
 
 // INT 14h function 00h parameter bytes by speed code (8N1); 19200 starts from 9600.
 constexpr std::uint8_t kBiosInitByte[] = {0xE3, 0xC3, 0xA3, 0xE3};
-constexpr int kSpeed19200 = 3;
 constexpr std::uint8_t kDivisor19200 = 6;  // 115200 / 6
 constexpr std::uint8_t kInitBits8N1At9600 = 0xE3;
 
@@ -104,9 +110,9 @@ void dataStep() {
     } else if (transferState == 2) {
         std::uint8_t byte = readUart(kRbr);
         if (transferIndex != 0) {
-            replyFrame[static_cast<std::size_t>(transferIndex++)] = byte;
+            storeReplyByte(static_cast<std::size_t>(transferIndex++), byte);
         } else if (byte == kStartByte) {
-            replyFrame[0] = byte;
+            storeReplyByte(0, byte);
             transferIndex = 1;
         }  // anything else before the start byte is noise
         if (transferIndex >= kFrameBytes) {
@@ -126,9 +132,9 @@ int openPort() {
     const PortMapping& port = mappingForSetting();
     uartBase = port.base;
     transferState = 0;
-    int speed = settings.speedCode >= 0 && settings.speedCode <= kSpeed19200 ? settings.speedCode : 0;
-    biosInit(port.biosPort, kBiosInitByte[speed]);
-    if (speed == kSpeed19200) {
+    const LineSpeed& speed = lineSpeedOrFirst(settings.speedCode);
+    biosInit(port.biosPort, kBiosInitByte[speed.code]);
+    if (speed.baud == 19200) {
         writeUart(kLcr, kLcrDivisorLatch);
         writeUart(kDll, kDivisor19200);
         writeUart(kDlm, 0x00);
@@ -169,6 +175,7 @@ int closePort() {
     pc::setVector(port.vector, savedSerialVector);
     pc::disableInterrupts();
     portOpen = 0;
+    endAtLastByte = 0;
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
     pc::enableInterrupts();
     biosInit(port.biosPort, kInitBits8N1At9600);
@@ -189,7 +196,9 @@ int startTransfer() {
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
     readUart(kLsr);
     readUart(kMsr);
-    writeUart(kFcr, kFcrFifoOn);
+    writeUart(kFcr, kFcrFifoOnFresh);
+    // A UART without a FIFO keeps its one received byte through the reset.
+    if (readUart(kLsr) & kLsrDataReady) readUart(kRbr);
     writeUart(kLcr, kLcr8N1);
     writeUart(kIer, kIerTransmit);
     writeUart(kMcr, kMcrOut2);
@@ -225,8 +234,11 @@ void serialInterruptHandler() {
         isrBusy = 0;
     }
     pc::outb(pc::kPicCommand, kEndOfInterrupt);
+    if (endAtLastByte == 1 && transferActive == 1 && transferPhase == 2) watchdogStep();
     // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
 }
+
+void endTransfersAtLastByte(int on) { endAtLastByte = on == 1 ? 1 : 0; }
 
 void watchdogStep() {
     if (watchWasActive == 0 && transferActive == 1) {
@@ -249,11 +261,13 @@ void watchdogStep() {
 
 int biosTransfer() {
     const std::uint16_t biosPort = currentMapping().biosPort;
-    pc::Registers regs;
-    regs.ah = 0x03;
-    regs.dx = biosPort;
-    biosSerialService(regs);
-    if (regs.ah & 0x01) {
+    // What came before the request is not its reply: read it away, as much as the UART holds.
+    for (int turn = 0; turn < kStaleReadTurns; ++turn) {
+        pc::Registers regs;
+        regs.ah = 0x03;
+        regs.dx = biosPort;
+        biosSerialService(regs);
+        if (!(regs.ah & 0x01)) break;
         pc::Registers drop;
         drop.ah = 0x02;
         drop.dx = biosPort;
@@ -267,7 +281,7 @@ int biosTransfer() {
         biosSerialService(send);
     }
     pc::disableInterrupts();
-    for (std::uint8_t& byte : replyFrame) {
+    for (std::size_t index = 0; index < kFrameSize; ++index) {
         pc::Registers receive;
         receive.ah = 0x02;
         receive.dx = biosPort;
@@ -276,11 +290,13 @@ int biosTransfer() {
             pc::enableInterrupts();
             return 10;
         }
-        byte = receive.al;
+        storeReplyByte(index, receive.al);
     }
     pc::enableInterrupts();
     return 0;
 }
+
+void setBiosMode(int on) { biosMode = on == 1 ? 1 : 0; }
 
 void resetSerialDriver() {
     portOpen = 0;
@@ -290,6 +306,7 @@ void resetSerialDriver() {
     transferId = txSeen = isrBusy = 0;
     watchId = watchTicks = watchWasActive = 0;
     biosMode = 0;
+    endAtLastByte = 0;
     biosSerialService = callBiosSerial;
 }
 

@@ -1,5 +1,22 @@
 // The serial driver: the 8250/16550 interrupt transfer of one request and one reply, its
 // tick watchdog, and the BIOS (INT 14h) transfer for a port the system will not let us drive.
+//
+// How it works. exchange() builds requestFrame, calls startTransfer() and sleeps until
+// transferOutcome is no longer 0. Three parties share the state below; each writes only its part.
+// - The main flow: openPort/closePort write portOpen, uartBase, savedSerialVector and txSeen;
+//   startTransfer, with interrupts off, sets transferActive 1, transferState 1, transferPhase 0,
+//   transferOutcome 0, transferIndex 0 and isrBusy 0, and draws transferId.
+// - The serial handler, with interrupts off throughout: in state 1 it sends requestFrame byte by
+//   byte, then switches to state 2 with transferPhase 1; in state 2 it skips everything before the
+//   start byte 01h and stores the reply into replyFrame; after byte 23, transferState 0 and
+//   transferPhase 2. transferIndex, txSeen and isrBusy move with it.
+// - The watchdog, on every tick while the port is open in interrupt mode: transferPhase 2 becomes
+//   transferOutcome 1; a transfer still active at its seventh tick (watchId, watchTicks and
+//   watchWasActive are its memory) becomes transferOutcome 2 with transferPhase and transferState
+//   0. Either way transferActive becomes 0, and only the watchdog clears it. With
+//   endTransfersAtLastByte the serial handler runs this step itself once the reply is in.
+// biosMode is switched by the start-up checks (setBiosMode); biosTransfer then carries the
+// exchange through INT 14h into replyFrame and the watchdog stays idle.
 #pragma once
 
 #include "pc/Interrupts.h"
@@ -7,8 +24,7 @@
 
 namespace zorvad {
 
-// Shared by the main flow, the serial handler and the tick's watchdog. The main flow
-// changes several of them together only with interrupts disabled.
+// The main flow changes several of these together only with interrupts disabled.
 extern int portOpen;          // the interrupt-driven port is open (vector hooked)
 extern int uartBase;          // 3F8h or 2F8h
 extern pc::InterruptHandler savedSerialVector;
@@ -32,11 +48,18 @@ int closePort();
 int startTransfer();
 // 0 with 23 reply bytes in replyFrame; 10 on a receive time-out.
 int biosTransfer();
+// 1: exchanges go through biosTransfer from now on; 0: through the interrupt-driven port.
+void setBiosMode(int on);
 
 // The handler on the port's vector (0Ch COM1, 0Bh COM2) while the port is open.
 void serialInterruptHandler();
 // One step of the watchdog; the timer tick calls it while the port is open in interrupt mode.
 void watchdogStep();
+
+// An exchange ends at the first tick after the reply's last byte. With this on (1), the serial
+// handler hands a complete reply to the watchdog at once, so that the exchange ends with the 23rd
+// byte; a silent controller still meets the seventh tick. closePort turns it off (0).
+void endTransfersAtLastByte(int on);
 
 // INT 14h as the driver calls it; a test may put a recorder in front of it.
 using BiosSerialService = void (*)(pc::Registers& regs);

@@ -10,7 +10,7 @@
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
 #include "pc/Serial.h"
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
 
@@ -121,11 +121,11 @@ int startupChecks() {
                                  problem.c_str());
     int result;
     if (goOn) {
-        biosMode = 1;
+        setBiosMode(1);
         closePort();
         result = 0;
     } else {
-        biosMode = 0;
+        setBiosMode(0);
         result = 1;
     }
     clearAfterWarning();

@@ -4,6 +4,7 @@
 
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"

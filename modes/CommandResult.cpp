@@ -194,13 +194,12 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     }
     const int savedPrecheck = settings.precheckEnabled;
     // Full conformance to version 1.72: never a command without the state check.
-    if (settings.extensionsEnabled == 0) settings.precheckEnabled = 1;
+    if (settings.extensionsEnabled == 0) setPrecheckEnabled(1);
     outcome.precheckEnabled = settings.precheckEnabled;
     outcome.precheckUsed = spec->takesPrecheck && settings.precheckEnabled == 1 ? 1 : 0;
 
     setRequestParams(spec->input == CommandInput::Params ? params : "0000");
-    if (spec->input == CommandInput::Dose) doseToSend = dose;
-    precheckDone = 0;
+    if (spec->input == CommandInput::Dose) setDoseToSend(dose);
     outcome.result = spec->routine(spec->broadcast ? 0 : address, outcome.precheckUsed);
 
     outcome.precheckDone = precheckDone;
@@ -209,7 +208,7 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     outcome.testReply = lastTestReply;
     outcome.request = requestFrame;
     outcome.reply = replyFrame;
-    settings.precheckEnabled = savedPrecheck;
+    setPrecheckEnabled(savedPrecheck);
     return outcome;
 }
 

@@ -14,7 +14,7 @@
 #include "modes/Modes.h"
 #include "modes/StatusPoll.h"
 #include "pc/Cp866.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"

@@ -1,8 +1,9 @@
 #include "modes/ExecuteCommand.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "pc/Cp866.h"
@@ -25,6 +26,11 @@ constexpr const char* paramsTitle = kCp866Literal<" Ввод параметро�
 constexpr const char* paramsPrompt = kCp866Literal<"Введите параметры ТРК: ">.c_str();
 constexpr const char* paramsRejected =
     kCp866Literal<"Введены неправильные параметры ТРК, будут заменены \"0000\" ">.c_str();
+
+constexpr int kCommandDose = 100000;
+constexpr auto kDoseEditText = kCp866Literal<"100.">;
+constexpr auto kParamsEditText = kCp866Literal<"0000">;
+constexpr char kEditedParams[4] = {'0', '0', '0', '0'};
 
 constexpr int resultSlot = 1;
 constexpr int inputSlot = 2;
@@ -59,18 +65,32 @@ void rejectEntry(const char* message) {
 
 void doseWindow() {
     doseEditText = editInWindow(doseTitle, dosePrompt, doseEditText, 25, 12);
-    commandDose = parseDose();
+    commandDose = parseDose(lineBuffer);
     if (commandDose == 0) rejectEntry(doseRejected);  // the dose goes out as 0
     restoreScreen(inputSlot);
 }
 
 void paramsWindow() {
     paramsEditText = editInWindow(paramsTitle, paramsPrompt, paramsEditText, 35, 16);
-    if (parseParams() != 0) rejectEntry(paramsRejected);  // editedParams is "0000" then
+    const ParsedParams parsed = parseParams(lineBuffer);
+    std::copy(parsed.params.begin(), parsed.params.end(), editedParams);
+    if (parsed.result != 0) rejectEntry(paramsRejected);  // editedParams is "0000" then
     restoreScreen(inputSlot);
 }
 
 }  // namespace
+
+int commandDose = kCommandDose;
+std::string doseEditText = kDoseEditText.c_str();
+std::string paramsEditText = kParamsEditText.c_str();
+char editedParams[4] = {kEditedParams[0], kEditedParams[1], kEditedParams[2], kEditedParams[3]};
+
+void resetCommandDefaults() {
+    commandDose = kCommandDose;
+    doseEditText = kDoseEditText.c_str();
+    paramsEditText = kParamsEditText.c_str();
+    std::memcpy(editedParams, kEditedParams, sizeof editedParams);
+}
 
 int executeCommand(int commandAddress, char commandCharacter) {
     const CommandSpec* spec = findCommandSpec(commandCharacter);

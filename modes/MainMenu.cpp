@@ -1,14 +1,14 @@
 #include "modes/MainMenu.h"
 
-#include <array>
 #include <cstddef>
 #include <string>
 
 #include "base/Settings.h"
+#include "base/SpeedTable.h"
 #include "modes/MenuItems.h"
 #include "modes/ModeDispatch.h"
 #include "pc/Cp866.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"
@@ -36,9 +36,6 @@ constexpr KeyBinding<KeyAction> menuKeys[] = {
 
 KeyAction actionOfLastKey() { return lookupKey(menuKeys, lastReadKey(), KeyAction::None); }
 
-// Speed texts by Settings.speedCode.
-constexpr std::array<const char*, 4> speedTexts = {"9600", "4800", "2400", "19200"};
-
 constexpr const char* drawOnlyPrompt = kCp866Literal<" Для выхода в меню нажмите F9">.c_str();
 constexpr const char* headerTitle = kCp866Literal<"Программа проверки КУ ТРК">.c_str();
 
@@ -56,8 +53,7 @@ void showStatus(const char* text) {
 
 std::string portAndSpeed() {
     std::string text = settings.port == 1 ? "COM2 " : "COM1 ";
-    if (settings.speedCode >= 0 && settings.speedCode < static_cast<int>(speedTexts.size()))
-        text += speedTexts[static_cast<std::size_t>(settings.speedCode)];
+    if (const LineSpeed* speed = lineSpeedOfCode(settings.speedCode)) text += speed->text;
     return text;
 }
 

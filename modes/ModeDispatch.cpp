@@ -1,7 +1,7 @@
 #include "modes/ModeDispatch.h"
 
 #include "modes/Modes.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 
 namespace zorvad {
 

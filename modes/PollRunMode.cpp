@@ -11,7 +11,7 @@
 #include "modes/PollStep.h"
 #include "modes/RunActions.h"
 #include "pc/Cp866.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"

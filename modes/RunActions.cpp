@@ -78,14 +78,14 @@ RunStep runDispensing(int address, int& probeMarker, int dose) {
         case RunAction::Dose:
             if (probeMarker == extendedDone) {
                 step.action = RunAction::Probe;
-                doseToSend = probeDose;
+                setDoseToSend(probeDose);
                 step.result = cmdDose(address, 0);
                 ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
                 slot.doseStep = doseStepOf(deliveredDose);
                 slot.refresh = 1;  // an extended poll next, and the detail window shows the label
                 probeMarker = 0;
             } else {
-                doseToSend = dose;
+                setDoseToSend(dose);
                 step.result = cmdDose(address, 0);
             }
             break;

@@ -8,7 +8,7 @@
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/Screen.h"
 #include "screen/ScreenSlots.h"
 #include "screen/Window.h"
@@ -55,8 +55,8 @@ int applySetup(SetupState& state) {
     if (copy.port != settings.port && copy.port == mouseIrqClass) confirmPortOfMouse(state);
 
     if (copy.port != settings.port || copy.speedCode != settings.speedCode) {
-        settings.port = copy.port;
-        settings.speedCode = copy.speedCode;
+        setPort(copy.port);
+        setSpeedCode(copy.speedCode);
         saveScreen(1);
         hideMouseCursor();
         releasePort();
@@ -66,11 +66,11 @@ int applySetup(SetupState& state) {
         if (leave == 1) return modeLeaveProgram;
     }
 
-    if (isFlag(copy.extensionsEnabled)) settings.extensionsEnabled = copy.extensionsEnabled;
-    if (isFlag(copy.precheckEnabled)) settings.precheckEnabled = copy.precheckEnabled;
-    if (isFlag(copy.extraCommandsEnabled)) settings.extraCommandsEnabled = copy.extraCommandsEnabled;
-    if (isFlag(copy.monochrome)) settings.monochrome = copy.monochrome;
-    if (copy.price >= 0 && copy.price <= kLargestPrice) settings.price = copy.price;
+    if (isFlag(copy.extensionsEnabled)) setExtensionsEnabled(copy.extensionsEnabled);
+    if (isFlag(copy.precheckEnabled)) setPrecheckEnabled(copy.precheckEnabled);
+    if (isFlag(copy.extraCommandsEnabled)) setExtraCommandsEnabled(copy.extraCommandsEnabled);
+    if (isFlag(copy.monochrome)) setMonochrome(copy.monochrome);
+    if (copy.price >= 0 && copy.price <= kLargestPrice) setPrice(copy.price);
 
     if (settings.monochrome == 1)
         useMonochromeColours();
@@ -79,7 +79,7 @@ int applySetup(SetupState& state) {
 
     // A file that cannot be written leaves the old one as it was and the new values in force;
     // shutdown tries again.
-    if (writeSettings() == 0) settingsLoaded = 1;
+    writeSettings();
     return state.result;
 }
 

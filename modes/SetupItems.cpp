@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/SpeedTable.h"
 #include "modes/SetupState.h"
 #include "pc/Cp866.h"
 
@@ -11,15 +12,16 @@ namespace {
 constexpr char kCheckMark = static_cast<char>(251);
 
 constexpr const char* kPortTexts[] = {" COM1 ", " COM2 "};
-constexpr const char* kSpeedTexts[] = {"  9600 ", "  4800 ", "  2400 ", " 19200 "};
 
 std::string box(bool ticked) { return ticked ? std::string{'[', kCheckMark, ']'} : std::string("[ ]"); }
 
 bool fullConformance(const Settings& s) { return s.extensionsEnabled == 0; }
 
 std::string portValue(const Settings& s) { return kPortTexts[s.port == 1 ? 1 : 0]; }
+// Right-aligned in six cells and a blank: "  9600 ", " 19200 ".
 std::string speedValue(const Settings& s) {
-    return s.speedCode >= 0 && s.speedCode <= 3 ? kSpeedTexts[s.speedCode] : kSpeedTexts[0];
+    const std::string text = lineSpeedOrFirst(s.speedCode).text;
+    return std::string(6 - text.size(), ' ') + text + " ";
 }
 std::string conformanceValue(const Settings& s) { return box(fullConformance(s)); }
 // Full conformance always polls first, whatever the flag says.
@@ -35,7 +37,9 @@ std::string monochromeValue(const Settings& s) { return box(s.monochrome == 1); 
 int toggled(int flag) { return flag == 0 ? 1 : 0; }
 
 void runPort(SetupState& st) { st.copy.port = toggled(st.copy.port); }
-void runSpeed(SetupState& st) { st.copy.speedCode = st.copy.speedCode >= 0 && st.copy.speedCode < 3 ? st.copy.speedCode + 1 : 0; }
+void runSpeed(SetupState& st) {
+    st.copy.speedCode = lineSpeedOfCode(st.copy.speedCode + 1) != nullptr ? st.copy.speedCode + 1 : 0;
+}
 void runConformance(SetupState& st) {
     if (st.copy.extensionsEnabled == 1) {
         st.copy.extensionsEnabled = 0;

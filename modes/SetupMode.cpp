@@ -5,7 +5,7 @@
 #include "modes/Modes.h"
 #include "modes/SetupState.h"
 #include "pc/Cp866.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"

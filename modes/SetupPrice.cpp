@@ -62,7 +62,7 @@ void runPriceEntry(SetupState& state) {
     editLine(kPriceRow, kFieldColumn, kFieldWidth);
     trimLine();
     state.priceText = lineBuffer;
-    int price = parsePrice();
+    int price = parsePrice(lineBuffer);
     // The parser answers 0 for a malformed text as well: only a real zero passes in silence.
     if (price < 0 || (price == 0 && !isZeroPriceText(state.priceText))) {
         price = 0;

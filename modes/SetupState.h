@@ -1,4 +1,5 @@
-// The Setup mode's working copy and its item table, shared by the mode's files.
+// The Setup mode's working copy and its item table, shared by the mode's files: the items in
+// SetupItems.cpp, the price entry in SetupPrice.cpp, F9 in SetupApply.cpp, the loop in SetupMode.cpp.
 #pragma once
 
 #include <array>

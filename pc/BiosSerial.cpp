@@ -2,11 +2,11 @@
 #include <array>
 
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 #include "pc/Registers.h"
 #include "pc/Schedule.h"
-#include "pc/Uart.h"
+#include "pc/internal/Uart.h"
 
 namespace pc {
 namespace {

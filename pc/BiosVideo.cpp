@@ -2,10 +2,10 @@
 #include <array>
 #include <cstddef>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Registers.h"
 #include "pc/Video.h"
-#include "pc/VideoInternal.h"
+#include "pc/internal/Video.h"
 
 namespace pc {
 namespace {

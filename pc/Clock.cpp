@@ -1,6 +1,6 @@
 // Calendar time and machine time.
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
 
 namespace pc {

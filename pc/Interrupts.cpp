@@ -2,7 +2,7 @@
 #include <array>
 #include <exception>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
 #include "pc/Pic.h"

@@ -1,4 +1,5 @@
-// The interrupt flag, the vector table, software interrupts, service calls and halt().
+// The interrupt flag, the vector table, software interrupts and delivery (Interrupts.cpp), service
+// calls (Services.cpp) and halt() (Pump.cpp).
 #pragma once
 
 #include "pc/Registers.h"
@@ -48,6 +49,8 @@ void setVector(int vector, InterruptHandler handler);
 void chainTo(InterruptHandler saved);
 // INT n through the vector table, as a software interrupt.
 void raiseInterrupt(int vector);
+// Delivers pending unmasked IRQs in priority order when interrupts are enabled.
+void deliverPendingInterrupts();
 
 // BIOS, DOS and mouse-driver services called with a register block:
 // INT 10h video, 14h serial, 16h keyboard, 21h DOS (function 08h), 33h mouse.

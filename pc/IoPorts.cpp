@@ -1,7 +1,7 @@
 // The I/O space: the few port ranges that devices claim; nothing there reads FFh.
 #include <vector>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 
 namespace pc {

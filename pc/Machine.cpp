@@ -1,5 +1,5 @@
 // The back end the PC runs on, and the reset of all its parts.
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
 
 namespace pc {

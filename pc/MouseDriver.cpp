@@ -3,9 +3,9 @@
 #include <climits>
 #include <cstddef>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Registers.h"
 
 namespace pc::mouse {

@@ -9,8 +9,6 @@ inline constexpr int kIrqCom1 = 4;
 
 // A rising edge on an IRQ line sets its pending flag; a second edge before delivery is lost.
 void raiseIrq(int line);
-// Delivers pending unmasked IRQs in priority order when interrupts are enabled.
-void deliverPendingInterrupts();
 // For tests and the pump.
 bool irqPending(int line);
 

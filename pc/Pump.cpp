@@ -1,8 +1,7 @@
 // The event pump: runs due events, blocks on the back end when idle, delivers interrupts.
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Machine.h"
-#include "pc/Pic.h"
 #include "pc/Schedule.h"
 
 namespace pc {

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/Interrupts.h"
+#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
-#include "pc/Pic.h"
 #include "pc/Schedule.h"
 
 namespace pc {

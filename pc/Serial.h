@@ -15,6 +15,8 @@ public:
     virtual ~LineReceiver() = default;
     // One character arrived; `framingError` when it arrived at a different line speed.
     virtual void receiveFromLine(std::uint8_t byte, bool framingError) = 0;
+    // Characters came faster than the UART could take them from the line and were lost.
+    virtual void overrunOnLine() {}
 };
 
 class Line {
@@ -33,6 +35,11 @@ public:
     // For the port-blocked warning: the device, and why it is not usable ("" when it is).
     virtual std::string deviceName() const = 0;
     virtual std::string problem() const = 0;
+    // The UART's receive FIFO was reset: what has come so far and not yet reached the UART is
+    // not wanted either.
+    virtual void discardReceived() {}
+    // Characters dropped because they came faster than the line's speed can carry them.
+    virtual std::uint64_t droppedBytes() const { return 0; }
 };
 
 // Joins a line to COM1 or COM2 (nullptr: nothing attached, the port reads FFh).

@@ -1,7 +1,7 @@
 // callService: the BIOS, DOS and mouse-driver services by their interrupt numbers.
 #include <array>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 
 namespace pc {

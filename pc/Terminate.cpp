@@ -2,7 +2,7 @@
 #include <string>
 
 #include "pc/Cp866.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
 #include "pc/Terminate.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "pc/Cp866.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Keyboard.h"
 #include "pc/Schedule.h"
 #include "pc/Terminate.h"

@@ -8,7 +8,7 @@
 
 #include "pc/Clock.h"
 #include "pc/Machine.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 
 namespace pc {
 

@@ -1,11 +1,11 @@
 // The 8250/16550 UARTs of COM1 and COM2: registers, FIFOs, character timing and the IRQ output.
-#include "pc/Uart.h"
+#include "pc/internal/Uart.h"
 
 #include <array>
 #include <cstddef>
 
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"
@@ -152,6 +152,11 @@ public:
         updateIrq();
     }
 
+    void overrunOnLine() override {
+        lineErrors_ |= kLsrOverrun;
+        updateIrq();
+    }
+
 private:
     bool dlab() const { return (lcr_ & kLcrDlab) != 0; }
     std::int64_t effectiveDivisor() const { return divisor_ == 0 ? 65536 : divisor_; }
@@ -249,6 +254,7 @@ private:
         if (value & kFcrClearReceive) {
             receive_.clear();
             restartReceiveTimeout();
+            if (line_) line_->discardReceived();
         }
         if (value & kFcrClearTransmit) clearTransmitFifo();
         trigger_ = kTriggerLevels[value >> 6];

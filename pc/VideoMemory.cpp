@@ -2,9 +2,9 @@
 #include <array>
 #include <cstring>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Video.h"
-#include "pc/VideoInternal.h"
+#include "pc/internal/Video.h"
 
 namespace pc {
 namespace {

@@ -1,11 +1,9 @@
 // Price and dose: an integer part, a "," or "." and a fixed number of fraction digits.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "screen/Parsers.h"
-#include "screen/Screen.h"
 
 namespace zorvad {
 namespace {
@@ -27,8 +25,8 @@ constexpr std::int64_t power10(int n) { return n == 0 ? 1 : 10 * power10(n - 1);
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int parseDecimal(const DecimalRule& rule) {
-    const std::string_view text(lineBuffer.c_str(), std::strlen(lineBuffer.c_str()));
+int parseDecimal(const DecimalRule& rule, std::string_view text) {
+    text = text.substr(0, text.find('\0'));
     std::int64_t integer = 0;
     std::int64_t fraction = 0;
     int state = 0;  // 0 no separator yet, 1 separator seen, then one more for each fraction digit
@@ -60,8 +58,8 @@ int parseDecimal(const DecimalRule& rule) {
 
 }  // namespace
 
-int parsePrice() { return parseDecimal(kPriceRule); }
+int parsePrice(std::string_view text) { return parseDecimal(kPriceRule, text); }
 
-int parseDose() { return parseDecimal(kDoseRule); }
+int parseDose(std::string_view text) { return parseDecimal(kDoseRule, text); }
 
 }  // namespace zorvad

@@ -7,7 +7,7 @@
 #include "base/ModeResult.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/HelpTexts.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"

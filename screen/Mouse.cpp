@@ -1,7 +1,6 @@
 #include "screen/Mouse.h"
 
-#include "pc/Interrupts.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 
 namespace zorvad {
 
@@ -9,22 +8,6 @@ int mouseState = 0;
 int mouseButtons = 0;
 int mouseColumn = 0, mouseRow = 0;
 int pressColumn = 0, pressRow = 0, pressCount = 0;
-
-pc::Registers callMouseDriver(std::uint16_t function, std::uint16_t bx) {
-    pc::Registers regs;
-    regs.ax = function;
-    regs.bx = bx;
-    pc::callService(pc::kVectorMouse, regs);
-    return regs;
-}
-
-void hideMouseCursor() {
-    if (mouseState != 0) callMouseDriver(kMouseHideCursor);
-}
-
-void showMouseCursor() {
-    if (mouseState != 0) callMouseDriver(kMouseShowCursor);
-}
 
 int readMouse() {
     if (mouseState == 0) return 0;

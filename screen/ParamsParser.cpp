@@ -1,10 +1,8 @@
 // The four dispenser-parameter characters: plain hexadecimal digits, or fields closed by separators.
-#include <cstring>
+#include <algorithm>
 #include <string_view>
 
-#include "base/CommandDefaults.h"
 #include "screen/Parsers.h"
-#include "screen/Screen.h"
 
 namespace zorvad {
 namespace {
@@ -18,9 +16,9 @@ constexpr int kLargestField = 15;
 // A field value saturates here: anything above kLargestField is rejected alike.
 constexpr int kFieldCeiling = 1000;
 
-bool contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
+constexpr ParsedParams kRejected{1, {'0', '0', '0', '0'}};
 
-void clearParams() { std::memcpy(editedParams, "0000", sizeof editedParams); }
+bool contains(std::string_view set, char c) { return set.find(c) != std::string_view::npos; }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -29,27 +27,24 @@ int hexValue(char c) {
 }
 
 // The last four digits typed, right-aligned; the first character outside the alphabet ends it.
-int parseHexForm(std::string_view text) {
+ParsedParams parseHexForm(std::string_view text) {
+    ParsedParams parsed{0, {'0', '0', '0', '0'}};
     for (char c : text) {
         if (!contains(kHexAlphabet, c)) break;
-        std::memmove(editedParams, editedParams + 1, kFields - 1);
-        editedParams[kFields - 1] = kUpperHex[hexValue(c)];
+        std::rotate(parsed.params.begin(), parsed.params.begin() + 1, parsed.params.end());
+        parsed.params[kFields - 1] = kUpperHex[hexValue(c)];
     }
-    return 0;
+    return parsed;
 }
 
-int reject() {
-    clearParams();
-    return 1;
-}
-
-int parseFieldForm(std::string_view text) {
+ParsedParams parseFieldForm(std::string_view text) {
+    ParsedParams parsed{0, {'0', '0', '0', '0'}};
     int stored = 0;
     int value = 0;
     bool pending = false;  // a digit or letter since the last separator
     auto store = [&]() {
         if (value > kLargestField || stored == kFields) return false;
-        editedParams[stored++] = kUpperHex[value];
+        parsed.params[static_cast<std::size_t>(stored++)] = kUpperHex[value];
         value = 0;
         pending = false;
         return true;
@@ -61,25 +56,24 @@ int parseFieldForm(std::string_view text) {
             if (value > kFieldCeiling) value = kFieldCeiling;
             pending = true;
         } else if ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) {
-            if (value != 0) return reject();  // a letter only as a field's first significant character
+            if (value != 0) return kRejected;  // a letter only as a field's first significant character
             value = hexValue(c);
             pending = true;
         } else if (contains(kSeparators, c)) {
-            if (!store()) return reject();
+            if (!store()) return kRejected;
         } else {
-            return reject();
+            return kRejected;
         }
     }
     // The end of the text closes a last field that has something in it.
-    if (pending && !store()) return reject();
-    return 0;
+    if (pending && !store()) return kRejected;
+    return parsed;
 }
 
 }  // namespace
 
-int parseParams() {
-    clearParams();
-    const std::string_view text(lineBuffer.c_str(), std::strlen(lineBuffer.c_str()));
+ParsedParams parseParams(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
     if (text.find_first_of(kSeparators) == std::string_view::npos) return parseHexForm(text);
     return parseFieldForm(text);
 }

@@ -1,13 +1,23 @@
-// The number parsers for the typed price, dose and dispenser parameters, reading lineBuffer.
+// The number parsers for the typed price, dose and dispenser parameters: pure functions of a text.
+// The text ends at its end or at a terminator (0), whichever comes first; the editor's callers
+// give them lineBuffer.
 #pragma once
+
+#include <array>
+#include <string_view>
 
 namespace zorvad {
 
 // Hundredths 0..999999; -1 above 9999.99; 0 for a malformed text.
-int parsePrice();
+int parsePrice(std::string_view text);
 // Millilitres 1..999999; 0 for zero, a malformed text or above 999.999.
-int parseDose();
-// Four hexadecimal characters into editedParams; 0 accepted, 1 rejected ("0000").
-int parseParams();
+int parseDose(std::string_view text);
+
+// Four upper-case hexadecimal characters; a rejected text gives "0000".
+struct ParsedParams {
+    int result;  // 0 accepted, 1 rejected
+    std::array<char, 4> params;
+};
+ParsedParams parseParams(std::string_view text);
 
 }  // namespace zorvad

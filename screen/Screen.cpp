@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "pc/Video.h"
+#include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/ScreenSlots.h"
 
 namespace zorvad {

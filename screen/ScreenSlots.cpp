@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pc/Video.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 
 namespace zorvad {
 

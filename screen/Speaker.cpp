@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "base/Speaker.h"
+#include "base/SpeakerOff.h"
 #include "pc/IoPorts.h"
 
 namespace zorvad {

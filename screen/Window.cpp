@@ -6,9 +6,10 @@
 
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
-#include "screen/MouseDriver.h"
+#include "screen/MouseCalls.h"
 #include "screen/Screen.h"
 
 namespace zorvad {

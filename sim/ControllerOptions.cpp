@@ -1,10 +1,11 @@
 // "ADDR:KIND[,key=value...]" for --controller, and the default line.
+#include "sim/ControllerOptions.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
 
 #include "sim/KindTable.h"
-#include "sim/Simulator.h"
 
 namespace sim {
 

@@ -9,31 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/ControllerOptions.h"
+
 namespace sim {
 
 using Nanoseconds = std::int64_t;
-
-enum class Kind { Plain, PlainSilentT, Vegur30, Vegur34, Vegur40, Vegur42, Vegur60, Vegur301, Vegur302, Vegur150 };
-enum class Fault { None, Silent, Late, BadCheck, Foreign, Noise, Short };
-
-struct ControllerConfig {
-    int address = 1;  // 1..16
-    Kind kind = Kind::Plain;
-    int stepMl = 10;            // dose step in millilitres
-    int flowLpm = 40;           // litres a minute
-    std::string version = "1.0";
-    std::string params = "0000";
-    std::uint8_t dip[3] = {0, 0, 0};  // reply bytes 18..20 of "U"
-    char circuits = '0';              // reply byte 19 of "T"
-    int state = 5;                    // dispenser state 1..7 at start
-    int turnaroundMs = 3;
-    Fault fault = Fault::None;
-};
-
-// "ADDR:KIND[,key=value...]"; on failure returns nullopt and says why in `error`.
-std::optional<ControllerConfig> parseControllerSpec(std::string_view spec, std::string& error);
-// The documented default line: several controllers showing every kind.
-std::vector<ControllerConfig> defaultLine();
 
 class Simulator {
 public:

@@ -4,6 +4,7 @@
 pc/host/ and sim/ sit beside the program: they may use pc/ and nothing of the program, and only
 pc/host/ itself and the composition roots in tools/ may include a host header. cli/ (the command-line
 client) sits beside core/: it may use modes/ and everything below, and nothing of the program uses it.
+pc/internal/ holds how the PC's parts reach each other: only pc/ and pc/host/ include it.
 """
 import pathlib
 import re
@@ -16,14 +17,18 @@ HOST_HEADER = re.compile(r'^\s*#\s*include\s*<((n?cursesw?/)?n?curses\.h|termios
                          r'pty\.h|sys/ioctl\.h)>')
 
 
-def layer(path: str) -> str | None:
+def layer(path: str, include: bool = False) -> str | None:
     if path.startswith("pc/host/"):
         return "host"
+    if path.startswith("pc/internal/"):
+        return "internal" if include else "pc"
     top = path.split("/", 1)[0]
     return top if top in RANK or top == "sim" else None
 
 
 def allowed(source: str, target: str) -> bool:
+    if target == "internal":
+        return source in ("pc", "host")
     if target == "host":
         return source == "host"
     if source in ("host", "sim"):
@@ -52,7 +57,7 @@ def main() -> int:
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = layer(match.group(1))
+            target = layer(match.group(1), include=True)
             if target is not None and not allowed(source, target):
                 faults.append(f"{rel}:{number}: {source}/ may not include {match.group(1)}")
     for fault in faults:

@@ -14,7 +14,6 @@
 #ifdef ZORVAD_WITH_MQTT
 #include "cli/mqtt/MosquittoLink.h"
 #endif
-#include "core/TimerHook.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -81,7 +80,6 @@ int main(int argc, char** argv) {
     };
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = isatty(STDERR_FILENO) != 0;
-    io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
 #ifdef ZORVAD_WITH_MQTT
     io.brokerLink = zorvad::cli::makeMosquittoLink;
 #endif

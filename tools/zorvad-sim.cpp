@@ -1,13 +1,12 @@
 // zorvad-sim: the controller simulator on a pty or a serial device.
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "base/Version.h"
 #include "pc/host/SimPort.h"
+#include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 
 namespace {
@@ -16,106 +15,6 @@ constexpr int kBadOptions = 2;
 constexpr int kFailure = 1;
 // With no reply due, wake now and then all the same: dispensing goes on with the clock.
 constexpr std::int64_t kIdleWakeNs = 250'000'000;
-
-constexpr const char* kUsage =
-    "Использование: zorvad-sim [--pty ПУТЬ | --device УСТРОЙСТВО] [--baud 2400|4800|9600|19200] [-v]\n"
-    "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
-    "\n"
-    "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
-    "\n"
-    "Параметры:\n"
-    "  --pty ПУТЬ        создать pty и сделать ПУТЬ символической ссылкой на него\n"
-    "                    (ссылка удаляется при выходе)\n"
-    "  --device УСТРОЙСТВО\n"
-    "                    работать на настоящем последовательном устройстве\n"
-    "                    (без обоих параметров pty создаётся, его путь выводится)\n"
-    "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n"
-    "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
-    "                    на стандартный вывод ошибок\n"
-    "  --controller ОПИСАНИЕ\n"
-    "                    контроллер на линии, можно повторять. Без них линия по умолчанию:\n"
-    "                    по контроллеру каждого вида на адресах 1..10; на 11..13 остановленный,\n"
-    "                    в аварии и с неверной контрольной суммой; 14..16 пусты\n"
-    "  -h, --help        этот текст\n"
-    "  --version         версия программы\n"
-    "\n"
-    "ОПИСАНИЕ - АДРЕС:ВИД[,ключ=значение...], АДРЕС 1..16, ВИД один из plain, plain-silent-t,\n"
-    "vegur30, vegur34, vegur40, vegur42, vegur60, vegur301, vegur302, vegur150; ключи:\n"
-    "  step=МЛ  flow=Л/МИН  version=Ц.Ц  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
-    "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
-    "\n"
-    "Переменные окружения: нет. Файлы: только ПУТЬ ссылки --pty.\n"
-    "Код выхода: 0 - остановлен по SIGINT или SIGTERM, 1 - устройство не открылось\n"
-    "или пропало, 2 - неправильные параметры.\n";
-
-struct Options {
-    std::string pty;
-    std::string device;
-    int baud = 9600;
-    bool verbose = false;
-    bool help = false;
-    bool version = false;
-    std::vector<sim::ControllerConfig> controllers;
-};
-
-int badOptions(const std::string& message) {
-    std::fprintf(stderr, "zorvad-sim: %s\nTry 'zorvad-sim --help'.\n", message.c_str());
-    return kBadOptions;
-}
-
-// Parses the command line; returns an exit code when the program must stop at once.
-std::optional<int> parseOptions(int argc, char** argv, Options& options) {
-    bool seen[17] = {};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view name = arg;
-        std::optional<std::string> value;
-        if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
-            name = arg.substr(0, arg.find('='));
-            value = std::string(arg.substr(arg.find('=') + 1));
-        }
-        const bool takesValue = name == "--pty" || name == "--device" || name == "--baud" || name == "--controller";
-        if (takesValue && !value) {
-            if (i + 1 >= argc) return badOptions(std::string(name) + " needs a value");
-            value = argv[++i];
-        } else if (!takesValue && value) {
-            return badOptions(std::string(name) + " takes no value");
-        }
-
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--version") {
-            options.version = true;
-        } else if (name == "-v" || name == "--verbose") {
-            options.verbose = true;
-        } else if (name == "--pty") {
-            if (value->empty()) return badOptions("--pty needs a path");
-            options.pty = *value;
-        } else if (name == "--device") {
-            if (value->empty()) return badOptions("--device needs a device");
-            options.device = *value;
-        } else if (name == "--baud") {
-            const std::string& v = *value;
-            if (v != "2400" && v != "4800" && v != "9600" && v != "19200")
-                return badOptions("--baud must be 2400, 4800, 9600 or 19200, not \"" + v + "\"");
-            options.baud = std::stoi(v);
-        } else if (name == "--controller") {
-            std::string error;
-            const auto config = sim::parseControllerSpec(*value, error);
-            if (!config) return badOptions("--controller " + *value + ": " + error);
-            if (seen[config->address])
-                return badOptions("--controller " + *value + ": address " + std::to_string(config->address) +
-                                  " given twice");
-            seen[config->address] = true;
-            options.controllers.push_back(*config);
-        } else {
-            return badOptions("unknown option \"" + std::string(arg) + "\"");
-        }
-    }
-    if (options.help || options.version) return std::nullopt;
-    if (!options.pty.empty() && !options.device.empty()) return badOptions("--pty and --device exclude each other");
-    return std::nullopt;
-}
 
 void traceFrame(std::int64_t start, sim::Simulator::TraceKind kind, sim::Nanoseconds t,
                 const std::vector<std::uint8_t>& bytes) {
@@ -130,7 +29,7 @@ void traceFrame(std::int64_t start, sim::Simulator::TraceKind kind, sim::Nanosec
     std::fprintf(stderr, "%10.3f %s%s\n", seconds, kLabels[static_cast<int>(kind)], line.c_str());
 }
 
-int serve(const Options& options) {
+int serve(const sim::SimOptions& options) {
     pc::host::catchStopSignals();
     std::string error;
     std::unique_ptr<pc::host::SimPort> port =
@@ -181,10 +80,13 @@ int serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const auto code = parseOptions(argc, argv, options)) return *code;
+    sim::SimOptions options;
+    if (const auto error = sim::parseSimOptions(argc, argv, options)) {
+        std::fprintf(stderr, "zorvad-sim: %s\nTry 'zorvad-sim --help'.\n", error->c_str());
+        return kBadOptions;
+    }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(sim::simUsage().c_str(), stdout);
         return 0;
     }
     if (options.version) {

@@ -8,8 +8,9 @@
 
 #include "base/Version.h"
 #include "core/Entry.h"
+#include "core/Usage.h"
 #include "pc/Machine.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
 #include "pc/host/HostMachine.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
     switch (options.action) {
     case pc::host::HostAction::Run: break;
-    case pc::host::HostAction::Help: std::fputs(pc::host::zorvadUsage().c_str(), stdout); return 0;
+    case pc::host::HostAction::Help: std::fputs(zorvad::zorvadUsage().c_str(), stdout); return 0;
     case pc::host::HostAction::Version: std::fputs(zorvad::versionText("zorvad").c_str(), stdout); return 0;
     case pc::host::HostAction::BadUsage:
         std::fprintf(stderr, "zorvad: %s\nПодробнее: zorvad --help\n", options.error.c_str());

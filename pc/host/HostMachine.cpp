@@ -10,7 +10,7 @@
 #include <ctime>
 
 #include "pc/Cp866.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"

@@ -27,7 +27,4 @@ struct HostOptions {
 // usage. `com1` and `com2` are the devices before the options (the environment or the defaults).
 HostOptions parseHostOptions(int argc, const char* const* argv, std::string com1, std::string com2);
 
-// The --help text of zorvad, UTF-8.
-std::string zorvadUsage();
-
 }  // namespace pc::host

@@ -1,6 +1,6 @@
 // Terminal input into the virtual PC: the BIOS key buffer and the mouse driver.
 #include "pc/Keyboard.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/host/InputSink.h"
 
 namespace pc::host {

@@ -26,6 +26,15 @@ namespace {
 // FIFO, so a program that polls the UART instead of taking its interrupts loses none.
 constexpr Nanoseconds kHeldCharacters = 8;
 
+// A pty, or an adapter's driver buffer, can hand over bytes faster than the line's speed; a UART
+// cannot take them in faster. What waits to reach it is held to this much of the line's time, and
+// the rest is lost as an overrun, so that a flood neither grows memory nor delays what follows it.
+constexpr Nanoseconds kStoreTime = kSecond;
+// Never less than a 16550's FIFO.
+constexpr std::size_t kLeastStore = 16;
+// At most this many reads empty the system's buffer when what came is thrown away.
+constexpr int kDiscardReads = 64;
+
 std::string reasonFor(int error) {
     switch (error) {
         case EACCES:
@@ -155,12 +164,20 @@ void SerialDevice::applyModemControl() {
 void SerialDevice::readable(short revents) {
     if (fd_ < 0) return;
     if (revents & POLLIN) {
+        // Nobody listening: the bytes go, as on a wire nobody listens on.
+        const std::size_t limit = receiver_ ? storeLimit() : 0;
+        const std::size_t room = limit - std::min(limit, received_.size());
         std::vector<std::uint8_t> bytes;
+        std::uint64_t overrun = 0;
         std::uint8_t buffer[512];
+        bool anything = false;
         for (;;) {
             ssize_t n = ::read(fd_, buffer, sizeof buffer);
             if (n > 0) {
-                bytes.insert(bytes.end(), buffer, buffer + n);
+                anything = true;
+                const std::size_t take = std::min(static_cast<std::size_t>(n), room - bytes.size());
+                bytes.insert(bytes.end(), buffer, buffer + take);
+                if (receiver_) overrun += static_cast<std::uint64_t>(n) - take;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -171,15 +188,39 @@ void SerialDevice::readable(short revents) {
         Nanoseconds readAt = host_.now();
         Nanoseconds notBefore = std::max(machineTime(), lastRead_);
         lastRead_ = readAt;
-        if (receiver_) {
-            for (std::size_t i = 0; i < bytes.size(); ++i)
-                received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
+        if (overrun > 0) {
+            dropped_ += overrun;
+            receiver_->overrunOnLine();
         }
         scheduleDelivery();
         // More of a reply is on its way: read it together, a few characters later.
-        if (fd_ >= 0 && !bytes.empty()) host_.hold(fd_, readAt + kHeldCharacters * characterTime());
+        if (fd_ >= 0 && anything) host_.hold(fd_, readAt + kHeldCharacters * characterTime());
     }
     if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
+}
+
+void SerialDevice::discardReceived() {
+    received_.clear();
+    if (deliveryPending_) cancel(deliveryEvent_);
+    deliveryPending_ = false;
+    if (fd_ < 0) return;
+    // What the system still holds for us came before now too.
+    std::uint8_t buffer[512];
+    for (int reads = 0; reads < kDiscardReads;) {
+        ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            ++reads;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        break;  // nothing more, or a device going away, which the next poll sees
+    }
+}
+
+std::size_t SerialDevice::storeLimit() const {
+    return std::max(kLeastStore, static_cast<std::size_t>(kStoreTime / std::max<Nanoseconds>(1, characterTime())));
 }
 
 void SerialDevice::lose(const std::string& reason) {

@@ -35,10 +35,15 @@ public:
     void setModemControl(bool dtr, bool rts) override;
     std::string deviceName() const override { return path_; }
     std::string problem() const override { return problem_; }
+    void discardReceived() override;
+    std::uint64_t droppedBytes() const override { return dropped_; }
 
     // Lets go of the device for good (the program's end).
     void release();
     bool isOpen() const { return fd_ >= 0; }
+    // Received characters waiting to reach the UART, and the most that may wait.
+    std::size_t heldBytes() const { return received_.size(); }
+    std::size_t storeLimit() const;
 
 private:
     void reopenWhenDue();
@@ -73,6 +78,7 @@ private:
         Nanoseconds came;
     };
     std::deque<Received> received_;
+    std::uint64_t dropped_ = 0;
     bool deliveryPending_ = false;
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;

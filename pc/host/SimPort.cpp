@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,7 +29,8 @@ volatile std::sig_atomic_t stopSignal = 0;
 
 void onStopSignal(int) { stopSignal = 1; }
 
-constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+// SIGQUIT too: Ctrl-\ must not leave the --pty link behind.
+constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // While nobody has the pty's slave open, its master reports a hang-up at once; look again this often.
 constexpr std::int64_t kHangUpRecheckNs = 20'000'000;
@@ -191,19 +193,22 @@ std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int bau
 std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud, std::string& error) {
     std::unique_ptr<SimPort> port(new SimPort);
     port->path_ = device;
-    port->fd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (port->fd_ < 0) {
+    const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = systemError(device);
         return nullptr;
     }
-    if (!isatty(port->fd_)) {
-        error = device + " is not a serial device";
+    auto fail = [&](const std::string& why) {
+        close(fd);
+        error = why;
         return nullptr;
-    }
-    if (ioctl(port->fd_, TIOCEXCL) != 0) {
-        error = systemError(device);
-        return nullptr;
-    }
+    };
+    if (!isatty(fd)) return fail(device + " is not a serial device");
+    // The lock zorvad and zorvad-cli take: TIOCEXCL alone does not keep out root.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? device + ": Device or resource busy (in use by another program)" : systemError(device));
+    if (ioctl(fd, TIOCEXCL) != 0) return fail(systemError(device));
+    port->fd_ = fd;
     if (!makeRaw(port->fd_, baud, error)) {
         error = device + ": " + error;
         return nullptr;

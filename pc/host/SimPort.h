@@ -11,7 +11,7 @@ namespace pc::host {
 // Monotonic time in nanoseconds, the simulator's clock in zorvad-sim.
 std::int64_t steadyNow();
 
-// SIGINT, SIGTERM and SIGHUP end the program cleanly: they only set a flag that wait() sees.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program cleanly: they only set a flag that wait() sees.
 void catchStopSignals();
 bool stopRequested();
 
@@ -21,7 +21,8 @@ public:
     // is destroyed. An existing symbolic link there is replaced (a stale one from an earlier run),
     // anything else is left alone; a path another live instance serves is refused.
     static std::unique_ptr<SimPort> createPty(const std::string& linkPath, int baud, std::string& error);
-    // A serial device, opened for exclusive use.
+    // A serial device, opened for exclusive use: locked as zorvad and zorvad-cli lock it, so that not
+    // even root serves a device another program holds.
     static std::unique_ptr<SimPort> openDevice(const std::string& device, int baud, std::string& error);
     ~SimPort();
     SimPort(const SimPort&) = delete;

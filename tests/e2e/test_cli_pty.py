@@ -90,6 +90,13 @@ def main():
                       out.returncode == 0 and lines[0].startswith(b"> 1, 30, 31, 55, 2, ") and lines[1].startswith(b"< 1, "),
                       repr(lines[:2]))
 
+        fifo = os.path.join(work, "pipe.log")
+        os.mkfifo(fifo)
+        out = client("--baud", "19200", "--log", fifo, "send", "1", "version", timeout=10)
+        results.check("--log on a named pipe: exit 3 at once, nothing sent",
+                      out.returncode == 3 and "not a regular file" in out.stderr.decode() and out.stdout == b"",
+                      out.stderr.decode())
+
         # watch until Ctrl-C; then run until Ctrl-C, which brings every controller back to no dose.
         watch = subprocess.Popen([cli, "--device", link, "--baud", "19200", "--json", "watch", "1,2"], cwd=work,
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)

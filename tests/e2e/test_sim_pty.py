@@ -125,6 +125,20 @@ def main():
             sim.kill()
             sim.wait()
 
+    # Every stop signal, Ctrl-\ (SIGQUIT) too, ends it the orderly way: exit 0, the link removed.
+    for number in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
+        one = subprocess.Popen([args.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            appeared = wait_for(lambda: os.path.islink(link), 5)
+            one.send_signal(number)
+            code = one.wait(timeout=5)
+            results.check("%s ends it with 0 and removes the link" % number.name,
+                          appeared and code == 0 and not os.path.lexists(link), str(code))
+        finally:
+            if one.poll() is None:
+                one.kill()
+                one.wait()
+
     # A link left by an instance that was killed outright is taken over.
     first = subprocess.Popen([args.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for(lambda: os.path.islink(link), 5)

@@ -15,9 +15,9 @@
 
 #include "base/Settings.h"
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/host/HostMachine.h"

@@ -12,8 +12,8 @@
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
 #include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
@@ -85,7 +85,6 @@ protected:
             run.both += text;
         };
         io.progress = stderrIsTerminal;
-        io.hookTick = [](bool on) { zorvad::hookTimer(on ? 1 : 0); };
         io.brokerLink = brokerLink;
         io.hostname = "station7.example.org";
         io.environment = [this](const char* name) -> const char* {

@@ -14,7 +14,7 @@
 #include "modes/ControllerTable.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/Speaker.h"
 #include "pc/TestMachine.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Pty.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
 #include "pc/Registers.h"

@@ -84,11 +84,4 @@ TEST(HostOptions, HelpVersionAndBadUsage) {
     }
 }
 
-TEST(HostOptions, UsageNamesEveryOptionVariableAndFile) {
-    const std::string usage = pc::host::zorvadUsage();
-    for (const char* word : {"--com1", "--com2", "--sim", "--help", "--version", "-19200", "-m", "-d", "-?",
-                             "ZORVAD_COM1", "ZORVAD_COM2", "zorvad.cfg", "zorvad.log"})
-        EXPECT_NE(usage.find(word), std::string::npos) << word;
-}
-
 }  // namespace

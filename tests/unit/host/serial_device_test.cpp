@@ -6,13 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "Pty.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Schedule.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/LineModes.h"
@@ -31,7 +32,9 @@ struct Received {
 class RecordingReceiver : public LineReceiver {
 public:
     std::vector<Received> bytes;
+    int overruns = 0;
     void receiveFromLine(std::uint8_t byte, bool) override { bytes.push_back({byte, machineTime()}); }
+    void overrunOnLine() override { ++overruns; }
 };
 
 class SerialDeviceTest : public ::testing::Test {
@@ -174,6 +177,54 @@ TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
         EXPECT_LT(receiver.bytes[i].at, eventAt) << "byte " << i;
         EXPECT_GE(receiver.bytes[i].at - receiver.bytes[i - 1].at, 10 * kSecond / 9600) << "byte " << i;
     }
+}
+
+// A pty hands over bytes as fast as they are written, far faster than the line's speed: what the
+// line could not have carried is lost as an overrun, counted, and never delays what comes next.
+TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOnce) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    device.attach(&receiver);
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+    EXPECT_EQ(device.storeLimit(), 960u);  // a second of 9600 baud, 10 bits a character
+    device.configure(2400, 0x03);
+    EXPECT_EQ(device.storeLimit(), 240u);
+    device.configure(9600, 0x03);
+
+    constexpr std::size_t kFlood = 64 * 1024;  // over a minute of the line's bytes
+    const std::string chunk(4096, '\x55');
+    std::size_t written = 0;
+    std::size_t mostHeld = 0;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (written < kFlood) {
+                ssize_t n = ::write(pty.master(), chunk.data(), std::min(chunk.size(), kFlood - written));
+                if (n > 0) written += static_cast<std::size_t>(n);
+            }
+            mostHeld = std::max(mostHeld, device.heldBytes());
+            return written >= kFlood && device.droppedBytes() + device.heldBytes() + receiver.bytes.size() >= kFlood;
+        },
+        10 * kSecond));
+    EXPECT_LE(mostHeld, device.storeLimit());
+    EXPECT_EQ(device.droppedBytes() + device.heldBytes() + receiver.bytes.size(), kFlood);
+    EXPECT_GE(device.droppedBytes(), kFlood - device.storeLimit() - receiver.bytes.size());
+    EXPECT_GT(receiver.overruns, 0);
+
+    // The flood ends and an exchange starts (the UART's receive FIFO reset): the reply is heard at once.
+    device.discardReceived();
+    EXPECT_EQ(device.heldBytes(), 0u);
+    const std::size_t before = receiver.bytes.size();
+    const std::string reply = "\x01" "01T\x02" "000800000000" "0000" "0151\x03\x47";
+    Nanoseconds sent = host.now();
+    pty.send(reply);
+    ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= before + reply.size(); }));
+    ASSERT_EQ(receiver.bytes.size(), before + reply.size());
+    for (std::size_t i = 0; i < reply.size(); ++i)
+        EXPECT_EQ(receiver.bytes[before + i].byte, static_cast<std::uint8_t>(reply[i])) << "byte " << i;
+    // No second of flood before it: the reply's own 23 characters and a little.
+    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 50 * kMillisecond);
 }
 
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {

@@ -3,10 +3,10 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 
 namespace linktest {
 

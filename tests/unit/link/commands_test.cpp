@@ -7,14 +7,14 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
-#include "tests/unit/link/ScriptedLine.h"
 #include "tests/unit/link/LinkReset.h"
+#include "tests/unit/link/ScriptedLine.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -8,7 +9,7 @@
 #include "base/Settings.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
 #include "pc/TestMachine.h"
@@ -177,7 +178,8 @@ TEST_F(DriverRegistersTest, StartWithoutATransmitterInterruptRaisesOneBySoftware
     EXPECT_EQ(startTransfer(), 0);
     const std::uint16_t b = pc::kCom1Base;
     std::vector<Access> expected = {
-        w(0x21, 0x00), r(b + 5), r(b + 6), w(b + 2, 0x05), w(b + 3, 0x03), w(b + 1, 0x02), w(b + 4, 0x08),
+        // the receive FIFO reset too, and the receive buffer looked at: nothing from before the request
+        w(0x21, 0x00), r(b + 5), r(b + 6), w(b + 2, 0x07), r(b + 5), w(b + 3, 0x03), w(b + 1, 0x02), w(b + 4, 0x08),
         // the software-raised handler: first byte, IIR shows nothing more, end of interrupt
         w(b + 0, 0x01), {'r', static_cast<std::uint16_t>(b + 2), 0x01}, w(0x20, 0x20)};
     EXPECT_EQ(accesses, expected);
@@ -329,26 +331,42 @@ pc::Registers answer(std::uint8_t ah, std::uint8_t al) {
     return regs;
 }
 
-TEST_F(DriverRegistersTest, BiosTransferDropsAWaitingByteSendsAndReceivesWithInterruptsOff) {
+TEST_F(DriverRegistersTest, BiosTransferDropsWaitingBytesSendsAndReceivesWithInterruptsOff) {
     biosSerialService = scriptedBios;
     ASSERT_TRUE(buildRequest(2, '4', 800, 0));
-    for (bool timeOut : {false, true}) {
-        SCOPED_TRACE(timeOut);
+    struct Case {
+        int stale;  // bytes waiting before the request
+        bool timeOut;
+    };
+    for (Case c : {Case{0, false}, Case{1, false}, Case{3, false}, Case{1, true}, Case{40, false}}) {
+        SCOPED_TRACE(testing::Message() << c.stale << " stale, time-out " << c.timeOut);
         accesses.clear();
         interruptsDuringReceive.clear();
         biosAnswers.clear();
-        biosAnswers.push_back(answer(0x61, 0x30));  // status: data ready
-        biosAnswers.push_back(answer(0x60, 0x55));  // the stale byte, dropped
-        for (int i = 0; i < 23; ++i) biosAnswers.push_back(answer(timeOut && i == 3 ? 0x80 : 0x60, 0x40 + i));
-        EXPECT_EQ(biosTransfer(), timeOut ? 10 : 0);
-        ASSERT_GE(accesses.size(), 2u + 23u);
-        EXPECT_EQ(accesses[0], bios(0x03, 0x00));
-        EXPECT_EQ(accesses[1], bios(0x02, 0x00));
-        for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(accesses[2 + i], bios(0x01, requestFrame[i]));
-        EXPECT_EQ(accesses.size(), 2u + 23u + (timeOut ? 4u : 23u));
-        EXPECT_EQ(std::count(interruptsDuringReceive.begin() + 1, interruptsDuringReceive.end(), true), 0);
+        for (int k = 0; k < c.stale; ++k) {
+            biosAnswers.push_back(answer(0x61, 0x30));  // status: data ready
+            biosAnswers.push_back(answer(0x60, 0x55));  // a stale byte, dropped
+        }
+        // Read away as much as a UART holds, no more: a line that never stops is no reason to hang.
+        const std::size_t dropped = static_cast<std::size_t>(std::min(c.stale, 17));
+        if (c.stale > 17) biosAnswers.resize(2 * dropped);
+        if (c.stale < 17) biosAnswers.push_back(answer(0x60, 0x30));  // status: nothing more
+        for (int i = 0; i < 23; ++i) biosAnswers.push_back(answer(c.timeOut && i == 3 ? 0x80 : 0x60, 0x40 + i));
+        EXPECT_EQ(biosTransfer(), c.timeOut ? 10 : 0);
+        const std::size_t before = 2 * dropped + (c.stale < 17 ? 1 : 0);
+        ASSERT_GE(accesses.size(), before + 23u);
+        for (std::size_t k = 0; k < dropped; ++k) {
+            EXPECT_EQ(accesses[2 * k], bios(0x03, 0x00));
+            EXPECT_EQ(accesses[2 * k + 1], bios(0x02, 0x00));
+        }
+        if (c.stale < 17) {
+            EXPECT_EQ(accesses[2 * dropped], bios(0x03, 0x00));
+        }
+        for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(accesses[before + i], bios(0x01, requestFrame[i]));
+        EXPECT_EQ(accesses.size(), before + 23u + (c.timeOut ? 4u : 23u));
+        EXPECT_EQ(std::count(interruptsDuringReceive.begin() + static_cast<long>(dropped), interruptsDuringReceive.end(), true), 0);
         EXPECT_TRUE(pc::interruptsEnabled());
-        if (!timeOut) {
+        if (!c.timeOut) {
             EXPECT_EQ(replyFrame[22], 0x40 + 22);
         }
         EXPECT_EQ(replyFrame[0], 0x40);  // no search for the start byte

@@ -7,11 +7,11 @@
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/TickCount.h"
-#include "core/TimerHook.h"
 #include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
 #include "pc/Serial.h"
@@ -165,6 +165,67 @@ TEST_P(DriverTest, CompleteReplyIsReportedAtTheNextTick) {
     EXPECT_EQ(ticksTaken, 1);
     EXPECT_GT(endedAt - startedAt, 48 * pc::kMillisecond);
     EXPECT_LT(endedAt - startedAt, 56 * pc::kMillisecond);
+}
+
+// Ending at the last byte (the client's --fast): a complete reply ends the exchange with its 23rd
+// byte, between two ticks; anything short of it still waits for the seventh tick.
+TEST_P(DriverTest, EndingAtTheLastByteLeavesTheTimeOutAlone) {
+    struct Case {
+        int endAtLastByte;
+        int replyBytes;
+        ExchangeResult result;
+        int ticks;
+    };
+    const Case cases[] = {
+        {1, 23, 0, 0},
+        {0, 23, 0, 1},
+        {1, 22, 10, 7},
+        {1, 0, 10, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.endAtLastByte << " " << c.replyBytes);
+        line.script = [&c](const Frame& request) {
+            auto reply = replyTo(request);
+            reply.resize(static_cast<std::size_t>(c.replyBytes));
+            return reply;
+        };
+        const std::size_t sentBefore = line.sent.size();
+        ExchangeResult r = -1;
+        int ticksTaken = -1;
+        pc::Nanoseconds took = 0;
+        runOpen([&] {
+            endTransfersAtLastByte(c.endAtLastByte);
+            int t = tickCount;
+            while (tickCount == t) pc::halt();
+            const int start = tickCount;
+            const pc::Nanoseconds startedAt = pc::machineTime();
+            r = exchange(1, '4', 800, 0);
+            ticksTaken = tickCount - start;
+            took = pc::machineTime() - startedAt;
+        });
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(ticksTaken, c.ticks);
+        EXPECT_EQ(line.sent.size() - sentBefore, kFrameSize);
+        // 46 characters at 9600 baud and the far end's turnaround: about 51 ms.
+        if (c.ticks == 0) {
+            EXPECT_LT(took, 52 * pc::kMillisecond);
+        }
+        EXPECT_EQ(transferActive, 0);
+    }
+}
+
+// The port's closing ends the rule: the next opening reports at the tick again.
+TEST_P(DriverTest, ClosingThePortEndsTheLastByteRule) {
+    int ticksTaken = -1;
+    runOpen([&] { endTransfersAtLastByte(1); });
+    runOpen([&] {
+        int t = tickCount;
+        while (tickCount == t) pc::halt();
+        const int start = tickCount;
+        ASSERT_EQ(exchange(1, '4', 800, 0), 0);
+        ticksTaken = tickCount - start;
+    });
+    EXPECT_EQ(ticksTaken, 1);
 }
 
 TEST_P(DriverTest, LogHoldsBothFramesOfAnAnsweredExchangeOnly) {

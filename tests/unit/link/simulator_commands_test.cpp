@@ -5,11 +5,11 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
@@ -116,6 +116,37 @@ TEST_F(SimulatorCommandsTest, FaultyRepliesGiveTheirResultsAndTheLineGoesOn) {
             EXPECT_EQ(cmdTest(1), c.expected) << static_cast<int>(c.fault);
             simulator.setFault(1, sim::Fault::None);
             EXPECT_EQ(cmdTest(2), 0) << "after " << static_cast<int>(c.fault);
+        }
+    });
+}
+
+// A controller that answers after the watchdog gave up, then its neighbour: the late reply is never
+// taken for the neighbour's. What came before a request is thrown away when it starts; a late reply
+// that comes after it (the simulator holds the neighbour's answer back until its own is out) is a
+// bad reply.
+TEST_F(SimulatorCommandsTest, ALateReplyIsNeverTakenForTheNextControllers) {
+    struct Case {
+        int nextAfterMs;  // the neighbour's exchange starts this long after the late one started
+        ExchangeResult expected;
+    };
+    // The late reply is on the wire about 526..550 ms after its request started.
+    const Case cases[] = {{0, 11}, {400, 11}, {535, 0}, {545, 0}, {600, 0}};
+    withPort([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.nextAfterMs);
+            simulator.setFault(1, sim::Fault::Late);
+            const pc::Nanoseconds started = pc::machineTime();
+            EXPECT_EQ(cmdTest(1), 10);
+            while (pc::machineTime() < started + c.nextAfterMs * pc::kMillisecond) pc::halt();
+            EXPECT_EQ(cmdTest(2), c.expected);
+            if (c.expected == 0) {
+                EXPECT_EQ(replyFrame[1], '0');
+                EXPECT_EQ(replyFrame[2], '2');
+            }
+            simulator.setFault(1, sim::Fault::None);
+            // The line is quiet again: the next one is heard.
+            EXPECT_EQ(cmdTest(2), 0);
+            while (pc::machineTime() < started + 700 * pc::kMillisecond) pc::halt();
         }
     });
 }

@@ -3,12 +3,13 @@
 #include <string>
 
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
-#include "pc/Mouse.h"
+#include "link/TimerHook.h"
+#include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"

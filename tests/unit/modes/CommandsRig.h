@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/ModeDispatch.h"
+#include "modes/StateReset.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
@@ -95,7 +95,7 @@ protected:
     Nanoseconds time = 0;
 
     void SetUp() override {
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
         zorvad::resetModeDispatch();
         zorvad::initControllerTable();
         useLine({controller(1, sim::Kind::Plain), controller(3, sim::Kind::Vegur30, 1),
@@ -103,7 +103,7 @@ protected:
     }
     void TearDown() override {
         pc::attachLine(pc::kCom1, nullptr);
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
         zorvad::resetModeDispatch();
     }
 

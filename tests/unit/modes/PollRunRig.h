@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/ModeDispatch.h"
 #include "modes/Modes.h"
+#include "modes/StateReset.h"
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
@@ -52,7 +52,7 @@ inline constexpr Nanoseconds kStep = 1500 * kMillisecond;
 class PollRunRig {
 public:
     explicit PollRunRig(std::vector<sim::ControllerConfig> line) {
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
         zorvad::resetModeDispatch();
         zorvad::initControllerTable();
         simulator = std::make_unique<sim::Simulator>(std::move(line));
@@ -68,7 +68,7 @@ public:
     }
     ~PollRunRig() {
         pc::attachLine(pc::kCom1, nullptr);
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
     }
     PollRunRig(const PollRunRig&) = delete;
     PollRunRig& operator=(const PollRunRig&) = delete;

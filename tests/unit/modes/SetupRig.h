@@ -12,12 +12,12 @@
 
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
-#include "core/SystemReset.h"
-#include "core/TimerHook.h"
 #include "link/StartupChecks.h"
+#include "link/TimerHook.h"
 #include "modes/Modes.h"
+#include "modes/StateReset.h"
 #include "pc/Interrupts.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/Registers.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
@@ -52,7 +52,7 @@ using testsupport::trimmed;
 class SetupRig {
 public:
     SetupRig() {
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
         com2.device = "/dev/ttyS1";
         pc::attachLine(pc::kCom1, &com1);
         pc::attachLine(pc::kCom2, &com2);
@@ -60,7 +60,7 @@ public:
     ~SetupRig() {
         pc::attachLine(pc::kCom1, nullptr);
         pc::attachLine(pc::kCom2, nullptr);
-        zorvad::resetSystemState();
+        zorvad::resetModesState();
     }
     SetupRig(const SetupRig&) = delete;
     SetupRig& operator=(const SetupRig&) = delete;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "base/CommandDefaults.h"
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/CommandResult.h"
+#include "modes/ExecuteCommand.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"

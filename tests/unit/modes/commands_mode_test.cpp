@@ -2,6 +2,13 @@
 // of both lists, digits, command letters, presses, the exchange log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -396,16 +403,45 @@ TEST_F(CommandsModeTest, F2TwiceOpensTheLogOnceAndASecondVisitEmptiesIt) {
     EXPECT_LT(coretest::TempDir::read("zorvad.log").size(), first.size());
 }
 
+// Whatever "zorvad.log" is when it is no regular file, F2 never waits on it: the log stays off, the
+// exchanges go on, and F10 still leaves.
 TEST_F(CommandsModeTest, LogThatCannotBeOpenedLeavesTheLogOffAndTheModeRunning) {
-    std::filesystem::create_directory("zorvad.log");
-    press(ext(kF2));
-    press(ch('n'));
-    press(ch(kEsc), 1 * kSecond);
-    press(ext(kF2));
-    press(ext(kF9));
-    EXPECT_EQ(run(0), 0);
-    EXPECT_TRUE(std::filesystem::is_directory("zorvad.log"));
-    EXPECT_EQ(zorvad::exchangeLog, 0);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    int reader = -1;
+    const Case cases[] = {
+        {"a folder", [] { std::filesystem::create_directory("zorvad.log"); }},
+        {"a named pipe nobody reads", [] { ASSERT_EQ(::mkfifo("zorvad.log", 0600), 0); }},
+        {"a named pipe with a reader",
+         [&reader] {
+             ASSERT_EQ(::mkfifo("zorvad.log", 0600), 0);
+             reader = ::open("zorvad.log", O_RDONLY | O_NONBLOCK);
+         }},
+        {"a device", [] { std::filesystem::create_symlink("/dev/null", "zorvad.log"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("zorvad.log");
+        c.make();
+        const auto kind = std::filesystem::symlink_status("zorvad.log").type();
+        press(ext(kF2));
+        press(ch('n'));
+        press(ch(kEsc), 1 * kSecond);
+        press(ext(kF2));
+        press(ext(kF10));
+        EXPECT_EQ(run(0), 41);
+        EXPECT_EQ(std::filesystem::symlink_status("zorvad.log").type(), kind) << "left as it was";
+        EXPECT_EQ(zorvad::exchangeLog, 0);
+        if (reader >= 0) {
+            char byte;
+            EXPECT_LE(::read(reader, &byte, 1), 0) << "nothing written into the pipe";
+            ::close(reader);
+            reader = -1;
+        }
+        std::filesystem::remove_all("zorvad.log");
+    }
 }
 
 TEST_F(CommandsModeTest, MonochromeMarksTheSelectionWithARoot) {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "base/Settings.h"
+#include "modes/ExecuteCommand.h"
 #include "modes/ExecuteCommand.h"
 #include "tests/unit/modes/CommandsRig.h"
 

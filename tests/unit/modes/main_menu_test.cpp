@@ -15,7 +15,7 @@
 #include "pc/Cp866.h"
 #include "pc/TestMachine.h"
 #include "screen/ColourMap.h"
-#include "screen/Help.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
 #include "screen/Screen.h"

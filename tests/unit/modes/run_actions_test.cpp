@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/TimerHook.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/PollStep.h"
 #include "modes/RunActions.h"

@@ -9,9 +9,9 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
-#include "core/TimerHook.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/StatusPoll.h"
 #include "modes/StatusTexts.h"

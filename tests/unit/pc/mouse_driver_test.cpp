@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "pc/Interrupts.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/TestMachine.h"
 
 namespace {

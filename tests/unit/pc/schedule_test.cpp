@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
 #include "pc/IoPorts.h"
 #include "pc/Pic.h"

@@ -5,9 +5,10 @@
 #include <string>
 
 #include "pc/Cp866.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/TestMachine.h"
+#include "pc/TextOutput.h"
 #include "pc/Video.h"
 
 namespace {

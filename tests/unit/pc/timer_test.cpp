@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "pc/Clock.h"
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
 #include "pc/Interrupts.h"
 #include "pc/Schedule.h"

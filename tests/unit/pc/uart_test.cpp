@@ -35,6 +35,8 @@ public:
     void setModemControl(bool dtr, bool rts) override { modemControls.emplace_back(dtr, rts); }
     std::string deviceName() const override { return "fake"; }
     std::string problem() const override { return ""; }
+    int discards = 0;
+    void discardReceived() override { ++discards; }
 
     void send(std::uint8_t byte, bool framingError = false) { receiver->receiveFromLine(byte, framingError); }
 };
@@ -183,10 +185,25 @@ TEST_F(UartTest, FifoHoldsSixteenBytesThenOverruns) {
     EXPECT_EQ(pc::inb(kLsr) & 0x02, 0x00);  // the overrun was reported once
     for (int i = 0; i < 16; ++i) EXPECT_EQ(pc::inb(kThr), i);
     EXPECT_EQ(pc::inb(kLsr) & 0x01, 0x00);
-    // Clearing the receive FIFO drops what is there.
+    // Clearing the receive FIFO drops what is there, and tells the line to drop what has come
+    // but not reached the UART yet; clearing only the transmit FIFO does not.
+    line.discards = 0;
     line.send(0x77);
+    pc::outb(kIir, 0x05);
+    EXPECT_EQ(line.discards, 0);
+    EXPECT_EQ(pc::inb(kLsr) & 0x01, 0x01);
     pc::outb(kIir, 0x03);
     EXPECT_EQ(pc::inb(kLsr) & 0x01, 0x00);
+    EXPECT_EQ(line.discards, 1);
+}
+
+TEST_F(UartTest, CharactersTheLineCouldNotDeliverShowAsAnOverrun) {
+    pc::outb(kIir, 0x07);
+    line.send(0x41);
+    line.receiver->overrunOnLine();
+    EXPECT_EQ(pc::inb(kLsr) & 0x03, 0x03);  // the byte that came is kept, the loss is reported
+    EXPECT_EQ(pc::inb(kLsr) & 0x02, 0x00);
+    EXPECT_EQ(pc::inb(kThr), 0x41);
 }
 
 TEST_F(UartTest, WithoutFifoASecondByteOverrunsAndIsDropped) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pc/Devices.h"
+#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"

@@ -1,4 +1,4 @@
-// The screen toolkit's test fixture: the test machine with the tick hooked, helpers to script input.
+// The screen toolkit's test fixture: the test machine with the tick counted, helpers to script input.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,13 +7,11 @@
 #include <functional>
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "base/TickCount.h"
-#include "core/TimerHook.h"
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
-#include "pc/Mouse.h"
+#include "pc/MouseDriver.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"
 #include "screen/ColourMap.h"
@@ -46,23 +44,28 @@ using testsupport::utf8;
 class ScreenTest : public ::testing::Test {
 protected:
     pc::TestMachine tm;
+    pc::InterruptHandler savedTick_ = nullptr;
 
     void SetUp() override {
         resetAll();
-        zorvad::hookTimer(1);
+        savedTick_ = pc::getVector(pc::kVectorUserTick);
+        pc::setVector(pc::kVectorUserTick, countingTick);
     }
     void TearDown() override {
-        zorvad::hookTimer(0);
+        pc::setVector(pc::kVectorUserTick, savedTick_);
         resetAll();
     }
 
+    // The toolkit only counts ticks; the program's own tick handler, with the serial watchdog,
+    // belongs to the link above it.
+    static void countingTick() { zorvad::countTick(); }
+
     static void resetAll() {
-        zorvad::resetTimerHook();
+        zorvad::resetTickCount();
         zorvad::resetColourMap();
         zorvad::resetKeyState();
         zorvad::resetMouseState();
         zorvad::resetScreenState();
-        zorvad::resetCommandDefaults();
     }
 
     // A driver with its cursor shown, as the start-up leaves it.

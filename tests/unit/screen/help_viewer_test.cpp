@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "ScreenTest.h"
-#include "screen/Help.h"
+#include "pc/TextOutput.h"
+#include "screen/HelpViewer.h"
 #include "screen/HelpTexts.h"
 
 namespace screentest {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ScreenTest.h"
+#include "pc/TextOutput.h"
 #include "screen/LineEditor.h"
 
 namespace screentest {

@@ -1,12 +1,9 @@
 // The price, dose and parameter parsers on typed texts, overlong ones included.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
-#include "base/CommandDefaults.h"
 #include "screen/Parsers.h"
-#include "screen/Screen.h"
 
 namespace {
 
@@ -22,8 +19,7 @@ void PrintTo(const NumberCase& c, std::ostream* os) { *os << "\"" << c.text << "
 class PriceCases : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(PriceCases, Hundredths) {
-    lineBuffer = GetParam().text;
-    EXPECT_EQ(parsePrice(), GetParam().value);
+    EXPECT_EQ(parsePrice(GetParam().text), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -37,13 +33,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"9999.", 999900}, NumberCase{"1000000", -1},
                       NumberCase{"99999999999999999999999999999999", -1},
                       NumberCase{"99999999999999999999999999999999.5", 0}, NumberCase{"12.34.", 1234},
-                      NumberCase{"\x8F", 0}, NumberCase{"8-", 0}));
+                      NumberCase{"\x8F", 0}, NumberCase{"8-", 0},
+                      // The text ends at a terminator, as lineBuffer's does.
+                      NumberCase{std::string("8\0" "5", 3), 8}, NumberCase{std::string("8.\0x", 4), 800}));
 
 class DoseCases : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(DoseCases, Millilitres) {
-    lineBuffer = GetParam().text;
-    EXPECT_EQ(parseDose(), GetParam().value);
+    EXPECT_EQ(parseDose(GetParam().text), GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,10 +64,9 @@ void PrintTo(const ParamsCase& c, std::ostream* os) { *os << "\"" << c.text << "
 class ParamsCases : public ::testing::TestWithParam<ParamsCase> {};
 
 TEST_P(ParamsCases, FourCharacters) {
-    std::memcpy(editedParams, "WXYZ", 4);
-    lineBuffer = GetParam().text;
-    EXPECT_EQ(parseParams(), GetParam().result);
-    EXPECT_EQ(std::string(editedParams, 4), GetParam().params);
+    const ParsedParams parsed = parseParams(GetParam().text);
+    EXPECT_EQ(parsed.result, GetParam().result);
+    EXPECT_EQ(std::string(parsed.params.begin(), parsed.params.end()), GetParam().params);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ParamsCase{"0000", "0000", 0}, ParamsCase{"1a", "001A", 0}, ParamsCase{"12345", "2345", 0},
                       ParamsCase{"1Ah", "001A", 0}, ParamsCase{"12G4", "0012", 0}, ParamsCase{"0x1A", "0000", 0},
                       ParamsCase{"fFeE", "FFEE", 0}, ParamsCase{"", "0000", 0}, ParamsCase{" 12", "0000", 0},
-                      ParamsCase{"abcdef0123456789", "6789", 0}));
+                      ParamsCase{"abcdef0123456789", "6789", 0}, ParamsCase{std::string("1a\0" "b", 4), "001A", 0}));
 
 INSTANTIATE_TEST_SUITE_P(
     FieldForm, ParamsCases,
@@ -91,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ParamsCase{"1,2,3,4,5,", "0000", 1},
                       ParamsCase{"1,2#", "0000", 1}, ParamsCase{"1,2,3,4,5", "0000", 1}, ParamsCase{"1,2,3,16", "0000", 1},
                       ParamsCase{"1,G,", "0000", 1}, ParamsCase{"99999999999999999999999,", "0000", 1},
-                      ParamsCase{"1,99999999999999999999999", "0000", 1}));
+                      ParamsCase{"1,99999999999999999999999", "0000", 1},
+                      ParamsCase{std::string("1,2\0#", 5), "1200", 0}));
 
 }  // namespace

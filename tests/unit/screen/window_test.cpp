@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "ScreenTest.h"
-#include "screen/MouseDriver.h"
+#include "pc/TextOutput.h"
+#include "screen/MouseCalls.h"
 #include "screen/ScreenSlots.h"
 #include "screen/Window.h"
 

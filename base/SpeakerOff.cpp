@@ -1,4 +1,4 @@
-#include "base/Speaker.h"
+#include "base/SpeakerOff.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The timer tick: the counter with its wrap, the serial watchdog, then the BIOS's own tick.
-#include "core/TimerHook.h"
+#include "link/TimerHook.h"
 
 #include "base/TickCount.h"
-#include "core/VectorHook.h"
+#include "base/VectorHook.h"
 #include "link/SerialDriver.h"
 #include "pc/Interrupts.h"
 
@@ -12,14 +12,10 @@ namespace {
 
 VectorHook timerHook{pc::kVectorUserTick};
 
-// One lap of the counter: 1..8191; 0 only before the first tick.
-constexpr int kTickWrap = 8192;
-
 }  // namespace
 
 void timerTickHandler() {
-    int next = tickCount + 1;
-    tickCount = next >= kTickWrap ? 1 : next;
+    countTick();
     if (portOpen == 1 && biosMode == 0) watchdogStep();
     pc::chainTo(timerHook.saved);
 }
@@ -29,7 +25,7 @@ int hookTimer(int on) { return (on ? timerHook.hook(timerTickHandler) : timerHoo
 bool timerHooked() { return timerHook.hooked; }
 
 void resetTimerHook() {
-    tickCount = 0;
+    resetTickCount();
     timerHook = VectorHook{pc::kVectorUserTick};
 }
 

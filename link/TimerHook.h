@@ -1,4 +1,5 @@
 // The timer-tick hook on INT 1Ch: advances tickCount, runs the serial watchdog, chains on.
+// It belongs to the link because the driver's exchanges end only when the watchdog says so.
 #pragma once
 
 namespace zorvad {

@@ -1,7 +1,7 @@
 // The --controller syntax: good specs and the ways a spec goes wrong.
 #include <gtest/gtest.h>
 
-#include "sim/Simulator.h"
+#include "sim/ControllerOptions.h"
 
 using sim::Fault;
 using sim::Kind;

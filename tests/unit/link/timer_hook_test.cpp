@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "base/TickCount.h"
-#include "core/TimerHook.h"
 #include "link/SerialDriver.h"
+#include "link/TimerHook.h"
 #include "pc/Interrupts.h"
 #include "pc/TestMachine.h"
 

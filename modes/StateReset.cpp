@@ -1,0 +1,41 @@
+#include "modes/StateReset.h"
+
+#include "base/Random.h"
+#include "base/Settings.h"
+#include "base/SettingsFile.h"
+#include "link/Commands.h"
+#include "link/ExchangeLog.h"
+#include "link/Frame.h"
+#include "link/SerialDriver.h"
+#include "link/StartupChecks.h"
+#include "link/TimerHook.h"
+#include "modes/ControllerTable.h"
+#include "modes/ExecuteCommand.h"
+#include "modes/ModeDispatch.h"
+#include "screen/ColourMap.h"
+#include "screen/Keyboard.h"
+#include "screen/Mouse.h"
+#include "screen/Screen.h"
+
+namespace zorvad {
+
+void resetModesState() {
+    resetSettings();
+    resetSettingsFile();
+    resetCommandDefaults();
+    resetRandom();
+    resetTimerHook();
+    resetFrames();
+    resetExchangeLog();
+    resetSerialDriver();
+    resetCommandResults();
+    resetStartupChecks();
+    resetColourMap();
+    resetKeyState();
+    resetMouseState();
+    resetScreenState();
+    resetControllerTable();
+    resetModeDispatch();
+}
+
+}  // namespace zorvad
