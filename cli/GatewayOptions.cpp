@@ -52,6 +52,7 @@ bool validTopicPrefix(std::string_view prefix) {
 }
 
 std::optional<std::string> applyGatewayOption(std::string_view name, const std::string& value, GatewayOptions& options) {
+    if (name != "--mqtt") options.othersGiven = true;
     if (name == "--mqtt") {
         if (auto error = parseBrokerUrl(value, options.broker)) return error;
         options.url = value;
@@ -88,10 +89,8 @@ std::optional<std::string> applyGatewayOption(std::string_view name, const std::
 std::string defaultTopicPrefix(const std::string& hostname) { return "zorvad/" + shortHostname(hostname); }
 
 std::optional<std::string> checkGatewayOptions(const GatewayOptions& options) {
-    const bool anyOther = !options.prefix.empty() || !options.clientId.empty() || !options.passwordFile.empty() ||
-                          !options.caFile.empty() || !options.certFile.empty() || !options.keyFile.empty();
     if (!options.enabled()) {
-        if (anyOther) return "параметры --mqtt-... нужны только вместе с --mqtt";
+        if (options.othersGiven) return "параметры --mqtt-... нужны только вместе с --mqtt";
         return std::nullopt;
     }
     const bool tlsFiles = !options.caFile.empty() || !options.certFile.empty() || !options.keyFile.empty();

@@ -22,6 +22,7 @@ struct GatewayOptions {
     std::string keyFile;
     int statsIntervalSeconds = 60;
     std::size_t queueLimit = 1000;   // events held while the broker is away
+    bool othersGiven = false;        // any --mqtt-... option
 
     bool enabled() const { return !url.empty(); }
 };

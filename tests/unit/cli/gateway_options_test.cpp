@@ -95,6 +95,8 @@ TEST(GatewayOptions, BadOptionsAreRefusedWithTheirReason) {
         {{"watch", "--mqtt", "mqtt://h", "--mqtt-stats-interval", "1.5"}, "«1.5»"},
         {{"watch", "--mqtt-prefix", "a"}, "только вместе с --mqtt"},
         {{"watch", "--mqtt-password-file", "f"}, "только вместе с --mqtt"},
+        {{"watch", "--mqtt-qos", "1"}, "только вместе с --mqtt"},
+        {{"watch", "--mqtt-queue", "10"}, "только вместе с --mqtt"},
         {{"watch", "--mqtt", "mqtt://h", "--mqtt-cafile", "ca.pem"}, "mqtts://"},
         {{"watch", "--mqtt", "mqtts://h", "--mqtt-cert", "c.pem"}, "вместе"},
         {{"watch", "--mqtt", "mqtts://h", "--mqtt-key", "k.pem"}, "вместе"},
