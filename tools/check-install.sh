@@ -23,9 +23,15 @@ check_tree() {  # root prefix
       grep -q "^\.SH \"\?$section\"\?$" "$root$prefix/share/man/man1/$p.1" || fail "man page of $p has no $section"
     done
   done
-  for doc in README.md benchmarks.md simulator.md; do
+  for doc in README.md benchmarks.md simulator.md fleet.md examples/gateway-example.conf; do
     [ -f "$root$prefix/share/doc/zorvad/$doc" ] || fail "$prefix/share/doc/zorvad/$doc missing"
   done
+  unit="$root$prefix/lib/systemd/system/zorvad-gateway@.service"
+  [ -f "$unit" ] || fail "$prefix/lib/systemd/system/zorvad-gateway@.service missing"
+  grep -q '^ExecStart=zorvad-cli watch \$ZORVAD_GATEWAY$' "$unit" || fail "the gateway unit's ExecStart"
+  grep -q '^EnvironmentFile=/etc/zorvad/gateway-%i.conf$' "$unit" || fail "the gateway unit's options file"
+  grep -q '^SupplementaryGroups=dialout$' "$unit" || fail "the gateway unit's dialout group"
+  [ -f "$root$prefix/lib/sysusers.d/zorvad.conf" ] || fail "$prefix/lib/sysusers.d/zorvad.conf missing"
 }
 
 # make install, PREFIX and DESTDIR honoured.
@@ -46,4 +52,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libncursesw6 libtinfo6; do
   [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib: $depends"
 done
+dpkg-deb -e "$deb" "$work/control"
+[ -x "$work/control/postinst" ] || fail "the package has no postinst to make the gateway's user"
+if grep -q '^ZORVAD_WITH_MQTT:INTERNAL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  [[ "$depends" == *libmosquitto1* ]] || fail "Depends lacks libmosquitto1: $depends"
+fi
 echo "check-install: $(basename "$deb"): Depends: $depends"
