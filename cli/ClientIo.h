@@ -17,6 +17,8 @@ struct ClientIo {
     // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.
     std::string hostname;
     std::function<const char*(const char* name)> environment;
+    // The line's statistics as one JSON object, for the gateway's PREFIX/stats; empty: watch's own counts.
+    std::function<std::string()> lineStatistics;
 };
 
 // Exit codes beyond the send results.

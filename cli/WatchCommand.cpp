@@ -48,8 +48,9 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
     if (options.gateway.enabled()) {
         gatewayStart = startGateway(options.gateway, io);
         if (gatewayStart.exitCode != 0) return gatewayStart.exitCode;
-        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err,
-                                            [&tally] { return tally.json(); });
+        LineStatistics statistics = io.lineStatistics;
+        if (!statistics) statistics = [&tally] { return tally.json(); };
+        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err, std::move(statistics));
         gateway->start();
     }
     if (!options.json) io.out("           " + rowHeader());
