@@ -117,6 +117,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--warmup", type=float, default=3)
     parser.add_argument("--baud", default="9600")
+    parser.add_argument("--dispensing", type=int, default=CONTROLLERS, help="controllers dispensing on each line")
     args = parser.parse_args()
     mosquitto = shutil.which("mosquitto") or "/usr/sbin/mosquitto"
     if not os.path.exists(mosquitto) or shutil.which("mosquitto_sub") is None:
@@ -130,7 +131,8 @@ def main():
         # Flow 1 l/min: a 10-litre dose lasts ten minutes, and every poll sees a new volume.
         controllers = []
         for a in range(1, CONTROLLERS + 1):
-            controllers += ["--controller", "%d:%s,state=3,flow=1" % (a, "vegur30" if a % 2 else "plain")]
+            state = "state=3,flow=1" if a <= args.dispensing else "state=5"
+            controllers += ["--controller", "%d:%s,%s" % (a, "vegur30" if a % 2 else "plain", state)]
         for n in range(GATEWAYS):
             link = os.path.join(folder, "line%02d" % n)
             sims.append(subprocess.Popen([args.sim, "--pty", link, "--baud", args.baud] + controllers,
@@ -154,8 +156,8 @@ def main():
         mqtt = run(args.cli, links, line, args.seconds, args.warmup, logs, True, port, counter, broker)
         load = os.getloadavg()[0]
         added = (mqtt["gateway_cpu_percent"] - plain["gateway_cpu_percent"]) / GATEWAYS
-        print("mqtt_gateway: %d gateways x %d controllers dispensing, %s baud, %.0f s windows, load average %.1f"
-              % (GATEWAYS, CONTROLLERS, args.baud, args.seconds, load))
+        print("mqtt_gateway: %d gateways x %d controllers, %d of them dispensing, %s baud, %.0f s windows, "
+              "load average %.1f" % (GATEWAYS, CONTROLLERS, args.dispensing, args.baud, args.seconds, load))
         print("  without --mqtt: gateways %.2f %% of a core in all (%.3f %% each), %.1f exchanges/s in all"
               % (plain["gateway_cpu_percent"], plain["gateway_cpu_percent"] / GATEWAYS, plain["exchanges_per_second"]))
         print("  with --mqtt:    gateways %.2f %% of a core in all (%.3f %% each), %.1f exchanges/s in all"
