@@ -9,6 +9,7 @@ password, TLS with a test CA and a server certificate of another CA, bad options
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -183,6 +184,26 @@ def test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_drop
     check(sorted(received) == [n for n in range(1, made + 1) if n in received], "event numbers")
 
 
+def test_a_broker_that_takes_the_connection_and_never_answers_does_not_slow_the_poll(ctx):
+    with_gateway(ctx)
+    silent = socket.socket()
+    silent.bind(("127.0.0.1", 0))
+    silent.listen(8)
+    url = "mqtt://127.0.0.1:%d" % silent.getsockname()[1]
+    try:
+        with SimProcess(ctx, BAUD + DISPENSING) as sim:
+            log = ctx.path("exchanges.log")
+            gateway = Gateway(ctx, sim, url, ["1-4", "--log", log])
+            check(wait_for(lambda: log_exchanges(log) > 0, 5), "the poll starts")
+            start, before = time.monotonic(), log_exchanges(log)
+            time.sleep(3)
+            rate = (log_exchanges(log) - before) / (time.monotonic() - start)
+            check(rate > 15, "the poll holds its rate: %.1f exchanges/s" % rate)
+            check(gateway.end() == 0, "ends at once with 0")
+    finally:
+        silent.close()
+
+
 def credentials_broker(ctx, extra=()):
     password_file = ctx.path("broker.passwords")
     subprocess.run(["mosquitto_passwd", "-b", "-c", password_file, "gw", "right-secret"], check=True,
@@ -315,6 +336,7 @@ def test_bad_urls_ports_and_options_exit_2(ctx):
 if __name__ == "__main__":
     run_tests([test_retained_states_changes_and_the_last_will,
                test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_dropped,
+               test_a_broker_that_takes_the_connection_and_never_answers_does_not_slow_the_poll,
                test_credentials_from_the_environment_and_a_file_and_a_refused_password,
                test_tls_with_a_test_ca_and_a_server_of_another_ca_refused,
                test_bad_urls_ports_and_options_exit_2])
