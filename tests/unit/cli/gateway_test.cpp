@@ -196,21 +196,32 @@ TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAg
     // Every event either arrived or was counted as dropped; the dropped ones are the oldest of the
     // outage, the four the queue held arrive right before the newer ones.
     std::vector<long> seqs;
-    for (const Json& e : eventsReceived()) seqs.push_back(static_cast<long>(e["seq"].number));
+    std::vector<double> made;  // when each received event was made, seconds
+    for (const Json& e : eventsReceived()) {
+        seqs.push_back(static_cast<long>(e["seq"].number));
+        made.push_back(e["elapsed"].number);
+    }
     ASSERT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
     const Json lastStats = parseJson(broker.on("zorvad/station7/stats").back().payload);
     const long dropped = static_cast<long>(lastStats["gateway"]["dropped"].number);
     EXPECT_GT(dropped, 30);
     EXPECT_EQ(static_cast<long>(seqs.size()) + dropped, 250);
     long gaps = 0;
-    for (std::size_t k = 1; k < seqs.size(); ++k)
-        if (seqs[k] != seqs[k - 1] + 1) {
-            ++gaps;
-            EXPECT_EQ(seqs[k] - seqs[k - 1] - 1, dropped);
-        }
+    for (std::size_t k = 1; k < seqs.size(); ++k) {
+        if (seqs[k] == seqs[k - 1] + 1) continue;
+        ++gaps;
+        EXPECT_EQ(seqs[k] - seqs[k - 1] - 1, dropped);
+        // Before the gap what went out before the outage; after it the newest of the outage.
+        EXPECT_LT(made[k - 1], 3.0);
+        EXPECT_GT(made[k], 7.0);
+    }
     EXPECT_EQ(gaps, 1);
-    // Memory stays flat: the queue never held more than its four.
-    EXPECT_LE(lastStats["gateway"]["queued"].number, 4);
+    // The queue's four go out the moment the broker is back, with the status and the states.
+    const pc::Nanoseconds reconnected = broker.received[second].at;
+    const auto kept = std::count_if(broker.received.begin(), broker.received.end(), [&](const FakeBroker::Received& r) {
+        return r.at == reconnected && r.message.topic == "zorvad/station7/events";
+    });
+    EXPECT_EQ(kept, 4);
 }
 
 TEST_F(GatewayTest, ASlowBrokerIsGivenNoMoreThanTheWindow) {
