@@ -6,33 +6,33 @@ ARGS       ?=
 # WERROR=ON makes every compiler warning an error (CI builds with it); CMAKE_ARGS adds CMake options.
 WERROR     ?= OFF
 CMAKE_ARGS ?=
-# The MQTT gateway (libmosquitto) is built where the library is; the test builds insist on it.
-MQTT       ?= AUTO
-CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) -DZORVAD_MQTT=$(MQTT) $(CMAKE_ARGS)
+CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
+# Everything, or only the programs (no tests, no benchmarks: neither GoogleTest nor Google Benchmark).
+# Everything has the MQTT gateway, whose tests need it; the programs alone have it where libmosquitto is.
+FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON -DZORVAD_MQTT=ON
+PROGRAMS    = $(CONFIGURE) -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
 
-.PHONY: all deps run test bench clang sanitize fuzz install package clean FORCE
-
-all: $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
-
-# What the builds need; the test builds also what their tests need (DEPS=test: the MQTT broker and
-# library, openssl), so that make run stays quick on a fresh machine.
-DEPS       ?=
-deps:
-	@./tools/install-deps.sh $(DEPS)
-
-test sanitize clang bench: DEPS = test
-test sanitize bench: MQTT = ON
+.PHONY: all deps run test bench clang sanitize fuzz install package clean
 
 # The build directory is configured again whenever the options differ from its last configuration.
-$(BUILD)/options: FORCE | deps
-	@mkdir -p $(BUILD); echo '$(CONFIGURE)' | cmp -s - $@ || echo '$(CONFIGURE)' > $@
+configure = mkdir -p $(BUILD); \
+	if [ ! -f $(BUILD)/build.ninja ] || ! echo '$(1)' | cmp -s - $(BUILD)/options; then \
+	  cmake -S . -B $(BUILD) $(1) && echo '$(1)' > $(BUILD)/options; \
+	fi
 
-$(BUILD)/build.ninja: $(BUILD)/options | deps
-	cmake -S . -B $(BUILD) $(CONFIGURE)
-	@touch $@
+all: | deps
+	@$(call configure,$(FULL))
+	cmake --build $(BUILD) -j $(JOBS)
 
-run: all
+deps:
+	@./tools/install-deps.sh test
+
+# Only what the program needs, in a build directory of the programs alone unless it already has
+# everything.
+run:
+	@./tools/install-deps.sh run
+	@if [ -f $(BUILD)/build.ninja ] && echo '$(FULL)' | cmp -s - $(BUILD)/options; then :; else $(call configure,$(PROGRAMS)); fi
+	cmake --build $(BUILD) -j $(JOBS) --target zorvad
 	$(BUILD)/zorvad --sim $(ARGS)
 
 test: all

@@ -14,14 +14,11 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <vector>
 
+#include "bench/BenchMain.h"
 #include "base/Settings.h"
 #include "base/TickCount.h"
 #include "core/SystemReset.h"
@@ -177,21 +174,4 @@ BENCHMARK(exchangeRate)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        constexpr std::string_view option = "--seconds=";
-        if (std::strncmp(argv[i], option.data(), option.size()) == 0) {
-            runSeconds = std::atof(argv[i] + option.size());
-            if (runSeconds <= 0) runSeconds = 5.0;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    int count = static_cast<int>(rest.size());
-    benchmark::Initialize(&count, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::run(argc, argv, "--seconds=", runSeconds, 5.0); }

@@ -10,13 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "core/SystemReset.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
@@ -91,21 +89,4 @@ BENCHMARK(runModeSoak)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        constexpr std::string_view option = "--minutes=";
-        if (std::strncmp(argv[i], option.data(), option.size()) == 0) {
-            soakMinutes = std::atof(argv[i] + option.size());
-            if (soakMinutes <= 0) soakMinutes = 60.0;
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
-    int count = static_cast<int>(rest.size());
-    benchmark::Initialize(&count, rest.data());
-    if (benchmark::ReportUnrecognizedArguments(count, rest.data())) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchmain::run(argc, argv, "--minutes=", soakMinutes, 60.0); }

@@ -5,6 +5,7 @@
 
 #include "modes/CommandTable.h"
 #include "base/SpeedTable.h"
+#include "pc/LongOptions.h"
 #include "screen/Parsers.h"
 
 namespace zorvad::cli {
@@ -34,28 +35,30 @@ struct SubcommandName {
 constexpr SubcommandName kSubcommands[] = {
     {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run}};
 
-enum class Takes { Nothing, Value };
 enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4 };
 
-struct OptionRule {
-    const char* name;
-    Takes takes;
-    unsigned only;  // the subcommands it belongs to; Any for the global ones
-};
-
-constexpr OptionRule kOptions[] = {
-    {"--help", Takes::Nothing, Any},         {"--version", Takes::Nothing, Any},
-    {"--device", Takes::Value, Any},         {"--baud", Takes::Value, Any},
-    {"--price", Takes::Value, Any},          {"--json", Takes::Nothing, Any},
-    {"--log", Takes::Value, Any},            {"--fast", Takes::Nothing, Any},
-    {"--dose", Takes::Value, OnlySend | OnlyRun}, {"--params", Takes::Value, OnlySend},
-    {"--precheck", Takes::Nothing, OnlySend},     {"--interval-ticks", Takes::Value, OnlyWatch},
-    {"--count", Takes::Value, OnlyWatch},         {"--cycles", Takes::Value, OnlyRun},
-    {"--mqtt", Takes::Value, OnlyWatch},          {"--mqtt-prefix", Takes::Value, OnlyWatch},
-    {"--mqtt-qos", Takes::Value, OnlyWatch},      {"--mqtt-client-id", Takes::Value, OnlyWatch},
-    {"--mqtt-password-file", Takes::Value, OnlyWatch}, {"--mqtt-cafile", Takes::Value, OnlyWatch},
-    {"--mqtt-cert", Takes::Value, OnlyWatch},     {"--mqtt-key", Takes::Value, OnlyWatch},
-    {"--mqtt-stats-interval", Takes::Value, OnlyWatch}, {"--mqtt-queue", Takes::Value, OnlyWatch},
+// An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
+constexpr pc::OptionSpec kOptions[] = {
+    {"--help", false, true},           {"--version", false, true},
+    {"--device", true},                {"--baud", true},
+    {"--price", true},                 {"--json"},
+    {"--log", true},                   {"--fast"},
+    {"--dose", true, false, "значение", OnlySend | OnlyRun},
+    {"--params", true, false, "значение", OnlySend},
+    {"--precheck", false, false, "значение", OnlySend},
+    {"--interval-ticks", true, false, "значение", OnlyWatch},
+    {"--count", true, false, "значение", OnlyWatch},
+    {"--cycles", true, false, "значение", OnlyRun},
+    {"--mqtt", true, false, "адрес брокера", OnlyWatch},
+    {"--mqtt-prefix", true, false, "значение", OnlyWatch},
+    {"--mqtt-qos", true, false, "значение", OnlyWatch},
+    {"--mqtt-client-id", true, false, "значение", OnlyWatch},
+    {"--mqtt-password-file", true, false, "файл", OnlyWatch},
+    {"--mqtt-cafile", true, false, "файл", OnlyWatch},
+    {"--mqtt-cert", true, false, "файл", OnlyWatch},
+    {"--mqtt-key", true, false, "файл", OnlyWatch},
+    {"--mqtt-stats-interval", true, false, "значение", OnlyWatch},
+    {"--mqtt-queue", true, false, "значение", OnlyWatch},
 };
 
 unsigned onlyOf(Subcommand subcommand) {
@@ -159,10 +162,49 @@ std::optional<std::string> parseAddressList(const std::string& text, std::vector
     return std::nullopt;
 }
 
-const OptionRule* findOption(std::string_view name) {
-    for (const OptionRule& rule : kOptions)
-        if (name == rule.name) return &rule;
-    return nullptr;
+// The value of one option into `options`; what is wrong with it otherwise.
+std::optional<std::string> applyOption(const std::string& name, const std::string& value, ClientOptions& options) {
+    if (name == "--device") {
+        options.device = value;
+    } else if (name == "--baud") {
+        const LineSpeed* speed = lineSpeedNamed(value);
+        if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+        options.speedCode = speed->code;
+    } else if (name == "--price") {
+        int price = 0;
+        if (auto error = parsePriceText(value, price)) return error;
+        options.price = price;
+    } else if (name == "--json") {
+        options.json = true;
+    } else if (name == "--log") {
+        options.logFile = value;
+    } else if (name == "--fast") {
+        options.fast = true;
+    } else if (name == "--dose") {
+        int dose = 0;
+        if (auto error = parseDoseText(value, dose)) return error;
+        options.dose = dose;
+    } else if (name == "--params") {
+        if (auto error = parseParamsText(value, options.params)) return error;
+        options.paramsGiven = true;
+    } else if (name == "--precheck") {
+        options.precheck = true;
+    } else if (name == "--interval-ticks") {
+        const auto n = parseCount(value, 0);
+        if (!n) return "неправильное число тиков «" + value + "»";
+        options.intervalTicks = static_cast<int>(*n);
+    } else if (name == "--count") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число строк «" + value + "»";
+        options.count = *n;
+    } else if (name == "--cycles") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число циклов «" + value + "»";
+        options.cycles = *n;
+    } else if (isGatewayOption(name)) {
+        return applyGatewayOption(name, value, options.gateway);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -181,92 +223,33 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
                                               ClientOptions& options) {
     options = ClientOptions{};
     options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice : kDefaultDevice;
+    const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptions, pc::OptionsStart::Dash);
+    if (!scan.error.empty()) return scan.error;
     std::vector<std::string> positional;
-    std::vector<std::pair<const OptionRule*, std::string>> given;
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i] == nullptr) continue;
-        const std::string_view argument = argv[i];
-        if (optionsEnded || !argument.starts_with("-") || argument == "-") {
-            positional.emplace_back(argument);
-            continue;
+    std::vector<std::pair<const pc::OptionSpec*, std::string>> given;
+    for (const pc::ScannedArgument& argument : scan.arguments) {
+        if (argument.option == nullptr) {
+            positional.emplace_back(argument.text);
+        } else if (argument.option->name == "--help") {
+            options.help = true;
+        } else if (argument.option->name == "--version") {
+            options.version = true;
+        } else {
+            given.emplace_back(argument.option, argument.value);
         }
-        if (argument == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::size_t equals = argument.find('=');
-        const std::string_view name = argument.substr(0, equals);
-        const OptionRule* rule = findOption(name);
-        if (rule == nullptr) return "неизвестный параметр «" + std::string(argument) + "»";
-        std::string value;
-        if (rule->takes == Takes::Value) {
-            if (equals != std::string_view::npos) {
-                value = std::string(argument.substr(equals + 1));
-            } else if (i + 1 < argc && argv[i + 1] != nullptr) {
-                value = argv[++i];
-            } else {
-                return "параметру " + std::string(name) + " нужно значение";
-            }
-            if (value.empty()) return "параметру " + std::string(name) + " нужно значение";
-        } else if (equals != std::string_view::npos) {
-            return "параметр " + std::string(name) + " без значения";
-        }
-        if (name == "--help") options.help = true;
-        if (name == "--version") options.version = true;
-        if (options.help || options.version) return std::nullopt;
-        given.emplace_back(rule, value);
     }
+    if (options.help || options.version) return std::nullopt;
 
     if (positional.empty()) return "не указана команда: scan, send, watch или run";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
 
-    for (const auto& [rule, value] : given) {
-        const std::string name = rule->name;
-        if (rule->only != Any && (rule->only & onlyOf(options.subcommand)) == 0)
+    for (const auto& [option, value] : given) {
+        const std::string name(option->name);
+        if (option->belongsTo != Any && (option->belongsTo & onlyOf(options.subcommand)) == 0)
             return "параметр " + name + " не относится к команде " + positional[0];
-        if (name == "--device") {
-            options.device = value;
-        } else if (name == "--baud") {
-            const LineSpeed* speed = lineSpeedNamed(value);
-            if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
-            options.speedCode = speed->code;
-        } else if (name == "--price") {
-            int price = 0;
-            if (auto error = parsePriceText(value, price)) return error;
-            options.price = price;
-        } else if (name == "--json") {
-            options.json = true;
-        } else if (name == "--log") {
-            options.logFile = value;
-        } else if (name == "--fast") {
-            options.fast = true;
-        } else if (name == "--dose") {
-            int dose = 0;
-            if (auto error = parseDoseText(value, dose)) return error;
-            options.dose = dose;
-        } else if (name == "--params") {
-            if (auto error = parseParamsText(value, options.params)) return error;
-            options.paramsGiven = true;
-        } else if (name == "--precheck") {
-            options.precheck = true;
-        } else if (name == "--interval-ticks") {
-            const auto n = parseCount(value, 0);
-            if (!n) return "неправильное число тиков «" + value + "»";
-            options.intervalTicks = static_cast<int>(*n);
-        } else if (name == "--count") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильное число строк «" + value + "»";
-            options.count = *n;
-        } else if (name == "--cycles") {
-            const auto n = parseCount(value, 1);
-            if (!n) return "неправильное число циклов «" + value + "»";
-            options.cycles = *n;
-        } else if (isGatewayOption(name)) {
-            if (auto error = applyGatewayOption(name, value, options.gateway)) return error;
-        }
+        if (auto error = applyOption(name, value, options)) return name + ": " + *error;
     }
     if (auto error = checkGatewayOptions(options.gateway)) return error;
 
@@ -287,14 +270,6 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     if (options.addresses.empty())
         for (int a = 1; a <= kControllers; ++a) options.addresses.push_back(a);
     return std::nullopt;
-}
-
-std::string clientShortUsage() {
-    return "Использование: zorvad-cli [ПАРАМЕТРЫ] scan [АДРЕСА]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] send АДРЕС КОМАНДА [--dose Л] [--params XXXX] [--precheck]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] watch [АДРЕСА] [--interval-ticks N] [--count N] [--mqtt URL ...]\n"
-           "       zorvad-cli [ПАРАМЕТРЫ] run [АДРЕСА] [--cycles N] [--dose Л]\n"
-           "Подробнее: zorvad-cli --help\n";
 }
 
 std::string clientUsage() {
@@ -345,7 +320,7 @@ std::string clientUsage() {
            "Код выхода: 0 - успешно; send: код результата (1..9 - код состояния КУ, 10 - нет связи,\n"
            "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); 2 - неправильные\n"
            "параметры; 3 - устройство или файл протокола не открылись; 130 - прервано Ctrl-C\n"
-           "(scan, send).\n";
+           "или сигналом SIGTERM, SIGHUP, SIGQUIT (scan, send).\n";
 }
 
 }  // namespace zorvad::cli

@@ -43,9 +43,8 @@ struct ClientOptions {
 std::optional<std::string> parseClientOptions(int argc, const char* const* argv, const char* environmentDevice,
                                               ClientOptions& options);
 
-// The usage text (UTF-8); the short form is what bad usage prints.
+// The usage text (UTF-8).
 std::string clientUsage();
-std::string clientShortUsage();
 
 // The command character of a name such as "test" or "full-tank", or of a command character; 0 if none.
 char commandOfName(const std::string& name);

@@ -6,6 +6,7 @@
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
 #include "cli/FastExchange.h"
+#include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
@@ -19,11 +20,16 @@ namespace zorvad::cli {
 
 namespace {
 
-// The client's Ctrl-Break: a request to stop, seen by the loops between exchanges.
+// The client's Ctrl-Break: a request to stop, seen by the loops between exchanges. Where nothing has
+// to be put right before the end (all but run), no further frame goes out after the one on the wire.
 int breakRequests = 0;
+bool stopSendsNothing = true;
 pc::InterruptHandler savedBreakVector = nullptr;
 
-void breakHandler() { ++breakRequests; }
+void breakHandler() {
+    ++breakRequests;
+    if (stopSendsNothing) stopExchanges();
+}
 
 constexpr int kClientPort = 0;  // the client's device is always COM1
 
@@ -33,6 +39,9 @@ int ClientSession::stopRequests() { return breakRequests; }
 
 int ClientSession::open() {
     breakRequests = 0;
+    // A run brings every controller back to no dose on a stop, which takes exchanges of its own.
+    stopSendsNothing = options_.subcommand != Subcommand::Run;
+    resetExchangeStop();
     // The program's start values, then the settings file for what the options leave open; the
     // client never writes the file.
     resetSettings();

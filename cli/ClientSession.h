@@ -19,7 +19,8 @@ public:
     // Lets go of everything open() took, in the reverse order; safe to call twice.
     void close();
 
-    // Ctrl-C (and SIGTERM, SIGHUP) presses since open(); each is one request to stop.
+    // Ctrl-C (and SIGTERM, SIGHUP, SIGQUIT) presses since open(); each is one request to stop. For
+    // every subcommand but run the first also ends the exchanges: no frame after the one on the wire.
     static int stopRequests();
 
 private:

@@ -5,6 +5,7 @@
 #include "cli/ControllerRow.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
+#include "link/Exchange.h"
 #include "modes/StatusPoll.h"
 
 namespace zorvad::cli {
@@ -19,12 +20,15 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
         if (io.progress)
             io.err("\rопрос адреса " + std::to_string(address) + " (" + std::to_string(polled + 1) + " из " +
                    std::to_string(total) + ")   ");
+        const int refused = refusedExchanges();
         const int result = pollController(address, 1);
+        // The progress line goes before the row, which may share the terminal.
+        if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
+        // A stop in the middle of the poll: the row would be made of exchanges never sent.
+        if (refusedExchanges() != refused) break;
         ++polled;
         if (result == 0) ++answered;
         const ControllerRow row = controllerRow(address, result);
-        // The progress line goes before the row, which may share the terminal.
-        if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
         if (options.json) {
             JsonLine json;
             json.field("type", "scan");

@@ -2,9 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
+#include "link/Exchange.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "modes/ExecuteCommand.h"
@@ -16,6 +18,7 @@ namespace {
 
 // Exit codes are 0..255; a status byte that is no digit can give any value, which reads as a bad reply.
 constexpr int kBadReplyExit = 11;
+constexpr const char* kNotSent = "прервано, команда не отправлена";
 
 bool isCharacterLine(const std::string& text) {
     return text.size() > 1 && (text[0] == '>' || text[0] == '<') && text[1] == ' ';
@@ -34,8 +37,13 @@ int sendCommand(const ClientOptions& options, ClientIo& io) {
     const int dose = options.dose.value_or(commandDose);
     // The general stop goes to the address "00" whatever controller it is given.
     const int address = options.address == 0 ? 1 : options.address;
+    const int refused = refusedExchanges();
     const CommandOutcome outcome = performCommand(address, options.command, dose, options.params.data());
-    const std::vector<ResultLine> lines = commandResultLines(outcome);
+    // A stop while the command was under way: the frame on the wire had its exchange, and what was
+    // still to come (the command after its pre-check) was never sent.
+    const bool interrupted = ClientSession::stopRequests() > 0;
+    const bool cutShort = refusedExchanges() != refused;
+    const std::vector<ResultLine> lines = cutShort ? precheckLines(outcome) : commandResultLines(outcome);
     const std::string name = entry != nullptr ? shownText(entry->name).substr(1) : std::string();
 
     std::vector<std::string> shown;
@@ -47,18 +55,23 @@ int sendCommand(const ClientOptions& options, ClientIo& io) {
         JsonLine json;
         json.field("type", "send").field("address", options.address).field("command", std::string(1, options.command));
         json.field("name", name).field("result", outcome.result).field("precheck", outcome.precheckUsed != 0);
-        if (outcome.precheckUsed != 0) {
+        json.field("interrupted", interrupted);
+        const bool testSent = outcome.precheckUsed != 0 && !(cutShort && outcome.precheckDone == 0);
+        if (testSent) {
             json.field("testRequest", frameHexLine('>', outcome.testRequest).substr(1));
             if (outcome.precheckDone != 0) {
                 json.field("testReply", frameHexLine('<', outcome.testReply).substr(1));
                 json.field("testState", std::string(1, outcome.stateChar));
             }
         }
-        const bool commandSent = outcome.precheckUsed == 0 || (outcome.precheckDone != 0 && outcome.result != 14);
+        const bool commandSent =
+            !cutShort && (outcome.precheckUsed == 0 || (outcome.precheckDone != 0 && outcome.result != 14));
         if (commandSent) json.field("request", frameHexLine('>', outcome.request).substr(1));
         if (commandSent && outcome.command != '0' && outcome.result != 10)
             json.field("reply", frameHexLine('<', outcome.reply).substr(1));
-        if (outcome.result != 0 && outcome.command != '0')
+        if (cutShort)
+            json.field("error", kNotSent);
+        else if (outcome.result != 0 && outcome.command != '0')
             json.field("error", pc::cp866ToUtf8(resultErrorText(outcome.result, outcome.precheckEnabled)));
         std::string array = "[";
         for (std::size_t k = 0; k < shown.size(); ++k) array += (k > 0 ? "," : "") + jsonString(shown[k]);
@@ -67,8 +80,9 @@ int sendCommand(const ClientOptions& options, ClientIo& io) {
     } else {
         io.out("Команда КУ ТРК " + std::to_string(options.address) + ": " + name + "\n");
         for (const std::string& line : shown) io.out(line + "\n");
+        if (cutShort) io.out(std::string("Ошибка: ") + kNotSent + "\n");
     }
-    return exitCodeOf(outcome);
+    return interrupted ? kExitInterrupted : exitCodeOf(outcome);
 }
 
 }  // namespace zorvad::cli

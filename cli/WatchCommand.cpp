@@ -12,6 +12,7 @@
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "cli/Timestamp.h"
+#include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "modes/PollStep.h"
 #include "pc/Interrupts.h"
@@ -58,7 +59,9 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
         const int address = options.addresses[next];
         next = (next + 1) % options.addresses.size();
         const int startTick = tickCount;
+        const int refused = refusedExchanges();
         const int result = pollStep(address, forceExtended[static_cast<std::size_t>(address)]);
+        if (refusedExchanges() != refused) break;  // cut short by a stop: no row of it
         const ControllerRow row = controllerRow(address, result);
         std::optional<ControllerRow>& last = shown[static_cast<std::size_t>(address)];
         tally.record(address, result);

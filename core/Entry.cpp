@@ -47,10 +47,10 @@ void setUpMouse() {
     if (mouseState == 0) return;
     pc::Registers reset = callMouse(0x00);
     if (reset.ax == 0) {
-        mouseState = 0;
+        setMouseState(0);
         return;
     }
-    if (reset.bx == 2 || reset.bx == 3) mouseState = reset.bx;
+    if (reset.bx == 2 || reset.bx == 3) setMouseState(reset.bx);
     callMouse(0x01);
 }
 

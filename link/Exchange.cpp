@@ -9,6 +9,9 @@ namespace zorvad {
 
 namespace {
 
+int exchangesStopped = 0;
+int exchangesRefused = 0;
+
 // The interrupt-driven transfer: start it, then sleep until the watchdog decides.
 ExchangeResult interruptTransfer() {
     // A closed port has no watchdog to end the wait.
@@ -20,7 +23,17 @@ ExchangeResult interruptTransfer() {
 
 }  // namespace
 
+void stopExchanges() { exchangesStopped = 1; }
+
+int refusedExchanges() { return exchangesRefused; }
+
+void resetExchangeStop() { exchangesStopped = exchangesRefused = 0; }
+
 ExchangeResult exchange(int addressIndex, char command, int number1, int number2) {
+    if (exchangesStopped) {
+        ++exchangesRefused;
+        return exchangeNoLink;
+    }
     if (!buildRequest(addressIndex, command, number1, number2)) return exchangeBadReply;
     ExchangeResult transfer = biosMode ? biosTransfer() : interruptTransfer();
     if (transfer != exchangeOk) return exchangeNoLink;

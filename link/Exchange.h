@@ -10,4 +10,12 @@ namespace zorvad {
 // or the transfer has failed.
 ExchangeResult exchange(int addressIndex, char command, int number1, int number2);
 
+// A stop from outside (the client's Ctrl-C or a signal): every exchange from now on ends at once as
+// no link, with nothing sent; the one on the wire, if any, still has its reply.
+void stopExchanges();
+// Exchanges refused since the stop: a caller tells a command cut short from one that went out.
+int refusedExchanges();
+// Load-time state: exchanges go out.
+void resetExchangeStop();
+
 }  // namespace zorvad

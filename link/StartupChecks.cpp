@@ -75,10 +75,10 @@ int probeMouseConflict(int port) {
     if (mouseState != 0)
         return (port == 1 && mouseIrqClass == 1) || (port == 0 && mouseIrqClass == 0) ? 1 : 0;
     if (mouseCall(kMouseSoftwareReset).ax == kMouseSoftwareReset) {
-        mouseState = 0;
+        setMouseState(0);
         return 0;
     }
-    mouseState = 1;
+    setMouseState(1);
     pc::Registers info = mouseCall(kMouseDriverInfo);
     if (info.ax == kMouseRefused) return 0;
     mouseIrqClass = -1;

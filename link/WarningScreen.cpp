@@ -37,7 +37,7 @@ int showWarningScreen(const WarningLine* lines, int count, const char* extra) {
         pc::text::setPosition(kExtraRow, column);
         pc::text::write(row);
     }
-    lastKey = 1;
+    presetLastKey(1);  // not Enter: the time running out means leaving
     waitKey(kAnswerTicks);
     return lastKey == kEnter ? 1 : 0;
 }

@@ -212,16 +212,31 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     return outcome;
 }
 
+namespace {
+
+// The pre-check's Test: its frames and, when it succeeded, the state it found.
+void precheckPart(const CommandOutcome& o, Lines& lines) {
+    lines.frame('>', o.testRequest);
+    if (o.precheckDone)
+        lines.frame('<', o.testReply);
+    else if (o.result != exchangeNoLink)
+        lines.frame('<', o.reply);  // what the failed Test received
+    if (o.precheckDone) lines.text(std::string(testStateLead) + dispenserStateText(o.stateChar));
+}
+
+}  // namespace
+
+std::vector<ResultLine> precheckLines(const CommandOutcome& o) {
+    Lines lines;
+    if (o.precheckUsed) precheckPart(o, lines);
+    return lines.take();
+}
+
 std::vector<ResultLine> commandResultLines(const CommandOutcome& o) {
     Lines lines;
     bool toError = false;
     if (o.precheckUsed) {
-        lines.frame('>', o.testRequest);
-        if (o.precheckDone)
-            lines.frame('<', o.testReply);
-        else if (o.result != exchangeNoLink)
-            lines.frame('<', o.reply);  // what the failed Test received
-        if (o.precheckDone) lines.text(std::string(testStateLead) + dispenserStateText(o.stateChar));
+        precheckPart(o, lines);
         toError = !o.precheckDone || o.result == exchangeNotAllowed;
     }
     if (!toError) {

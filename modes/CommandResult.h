@@ -47,6 +47,9 @@ inline constexpr int resultLineColour = 15;
 
 // Every line of the result, in order, each on the next row from resultFirstRow.
 std::vector<ResultLine> commandResultLines(const CommandOutcome& outcome);
+// The first of them: the pre-check's Test alone (none without a pre-check), for a command that was
+// never sent.
+std::vector<ResultLine> precheckLines(const CommandOutcome& outcome);
 
 // A frame as ">" or "<" and the 23 bytes as two upper-case hexadecimal digits, comma-separated.
 std::string frameHexLine(char lead, const Frame& frame);

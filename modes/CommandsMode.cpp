@@ -359,9 +359,9 @@ void keyStep(CommandsState& s) {
 
 CommandsState enter(int controller) {
     CommandsState s;
-    windowTitle = controllersTitle;
+    setWindowTitle(controllersTitle);
     drawWindow(1, 4, 52, 21, 15, 1);
-    windowTitle = commandsTitle;
+    setWindowTitle(commandsTitle);
     drawWindow(53, 4, 80, 21, 15, 2);
     if (controller >= 1 && controller <= controllerCount) {
         s.selectedController = s.highlightedController = s.pollCursor = controller;

@@ -113,7 +113,7 @@ const char* doseStepLabel(int doseStep, int& column) {
 }
 
 void drawControllerList(int runFlag) {
-    windowTitle = runFlag ? " Автоматический прогон "_cp.c_str() : " Опрос "_cp.c_str();
+    setWindowTitle(runFlag ? " Автоматический прогон "_cp.c_str() : " Опрос "_cp.c_str());
     drawWindow(kListLeft, kTop, kListRight, kBottom, kWhite, kBlue);
 }
 
@@ -137,7 +137,7 @@ void drawControllerRow(int address, bool selected, bool blank) {
 void drawControllerDetail(int address) {
     if (address < 1 || address > 16) return;
     const ControllerSlot& slot = slotOf(address);
-    windowTitle = std::string(" КУ ТРК "_cp.c_str()) + std::to_string(address) + " ";
+    setWindowTitle(std::string(" КУ ТРК "_cp.c_str()) + std::to_string(address) + " ");
     drawWindow(kDetailLeft, kTop, kDetailRight, kBottom, kWhite, kGreen);
     setTextColours(kWhite, kGreen);
     int column = 0;

@@ -46,11 +46,11 @@ void writeAt(int row, int column, const char* text) {
 std::string editInWindow(const char* title, const char* prompt, const std::string& last, int fieldColumn,
                          int fieldWidth) {
     saveScreen(inputSlot);
-    windowTitle = title;
+    setWindowTitle(title);
     drawWindow(8, 6, 76, 13, 15, 1);
     setTextColours(15, 1);
     writeAt(8, 10, prompt);
-    lineBuffer = last;
+    setLineBuffer(last);
     editLine(8, fieldColumn, fieldWidth);  // after Esc the last entry stands
     trimLine();
     return lineBuffer;
@@ -97,7 +97,7 @@ int executeCommand(int commandAddress, char commandCharacter) {
     if (commandAddress < 1 || commandAddress > 16 || spec == nullptr) return 1;
 
     saveScreen(resultSlot);
-    windowTitle = std::string(resultTitle) + std::to_string(commandAddress) + " ";
+    setWindowTitle(std::string(resultTitle) + std::to_string(commandAddress) + " ");
     drawWindow(6, 5, 78, 19, 15, 1);
     setTextColours(15, 1);
     writeAt(5, 54, spec->name);

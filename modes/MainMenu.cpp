@@ -47,7 +47,7 @@ struct MenuState {
 };
 
 void showStatus(const char* text) {
-    lineBuffer = text;
+    setLineBuffer(text);
     showStatusLine(3);
 }
 

@@ -80,7 +80,7 @@ int following(int n) { return n >= kControllers ? 1 : n + 1; }
 int preceding(int n) { return n <= 1 ? kControllers : n - 1; }
 
 void showMessage(const char* text) {
-    lineBuffer = text;
+    setLineBuffer(text);
     showStatusLine(3);
 }
 
@@ -231,8 +231,12 @@ int pollRunMode(int controller, int runFlag) {
     PollRunState s;
     s.runFlag = runFlag ? 1 : 0;
     if (controller >= 1 && controller <= kControllers) {
-        // Back from the Commands mode: the table already holds what the extended polls found.
+        // Back from the Commands mode: the table already holds what the extended polls found. The
+        // Run mode still probes every controller whose dose step it has not found, as from the menu.
         s.selected = s.lastSelected = s.current = controller;
+        if (s.runFlag)
+            for (int a = 1; a <= kControllers; ++a)
+                if (slotOf(a).doseStep == 0) s.forceExtended[static_cast<std::size_t>(a)] = extendedPending;
     } else {
         s.forceExtended.fill(extendedPending);
     }

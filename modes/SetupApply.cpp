@@ -35,7 +35,7 @@ bool isFlag(int value) { return value == 0 || value == 1; }
 // the old port.
 void confirmPortOfMouse(SetupState& state) {
     saveScreen(1);
-    windowTitle.clear();
+    setWindowTitle("");
     drawWindow(2, 8, 79, 14, 15, 4);
     setTextPosition(10, 4);
     putText(kMouseUsesPort);

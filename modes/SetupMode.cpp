@@ -44,7 +44,7 @@ constexpr const char* kTitle = kCp866Literal<" Настройка ">.c_str();
 constexpr int kLabelColumn = 3;
 
 void drawFrame() {
-    windowTitle = kTitle;
+    setWindowTitle(kTitle);
     drawWindow(1, 4, 80, 21, 15, 1);
     setTextColours(14, 1);
     for (const Heading& heading : kHeadings) {

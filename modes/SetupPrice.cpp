@@ -53,11 +53,11 @@ bool isZeroPriceText(const std::string& text) {
 
 void runPriceEntry(SetupState& state) {
     saveScreen(2);
-    windowTitle = kTitle;
+    setWindowTitle(kTitle);
     drawWindow(8, 5, 76, 12, 15, 1);
     setTextPosition(kPriceRow, kTextColumn);
     putText(kPrompt);
-    lineBuffer = state.priceText;
+    setLineBuffer(state.priceText);
     // Enter and Esc end alike: after Esc the old text is parsed again.
     editLine(kPriceRow, kFieldColumn, kFieldWidth);
     trimLine();

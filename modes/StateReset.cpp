@@ -4,6 +4,7 @@
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
@@ -26,6 +27,7 @@ void resetModesState() {
     resetRandom();
     resetTimerHook();
     resetFrames();
+    resetExchangeStop();
     resetExchangeLog();
     resetSerialDriver();
     resetCommandResults();

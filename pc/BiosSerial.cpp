@@ -124,7 +124,12 @@ void serialService(Registers& regs) {
     Function function = kFunctions[regs.ah];
     int com = regs.dx;
     if (regs.dx > 1 || !present(com)) {
-        // No UART there: time-out at once. A character to send stays in AL.
+        // The set-up still reaches the chip, for a device that comes later.
+        if (regs.dx <= 1 && (function == initialisePort || function == extendedInitialise)) {
+            Registers set = regs;
+            function(com, baseOf(com), set);
+        }
+        // No device there: time-out at once. A character to send stays in AL.
         if (function != sendCharacter) regs.al = 0;
         regs.ah = kTimedOut;
         return;

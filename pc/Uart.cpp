@@ -111,13 +111,15 @@ public:
         return value;
     }
 
+    // The chip keeps what is written while its device is away, so that a device that comes later
+    // finds the speed, format and FIFOs the program set up; only a byte to send is lost.
     void write(std::uint16_t offset, std::uint8_t value) {
-        if (!reachable()) return;
+        const bool here = reachable();
         switch (offset) {
             case kData:
                 if (dlab())
                     divisor_ = static_cast<std::uint16_t>((divisor_ & 0xFF00) | value);
-                else
+                else if (here)
                     writeTransmitHolding(value);
                 break;
             case kIer:
@@ -139,7 +141,7 @@ public:
             case kScratch: scratch_ = value; break;
             default: break;  // LSR and MSR writes are factory tests
         }
-        updateIrq();
+        if (here) updateIrq();
     }
 
     void receiveFromLine(std::uint8_t byte, bool framingError) override {
@@ -174,6 +176,7 @@ private:
     }
 
     void announceLineIfChanged() {
+        if (!announced_) return;  // a device that comes learns everything then
         if (divisor_ == announcedDivisor_ && lineFormat() == announcedLcr_) return;
         announcedDivisor_ = divisor_;
         announcedLcr_ = lineFormat();
@@ -181,6 +184,7 @@ private:
     }
 
     void announceModemIfChanged() {
+        if (!announced_) return;
         if (modemLines() == announcedModem_) return;
         announcedModem_ = modemLines();
         line_->setModemControl((mcr_ & kMcrDtr) != 0, (mcr_ & kMcrRts) != 0);

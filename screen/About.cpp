@@ -30,7 +30,7 @@ constexpr int kAboutColumn = 20;
 
 int showAbout() {
     saveScreen(kAboutSlot);
-    windowTitle.clear();
+    setWindowTitle("");
     drawWindow(10, 6, 70, 16, 15, 1);
     setTextColours(15, 1);
     for (const AboutLine& line : kAboutLines) {

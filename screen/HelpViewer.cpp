@@ -176,8 +176,9 @@ int drawHelpPage(int topic, int first, int top, int left, int bottom, int right)
     const std::string blanks(width, ' ');
     int line = first;
     for (int row = top; row < bottom; ++row, ++line) {
-        lineBuffer = helpLine(topic, line);
-        if (lineBuffer.size() > width) lineBuffer.resize(width);
+        std::string text = helpLine(topic, line);
+        if (text.size() > width) text.resize(width);
+        setLineBuffer(std::move(text));
         writeAt(row, left, blanks.c_str());
         writeAt(row, left, lineBuffer.c_str());
     }
@@ -194,7 +195,7 @@ int showHelp(int topic) {
     v.page = v.wb - v.wt - 2;
 
     saveScreen(kHelpSlot);
-    windowTitle = " Помощь "_cp.c_str();
+    setWindowTitle(" Помощь "_cp.c_str());
     drawWindow(1, v.wt, 80, v.wb, 15, 1);
     setTextColours(15, 1);
 

@@ -77,6 +77,8 @@ int waitKeyOrClick(int ticks) {
     return 0;
 }
 
+void presetLastKey(int code) { lastKey = code; }
+
 void resetKeyState() {
     lastKey = 0;
     lastExtKey = 0;

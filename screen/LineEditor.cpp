@@ -172,7 +172,7 @@ int editLine(int row, int column, int width) {
         outcome = actOnKey(f);
     }
 
-    if (outcome == Outcome::Accept) lineBuffer = f.cells;
+    if (outcome == Outcome::Accept) setLineBuffer(f.cells);
     pc::text::setBackgroundColour(savedBackground);
     pc::text::setCursorShape(kHiddenCursor);
     pc::text::displayCursor(false);
@@ -180,8 +180,9 @@ int editLine(int row, int column, int width) {
 }
 
 int trimLine() {
-    lineBuffer.resize(std::strlen(lineBuffer.c_str()));
-    while (!lineBuffer.empty() && lineBuffer.back() == ' ') lineBuffer.pop_back();
+    std::string text(lineBuffer.c_str());  // the line ends at its terminator
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    setLineBuffer(std::move(text));
     return static_cast<int>(lineBuffer.size()) - 1;
 }
 

@@ -30,6 +30,8 @@ int readLeftPresses() {
     return presses.bx;
 }
 
+void setMouseState(int state) { mouseState = state; }
+
 void resetMouseState() {
     mouseState = 0;
     mouseButtons = 0;

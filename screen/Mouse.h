@@ -9,6 +9,9 @@ extern int mouseButtons;
 extern int mouseColumn, mouseRow;
 extern int pressColumn, pressRow, pressCount;
 
+// What the start-up found: the driver's answer, then its button count.
+void setMouseState(int state);
+
 int readMouse();
 int readLeftPresses();
 

@@ -1,4 +1,5 @@
-// The number parsers for the typed price, dose and dispenser parameters: pure functions of a text.
+// The number parsers for the typed price and dose (DecimalParsers.cpp) and dispenser parameters
+// (ParamsParser.cpp): pure functions of a text.
 // The text ends at its end or at a terminator (0), whichever comes first; the editor's callers
 // give them lineBuffer.
 #pragma once

@@ -1,6 +1,7 @@
 #include "screen/Screen.h"
 
 #include <cstring>
+#include <utility>
 
 #include "pc/TextOutput.h"
 #include "screen/ColourMap.h"
@@ -36,6 +37,10 @@ void putText(const char* cp866) {
     pc::text::write(cp866);
     if (covered) callMouseDriver(kMouseShowCursor);
 }
+
+void setLineBuffer(std::string cp866) { lineBuffer = std::move(cp866); }
+
+void setWindowTitle(std::string cp866) { windowTitle = std::move(cp866); }
 
 void setTextColours(int textColour, int background) {
     pc::text::setTextColour(mappedColour(textColour));

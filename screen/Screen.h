@@ -5,9 +5,13 @@
 
 namespace zorvad {
 
-// The one shared text line (CP866) and the next window's title.
+// The one shared text line (CP866) and the next window's title; they change only through
+// setLineBuffer and setWindowTitle (and the status line, which pads the line to its width).
 extern std::string lineBuffer;
 extern std::string windowTitle;
+
+void setLineBuffer(std::string cp866);
+void setWindowTitle(std::string cp866);
 
 void putText(const char* cp866);
 inline void putText(const std::string& cp866) { putText(cp866.c_str()); }

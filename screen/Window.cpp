@@ -97,7 +97,7 @@ void drawWindow(int left, int top, int right, int bottom, int textColour, int ba
     if (!windowTitle.empty()) {
         // The cut stays in the buffer: the next window reuses it unless the caller refills it.
         const std::size_t room = w > 2 ? static_cast<std::size_t>(w - 2) : 0;
-        if (windowTitle.size() > room) windowTitle.resize(room);
+        if (windowTitle.size() > room) setWindowTitle(windowTitle.substr(0, room));
         if (!windowTitle.empty()) {
             pc::text::setPosition(top, left + 2);
             putText(windowTitle);

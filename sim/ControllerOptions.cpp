@@ -33,8 +33,9 @@ std::optional<int> hexDigit(char c) {
     return std::nullopt;
 }
 
-// A character an option value can carry: printable ASCII, and not the item separator.
-bool specCharacter(char c) { return c >= 0x20 && c <= 0x7E && c != ','; }
+bool hexDigits(std::string_view value, std::size_t count) {
+    return value.size() == count && std::all_of(value.begin(), value.end(), [](char c) { return hexDigit(c).has_value(); });
+}
 
 using KeyParser = bool (*)(std::string_view value, ControllerConfig& config);
 
@@ -59,9 +60,7 @@ bool parseVersion(std::string_view value, ControllerConfig& config) {
 }
 
 bool parseParams(std::string_view value, ControllerConfig& config) {
-    if (value.size() != 4) return false;
-    for (char c : value)
-        if (!specCharacter(c)) return false;
+    if (!hexDigits(value, 4)) return false;
     config.params = std::string(value);
     return true;
 }
@@ -80,8 +79,8 @@ bool parseDip(std::string_view value, ControllerConfig& config) {
 }
 
 bool parseCircuits(std::string_view value, ControllerConfig& config) {
-    // Any printable character: a lower-case or non-hex one shows how the program copes.
-    if (value.size() != 1 || !specCharacter(value[0])) return false;
+    // A lower-case digit is kept as given: it shows how the master copes with one.
+    if (!hexDigits(value, 1)) return false;
     config.circuits = value[0];
     return true;
 }
@@ -107,19 +106,19 @@ bool parseFault(std::string_view value, ControllerConfig& config) {
 struct KeyEntry {
     std::string_view key;
     KeyParser parse;
-    std::string_view expected;  // for the error message
+    std::string_view expected;  // for the error message, in Russian
 };
 
 constexpr KeyEntry kKeys[] = {
-    {"step", parseStep, "millilitres 1..100000"},
-    {"flow", parseFlow, "litres a minute 1..1000"},
-    {"version", parseVersion, "D.D or DD.D"},
-    {"params", parseParams, "four printable characters"},
-    {"dip", parseDip, "six hexadecimal digits"},
-    {"circuits", parseCircuits, "one printable character"},
-    {"state", parseState, "a state 1..7"},
-    {"turnaround", parseTurnaround, "milliseconds 0..10000"},
-    {"fault", parseFault, "silent, late, badcheck, foreign, noise, short or none"},
+    {"step", parseStep, "миллилитры 1..100000"},
+    {"flow", parseFlow, "литры в минуту 1..1000"},
+    {"version", parseVersion, "Ц.Ц или ЦЦ.Ц"},
+    {"params", parseParams, "четыре шестнадцатеричные цифры"},
+    {"dip", parseDip, "шесть шестнадцатеричных цифр"},
+    {"circuits", parseCircuits, "одна шестнадцатеричная цифра"},
+    {"state", parseState, "состояние 1..7"},
+    {"turnaround", parseTurnaround, "миллисекунды 0..10000"},
+    {"fault", parseFault, "silent, late, badcheck, foreign, noise, short или none"},
 };
 
 }  // namespace
@@ -128,12 +127,12 @@ std::optional<ControllerConfig> parseControllerSpec(std::string_view spec, std::
     ControllerConfig config;
     const std::size_t colon = spec.find(':');
     if (colon == std::string_view::npos) {
-        error = "expected ADDR:KIND[,key=value...]";
+        error = "нужно АДРЕС:ВИД[,ключ=значение...]";
         return std::nullopt;
     }
     const auto address = parseInteger(spec.substr(0, colon), {1, 16});
     if (!address) {
-        error = "address must be 1..16";
+        error = "адрес «" + std::string(spec.substr(0, colon)) + "» не из 1..16";
         return std::nullopt;
     }
     config.address = *address;
@@ -143,19 +142,20 @@ std::optional<ControllerConfig> parseControllerSpec(std::string_view spec, std::
     const std::string_view kindName = rest.substr(0, comma);
     const auto kind = kindNamed(kindName);
     if (!kind) {
-        error = "unknown kind \"" + std::string(kindName) +
-                "\" (plain, plain-silent-t, vegur30, vegur34, vegur40, vegur42, vegur60, vegur301, vegur302, vegur150)";
+        error = "неизвестный вид «" + std::string(kindName) +
+                "» (plain, plain-silent-t, vegur30, vegur34, vegur40, vegur42, vegur60, vegur301, vegur302, vegur150)";
         return std::nullopt;
     }
     config.kind = *kind;
 
+    bool given[std::size(kKeys)] = {};
     while (comma != std::string_view::npos) {
         rest = rest.substr(comma + 1);
         comma = rest.find(',');
         const std::string_view item = rest.substr(0, comma);
         const std::size_t equals = item.find('=');
         if (equals == std::string_view::npos) {
-            error = "expected key=value, got \"" + std::string(item) + "\"";
+            error = "нужно ключ=значение, а не «" + std::string(item) + "»";
             return std::nullopt;
         }
         const std::string_view key = item.substr(0, equals);
@@ -164,13 +164,19 @@ std::optional<ControllerConfig> parseControllerSpec(std::string_view spec, std::
         for (const KeyEntry& e : kKeys)
             if (e.key == key) entry = &e;
         if (!entry) {
-            error = "unknown key \"" + std::string(key) +
-                    "\" (step, flow, version, params, dip, circuits, state, turnaround, fault)";
+            error = "неизвестный ключ «" + std::string(key) +
+                    "» (step, flow, version, params, dip, circuits, state, turnaround, fault)";
             return std::nullopt;
         }
+        bool& seen = given[static_cast<std::size_t>(entry - kKeys)];
+        if (seen) {
+            error = "ключ " + std::string(key) + " задан дважды (второй раз «" + std::string(value) + "»)";
+            return std::nullopt;
+        }
+        seen = true;
         if (!entry->parse(value, config)) {
-            error = "bad value \"" + std::string(value) + "\" for " + std::string(key) + ": expected " +
-                    std::string(entry->expected);
+            error = "неправильное значение «" + std::string(value) + "» ключа " + std::string(key) + " (" +
+                    std::string(entry->expected) + ")";
             return std::nullopt;
         }
     }

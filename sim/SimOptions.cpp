@@ -2,26 +2,30 @@
 
 #include <string_view>
 
+#include "pc/LongOptions.h"
+
 namespace sim {
 
-std::optional<std::string> parseSimOptions(int argc, const char* const* argv, SimOptions& options) {
-    bool seen[17] = {};
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        std::string_view name = arg;
-        std::optional<std::string> value;
-        if (arg.starts_with("--") && arg.find('=') != std::string_view::npos) {
-            name = arg.substr(0, arg.find('='));
-            value = std::string(arg.substr(arg.find('=') + 1));
-        }
-        const bool takesValue = name == "--pty" || name == "--device" || name == "--baud" || name == "--controller";
-        if (takesValue && !value) {
-            if (i + 1 >= argc) return std::string(name) + " needs a value";
-            value = argv[++i];
-        } else if (!takesValue && value) {
-            return std::string(name) + " takes no value";
-        }
+namespace {
 
+constexpr pc::OptionSpec kOptions[] = {
+    {"--pty", true},          {"--device", true, false, "устройство"},
+    {"--baud", true},         {"--controller", true},
+    {"-v"},                   {"--verbose"},
+    {"-h", false, true},      {"--help", false, true},
+    {"--version", false, true},
+};
+
+}  // namespace
+
+std::optional<std::string> parseSimOptions(int argc, const char* const* argv, SimOptions& options) {
+    const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptions, pc::OptionsStart::Dash);
+    if (!scan.error.empty()) return scan.error;
+    bool seen[17] = {};
+    for (const pc::ScannedArgument& argument : scan.arguments) {
+        if (argument.option == nullptr) return "неизвестный параметр «" + std::string(argument.text) + "»";
+        const std::string_view name = argument.option->name;
+        const std::string& value = argument.value;
         if (name == "--help" || name == "-h") {
             options.help = true;
         } else if (name == "--version") {
@@ -29,30 +33,25 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
         } else if (name == "-v" || name == "--verbose") {
             options.verbose = true;
         } else if (name == "--pty") {
-            if (value->empty()) return "--pty needs a path";
-            options.pty = *value;
+            options.pty = value;
         } else if (name == "--device") {
-            if (value->empty()) return "--device needs a device";
-            options.device = *value;
+            options.device = value;
         } else if (name == "--baud") {
-            const std::string& v = *value;
-            if (v != "2400" && v != "4800" && v != "9600" && v != "19200")
-                return "--baud must be 2400, 4800, 9600 or 19200, not \"" + v + "\"";
-            options.baud = std::stoi(v);
-        } else if (name == "--controller") {
+            if (value != "2400" && value != "4800" && value != "9600" && value != "19200")
+                return "--baud: скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+            options.baud = std::stoi(value);
+        } else {
             std::string error;
-            const auto config = parseControllerSpec(*value, error);
-            if (!config) return "--controller " + *value + ": " + error;
+            const auto config = parseControllerSpec(value, error);
+            if (!config) return "--controller «" + value + "»: " + error;
             if (seen[config->address])
-                return "--controller " + *value + ": address " + std::to_string(config->address) + " given twice";
+                return "--controller «" + value + "»: адрес " + std::to_string(config->address) + " уже занят";
             seen[config->address] = true;
             options.controllers.push_back(*config);
-        } else {
-            return "unknown option \"" + std::string(arg) + "\"";
         }
     }
     if (options.help || options.version) return std::nullopt;
-    if (!options.pty.empty() && !options.device.empty()) return "--pty and --device exclude each other";
+    if (!options.pty.empty() && !options.device.empty()) return "параметры --pty и --device несовместимы";
     return std::nullopt;
 }
 

@@ -14,6 +14,7 @@
 #ifdef ZORVAD_WITH_MQTT
 #include "cli/mqtt/MosquittoLink.h"
 #endif
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
@@ -37,8 +38,8 @@ bool write(std::FILE* stream, const std::string& text) {
 int main(int argc, char** argv) {
     zorvad::cli::ClientOptions options;
     if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
-        write(stderr, "zorvad-cli: " + *error + "\n" + zorvad::cli::clientShortUsage());
-        return zorvad::cli::kExitBadUsage;
+        write(stderr, pc::usageErrorText("zorvad-cli", *error));
+        return pc::kExitBadUsage;
     }
     if (options.help) {
         write(stdout, zorvad::cli::clientUsage());
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
     host.setWakeQuantum(0);
+    // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
+    host.endOnQuit();
     pc::installBackend(&host);
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;

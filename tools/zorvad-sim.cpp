@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "base/Version.h"
+#include "pc/LongOptions.h"
 #include "pc/host/SimPort.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 
 namespace {
 
-constexpr int kBadOptions = 2;
 constexpr int kFailure = 1;
 // With no reply due, wake now and then all the same: dispensing goes on with the clock.
 constexpr std::int64_t kIdleWakeNs = 250'000'000;
@@ -82,8 +82,8 @@ int serve(const sim::SimOptions& options) {
 int main(int argc, char** argv) {
     sim::SimOptions options;
     if (const auto error = sim::parseSimOptions(argc, argv, options)) {
-        std::fprintf(stderr, "zorvad-sim: %s\nTry 'zorvad-sim --help'.\n", error->c_str());
-        return kBadOptions;
+        std::fputs(pc::usageErrorText("zorvad-sim", *error).c_str(), stderr);
+        return pc::kExitBadUsage;
     }
     if (options.help) {
         std::fputs(sim::simUsage().c_str(), stdout);

@@ -9,6 +9,7 @@
 #include "base/Version.h"
 #include "core/Entry.h"
 #include "core/Usage.h"
+#include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/MouseDriver.h"
 #include "pc/Serial.h"
@@ -22,8 +23,6 @@
 namespace {
 
 using pc::host::kSimulatorDevice;
-// Bad usage of the long options.
-constexpr int kBadUsage = 2;
 // The program could not go on for a reason of its host (not one of its own exit codes).
 constexpr int kInternalFailure = 70;
 
@@ -58,8 +57,8 @@ int main(int argc, char** argv) {
     case pc::host::HostAction::Help: std::fputs(zorvad::zorvadUsage().c_str(), stdout); return 0;
     case pc::host::HostAction::Version: std::fputs(zorvad::versionText("zorvad").c_str(), stdout); return 0;
     case pc::host::HostAction::BadUsage:
-        std::fprintf(stderr, "zorvad: %s\nПодробнее: zorvad --help\n", options.error.c_str());
-        return kBadUsage;
+        std::fputs(pc::usageErrorText("zorvad", options.error).c_str(), stderr);
+        return pc::kExitBadUsage;
     }
     // The program's own switches never see a long option or its value.
     const int programArgc = static_cast<int>(options.programArguments.size());

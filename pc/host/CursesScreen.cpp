@@ -13,16 +13,19 @@
 
 #include <array>
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <langinfo.h>
+#include <string>
 #include <vector>
 
 #include <ncursesw/curses.h>
 
+#include "pc/Cp866.h"
+#include "pc/host/TerminalCharset.h"
 #include "pc/host/TerminalRescue.h"
+#include "pc/host/TerminalType.h"
 #include "pc/host/WriteAll.h"
 
 namespace pc::host {
@@ -45,8 +48,8 @@ std::string capability(const char* name) {
     return value;
 }
 
-// ncurses was set up on the terminfo size (24 lines) and leaves its scroll margins where they
-// were: give the whole screen back to the shell, with the cursor kept where it is.
+// ncurses leaves its scroll margins where they were: give the whole screen back to the shell,
+// with the cursor kept where it is.
 std::string wholeScreenScrolling() {
     // Only the ANSI form of the margins has a reset without a size.
     if (!capability("csr").starts_with("\033[")) return {};
@@ -66,9 +69,45 @@ struct Need {
     const char* lack;
 };
 constexpr Need kNeeds[] = {
-    {"hc", true, "it is a hard-copy terminal"},
-    {"gn", true, "it is a generic line terminal"},
-    {"cup", false, "it has no cursor addressing (terminfo \"cup\")"},
+    {"hc", true, "это печатающий терминал"},
+    {"gn", true, "это строчный терминал без экрана"},
+    {"cup", false, "нет адресации курсора (terminfo \"cup\")"},
+};
+
+// ncurses takes its size from the environment before terminfo's: the real one, for the
+// scroll margins it sets up; the environment is put back afterwards.
+class RealSizeForSetUp {
+public:
+    explicit RealSizeForSetUp(int outputFd) {
+        winsize size{};
+        if (ioctl(outputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+        for (Saved& s : saved_) {
+            const char* value = std::getenv(s.name);
+            s.had = value != nullptr;
+            if (s.had) s.value = value;
+        }
+        setenv("LINES", std::to_string(size.ws_row).c_str(), 1);
+        setenv("COLUMNS", std::to_string(size.ws_col).c_str(), 1);
+        set_ = true;
+    }
+    ~RealSizeForSetUp() {
+        if (!set_) return;
+        for (const Saved& s : saved_) {
+            if (s.had) setenv(s.name, s.value.c_str(), 1);
+            else unsetenv(s.name);
+        }
+    }
+    RealSizeForSetUp(const RealSizeForSetUp&) = delete;
+    RealSizeForSetUp& operator=(const RealSizeForSetUp&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        bool had = false;
+        std::string value;
+    };
+    Saved saved_[2] = {{"LINES", false, {}}, {"COLUMNS", false, {}}};
+    bool set_ = false;
 };
 
 // Empty when the current terminal can show the program, else what it lacks.
@@ -81,14 +120,6 @@ std::string whatItLacks() {
         lacking += need.lack;
     }
     return lacking;
-}
-
-// ncursesw draws only what the locale can encode, so the character type must be UTF-8.
-void useUtf8Locale() {
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "en_US.UTF-8");
 }
 
 // Raw input that we decode ourselves: no echo, no line editing, Ctrl-C and Ctrl-Z as bytes.
@@ -113,6 +144,8 @@ struct CursesScreen::State {
     int rows = 0;
     int columns = 0;
     Palette palette = Palette::None;
+    TerminalCharset charset;
+    std::string fallbackNote;
     int cursorVisibility = -1;
     std::uint64_t bytes = 0;
     std::vector<char> buffer;
@@ -124,30 +157,39 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
     state->inputFd = inputFd;
     state->outputFd = outputFd;
     if (tcgetattr(inputFd, &state->saved) != 0) {
-        error = std::string("the terminal's modes cannot be read: ") + std::strerror(errno);
+        error = std::string("режимы терминала не читаются: ") + std::strerror(errno);
         return nullptr;
     }
-    useUtf8Locale();
+    if (!state->charset.choose(error)) return nullptr;
     state->memoryFd = memfd_create("zorvad-terminal", MFD_CLOEXEC);
     if (state->memoryFd < 0) {
-        error = std::string("no memory file for the terminal: ") + std::strerror(errno);
+        error = std::string("нет файла в памяти для терминала: ") + std::strerror(errno);
         return nullptr;
     }
     state->memoryFile = fdopen(state->memoryFd, "w");
     state->inputFile = std::fopen("/dev/null", "r");
     if (state->memoryFile == nullptr || state->inputFile == nullptr) {
-        error = "the terminal's files cannot be opened";
+        error = "файлы терминала не открываются";
         if (state->memoryFile) std::fclose(state->memoryFile); else ::close(state->memoryFd);
         if (state->inputFile) std::fclose(state->inputFile);
         return nullptr;
     }
     const char* name = terminalName ? terminalName : std::getenv("TERM");
     if (name == nullptr || *name == '\0') name = kFallbackTerminal;
-    state->screen = newterm(name, state->memoryFile, state->inputFile);
-    if (state->screen == nullptr) state->screen = newterm(kFallbackTerminal, state->memoryFile, state->inputFile);
+    const char* used = name;
+    if (!knownTerminal(name, state->memoryFd)) {
+        used = kFallbackTerminal;
+        state->fallbackNote = std::string("тип терминала \"") + name + "\" неизвестен, взято описание \"" +
+                              kFallbackTerminal + "\"";
+    }
+    {
+        RealSizeForSetUp realSize(outputFd);
+        if (used == name || knownTerminal(used, state->memoryFd))
+            state->screen = newterm(used, state->memoryFile, state->inputFile);
+    }
     if (state->screen == nullptr) {
-        error = std::string("the terminal type \"") + name + "\" is not known, and neither is the fallback \"" +
-                kFallbackTerminal + "\"";
+        error = std::string("тип терминала \"") + name + "\" неизвестен, и запасного \"" + kFallbackTerminal +
+                "\" тоже нет";
         std::fclose(state->memoryFile);
         std::fclose(state->inputFile);
         return nullptr;
@@ -155,7 +197,7 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
     set_term(state->screen);
     // Nothing has gone to the terminal yet: a terminal that cannot show the screen is left untouched.
     if (std::string lacking = whatItLacks(); !lacking.empty()) {
-        error = std::string("the terminal \"") + name + "\" cannot show the program: " + lacking;
+        error = std::string("терминал \"") + used + "\" не может показать программу: " + lacking;
         delscreen(state->screen);
         std::fclose(state->memoryFile);
         std::fclose(state->inputFile);
@@ -238,6 +280,8 @@ void CursesScreen::close() {
 
 int CursesScreen::rows() const { return state_->rows; }
 
+const std::string& CursesScreen::fallbackNote() const { return state_->fallbackNote; }
+
 int CursesScreen::columns() const { return state_->columns; }
 
 std::uint64_t CursesScreen::bytesWritten() const { return state_->bytes; }
@@ -287,7 +331,7 @@ void CursesScreen::putCell(int row, int column, char32_t glyph, std::uint8_t att
     State& s = *state_;
     if (!s.open || row >= s.rows || column >= s.columns) return;
     int fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
-    wchar_t text[2] = {static_cast<wchar_t>(glyph), 0};
+    wchar_t text[2] = {s.charset.shown(glyph), 0};
     // A glyph the terminal would draw wider (or not at all) would shift the rest of the row.
     if (wcwidth(text[0]) != 1) text[0] = L'?';
     attr_t attrs = A_NORMAL;
@@ -310,9 +354,10 @@ void CursesScreen::putCell(int row, int column, char32_t glyph, std::uint8_t att
 void CursesScreen::putNotice(int row, std::string_view utf8) {
     State& s = *state_;
     if (!s.open || row >= s.rows) return;
-    std::string text(utf8);
+    std::wstring text;
+    for (std::size_t i = 0; i < utf8.size();) text += s.charset.shown(decodeUtf8(utf8.data(), utf8.size(), i));
     wattrset(stdscr, A_NORMAL);
-    mvwaddstr(stdscr, row, 0, text.c_str());
+    mvwaddwstr(stdscr, row, 0, text.c_str());
 }
 
 void CursesScreen::setCursor(int row, int column, CursorShape shape) {

@@ -25,6 +25,8 @@ public:
     bool isOpen() const;
 
     int rows() const;
+    // Empty, or which description stood in for an unknown terminal type.
+    const std::string& fallbackNote() const;
     int columns() const;
     // Reads the terminal's size again (after SIGWINCH); true when it changed.
     bool updateSize();

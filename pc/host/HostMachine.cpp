@@ -153,12 +153,15 @@ void HostMachine::loseTerminal() {
     requestExit(1);
 }
 
+void HostMachine::endOnQuit() { signals_->catchAlso(SIGQUIT); }
+
 void HostMachine::handleSignals() {
     for (int signal : signals_->take()) {
         switch (signal) {
             case SIGINT: keyboard::ctrlBreak(); break;
             case SIGTERM:
-            case SIGHUP: requestExit(1); break;
+            case SIGHUP:
+            case SIGQUIT: requestExit(1); break;
             case SIGWINCH:
                 if (screen_) {
                     screen_->updateSize();
@@ -199,13 +202,14 @@ void HostMachine::render() {
 void HostMachine::startTerminal() {
     std::string error;
     if (!isatty(inputFd_) || !isatty(outputFd_))
-        error = "the screen needs a terminal: standard input and output must be one";
-    else
+        error = "для экрана нужен терминал: стандартный ввод и вывод должны быть терминалом";
+    else if (charset_.choose(error))
         screen_ = CursesScreen::open(inputFd_, outputFd_, nullptr, error);
     if (!screen_) {
-        writeFully(STDERR_FILENO, "zorvad: " + error + "\n");
+        writeFully(STDERR_FILENO, charset_.encode("zorvad: " + error + "\n"));
         terminate(kNoTerminalExit);
     }
+    fallbackNote_ = screen_->fallbackNote();
     renderer_.invalidate();
 }
 
@@ -229,9 +233,11 @@ void HostMachine::finish(int, std::string_view standardOutputUtf8) {
     std::string lastScreen = screen_ ? screenText(videoMemory()) : std::string();
     stopTerminal();
     finished_ = true;
-    writeFully(outputFd_, lastScreen);
     for (auto& release : releases_) release();
-    writeFully(outputFd_, standardOutputUtf8);
+    writeFully(outputFd_, charset_.encode(lastScreen));
+    writeFully(outputFd_, charset_.encode(standardOutputUtf8));
+    if (!fallbackNote_.empty()) writeFully(STDERR_FILENO, charset_.encode("zorvad: " + fallbackNote_ + "\n"));
+    fallbackNote_.clear();
 }
 
 void HostMachine::watch(int fd, short events, FdHandler handler) {

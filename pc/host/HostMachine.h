@@ -1,4 +1,19 @@
 // The virtual PC on the real world: monotonic clock, terminal, signals, watched file descriptors.
+//
+// When the host wakes (wait(), run by the pump):
+// - It never wakes later than the PC's next event is due. Keys, signals and a device's first byte
+//   after a pause wake it at once.
+// - Once awake it runs ahead, up to the wake quantum (10 ms) past its clock, the events that need
+//   nothing from outside the PC: the UART's transmitter and the in-process simulator's replies, each
+//   on its own due machine time with its interrupts. A timer tick never runs early and nothing runs
+//   ahead past one. A byte handed early to a real device is paced by the kernel and the hardware.
+// - A serial device's input, once a byte has come, is not polled again for 8 character times (at
+//   most the quantum; InputHold.h), but always 2 ms before the PC's next event is due, so that a
+//   reply that came before a tick reaches the UART before the tick runs. Bytes read together are
+//   stamped a character time apart, the last at the read, as the wire brought them.
+// - Quantum 0 (zorvad-cli): every event on its time, every byte read at once. The test machine
+//   does not run ahead at all, so virtual time in the tests knows nothing of this.
+// docs/benchmarks.md has the figures behind the rule.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +28,7 @@
 #include "pc/host/InputGate.h"
 #include "pc/host/InputSink.h"
 #include "pc/host/Renderer.h"
+#include "pc/host/TerminalCharset.h"
 
 namespace pc::host {
 
@@ -57,6 +73,10 @@ public:
     static constexpr Nanoseconds kDefaultWakeQuantum = 10 * kMillisecond;
     void setWakeQuantum(Nanoseconds quantum) { wakeQuantum_ = quantum; }
 
+    // SIGQUIT ends the program as SIGTERM does (the client's way), instead of killing it with a
+    // core dump, unless it was inherited as ignored.
+    void endOnQuit();
+
     bool terminalActive() const;
     // Bytes written to the terminal so far.
     std::uint64_t terminalBytes() const;
@@ -83,6 +103,8 @@ private:
     std::int64_t startNs_;
     std::unique_ptr<SignalPipe> signals_;
     std::unique_ptr<CursesScreen> screen_;
+    TerminalCharset charset_;
+    std::string fallbackNote_;  // said on standard error once the program has ended
     PcInputSink sink_;
     InputGate gate_{sink_};
     InputDecoder decoder_{gate_};

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -46,6 +47,16 @@ std::string reasonFor(int error) {
 }
 
 }  // namespace
+
+LinkStamp linkStampOf(const std::string& path) {
+    LinkStamp stamp;
+    struct stat about {};
+    if (lstat(path.c_str(), &about) != 0 || !S_ISLNK(about.st_mode)) return stamp;
+    stamp.isLink = true;
+    stamp.inode = static_cast<std::uint64_t>(about.st_ino);
+    stamp.changedNs = static_cast<std::int64_t>(about.st_ctim.tv_sec) * kSecond + about.st_ctim.tv_nsec;
+    return stamp;
+}
 
 SerialDevice::SerialDevice(HostMachine& host, std::string path, Nanoseconds reopenInterval)
     : host_(host), path_(std::move(path)), reopenInterval_(reopenInterval) {
@@ -111,10 +122,13 @@ void SerialDevice::reopenWhenDue() {
     if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
     attempted_ = true;
     lastAttempt_ = now;
+    // The link left as it was: where it points may no longer be ours.
+    if (everOpened_ && openedThrough_.isLink && linkStampOf(path_) == openedThrough_) return;
     open();
 }
 
 bool SerialDevice::open() {
+    const LinkStamp through = linkStampOf(path_);
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         problem_ = reasonFor(errno);
@@ -139,6 +153,7 @@ bool SerialDevice::open() {
     host_.watch(fd_, POLLIN, [this](short revents) { readable(revents); });
     problem_.clear();
     everOpened_ = true;
+    openedThrough_ = through;
     return true;
 }
 

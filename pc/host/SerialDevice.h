@@ -17,6 +17,16 @@ class HostMachine;
 // How often a device that cannot be opened is tried again.
 inline constexpr Nanoseconds kReopenInterval = kSecond;
 
+// A path as lstat sees it: a symbolic link's inode and change time (a link removed and made again
+// at once often gets the same inode, never the same change time).
+struct LinkStamp {
+    bool isLink = false;
+    std::uint64_t inode = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const LinkStamp&) const = default;
+};
+LinkStamp linkStampOf(const std::string& path);
+
 class SerialDevice : public Line {
 public:
     // Nothing is opened until the UART first asks whether the line is there.
@@ -84,6 +94,10 @@ private:
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // The link the device was opened through: after the line is lost it is followed again only
+    // once it has been made anew, for the pty number it left behind may since lead into another
+    // program's terminal.
+    LinkStamp openedThrough_;
 };
 
 }  // namespace pc::host

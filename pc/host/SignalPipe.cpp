@@ -54,8 +54,22 @@ SignalPipe::SignalPipe() {
     for (std::size_t i = 0; i < kIgnored.size(); ++i) sigaction(kIgnored[i], &ignore, &previousIgnored[i]);
 }
 
+void SignalPipe::catchAlso(int signal) {
+    if (readFd_ < 0) return;
+    Extra extra{signal, {}};
+    sigaction(signal, nullptr, &extra.previous);
+    if (extra.previous.sa_handler == SIG_IGN) return;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal, &action, nullptr);
+    extra_.push_back(extra);
+}
+
 SignalPipe::~SignalPipe() {
     if (readFd_ < 0) return;
+    for (auto it = extra_.rbegin(); it != extra_.rend(); ++it) sigaction(it->signal, &it->previous, nullptr);
     for (std::size_t i = 0; i < kCaught.size(); ++i) sigaction(kCaught[i], &previous[i], nullptr);
     for (std::size_t i = 0; i < kIgnored.size(); ++i) sigaction(kIgnored[i], &previousIgnored[i], nullptr);
     if (writeFd == writeFd_) writeFd = -1;

@@ -1,6 +1,7 @@
 // Signals into the event loop: each handler only writes its number into a pipe that wait() polls.
 #pragma once
 
+#include <csignal>
 #include <vector>
 
 namespace pc::host {
@@ -15,6 +16,9 @@ public:
     SignalPipe(const SignalPipe&) = delete;
     SignalPipe& operator=(const SignalPipe&) = delete;
 
+    // Catches `signal` too, from now on, unless it was inherited as ignored; put back with the rest.
+    void catchAlso(int signal);
+
     // Readable when a signal has come.
     int fd() const { return readFd_; }
     // The signals that came since the last call, in order.
@@ -23,6 +27,11 @@ public:
 private:
     int readFd_ = -1;
     int writeFd_ = -1;
+    struct Extra {
+        int signal;
+        struct sigaction previous;
+    };
+    std::vector<Extra> extra_;
 };
 
 }  // namespace pc::host

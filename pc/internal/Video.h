@@ -1,5 +1,5 @@
-// Inside the PC's video part: the hardware cursor and text memory that INT 10h, the text
-// service and the reset share.
+// Inside the PC's video part: the hardware cursor (BiosVideo.cpp) and text memory (VideoMemory.cpp)
+// that INT 10h, the text service and the reset share.
 #pragma once
 
 #include <cstdint>

@@ -8,8 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_port import SimProcess  # noqa: E402
-from zorvad_tmux import check, run_tests  # noqa: E402
+from zorvad_tmux import SimProcess, check, run_tests  # noqa: E402
 
 HEADER = "Программа проверки КУ ТРК"
 TEST_TO_3 = ">01,30,33,34,02,30,30,30,38,30,30,30,30,30,30,30,30,30,30,30,30,03,3E"

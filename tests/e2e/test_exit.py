@@ -178,8 +178,8 @@ def test_terminal_that_cannot_show_the_screen(ctx):
     with ctx.session(["--sim"], env={"TERM": "dumb"}) as s:
         check(s.wait_exit() == 1, "exit code with TERM=dumb")
         screen = s.wait_stable()
-        found = screen.find('zorvad: the terminal "dumb" cannot show the program')
-        check(found is not None and "cursor addressing" in "".join(screen.lines),
+        found = screen.find('zorvad: терминал "dumb" не может показать программу')
+        check(found is not None and "нет адресации курсора" in "".join(screen.lines),
               "no clear message:\n" + screen.dump())
         check(not screen.contains("КУ ТРК"), "something was drawn:\n" + screen.dump())
         s.check_terminal_restored()
@@ -197,8 +197,8 @@ def test_no_terminal_is_refused_clearly(ctx):
     result = subprocess.run([ctx.zorvad, "--sim"], cwd=ctx.dir, stdin=subprocess.DEVNULL,
                             capture_output=True, timeout=10, env=dict(os.environ, TERM="xterm-256color"))
     check(time.monotonic() - started < 5, "took too long")
-    check(result.returncode != 0, "exit code 0 without a terminal")
-    check(result.stderr.strip() != b"", "no message on standard error")
+    check(result.returncode == 1, "exit code %d without a terminal" % result.returncode)
+    check("нужен терминал" in result.stderr.decode("utf-8", "replace"), "no message on standard error")
     check(not ctx.exists("zorvad.cfg"), "zorvad.cfg written")
 
 

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The long options of every program: --help, --version, an unknown option, a device given both ways."""
-import argparse
 import os
 import re
 import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from zorvad_tmux import check, run_tests  # noqa: E402
 
 VERSION_FILE = os.path.join(os.path.dirname(__file__), "..", "..", "base", "Version.h")
 
@@ -15,67 +16,53 @@ def expected_version():
         return re.search(r'#define ZORVAD_VERSION "([^"]+)"', f.read()).group(1)
 
 
-class Results:
-    def __init__(self):
-        self.failed = 0
-
-    def check(self, name, ok, detail=""):
-        print(("ok   " if ok else "FAIL ") + name + ("" if ok or not detail else ": " + detail))
-        if not ok:
-            self.failed += 1
-
-
-def run(args, cwd):
-    return subprocess.run(args, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+def run(ctx, args):
+    return subprocess.run(args, cwd=ctx.dir, stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
                           env=dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8"))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--zorvad", required=True)
-    parser.add_argument("--sim", required=True)
-    args = parser.parse_args()
-    cli = os.path.join(os.path.dirname(args.zorvad), "zorvad-cli")
-    programs = [args.zorvad, args.sim, cli]
+def test_help_version_and_an_unknown_option_of_every_program(ctx):
     version = expected_version()
-    results = Results()
-    work = tempfile.mkdtemp(prefix="zorvad-options-")
-
-    for program in programs:
+    for program in (ctx.zorvad, ctx.sim, ctx.cli):
         name = os.path.basename(program)
-        out = run([program, "--version"], work)
+        out = run(ctx, [program, "--version"])
         text = out.stdout.decode("utf-8", "replace")
-        results.check(name + " --version", out.returncode == 0 and text.startswith(name + " (ZORVAD) " + version + "\n")
-                      and ("Версия " + version) in text, repr(text))
+        check(out.returncode == 0 and text.startswith(name + " (ZORVAD) " + version + "\n")
+              and ("Версия " + version) in text, name + " --version: %r" % text)
 
-        out = run([program, "--help"], work)
+        out = run(ctx, [program, "--help"])
         text = out.stdout.decode("utf-8", "replace")
-        results.check(name + " --help in Russian", out.returncode == 0 and "Использование: " + name in text
-                      and "--version" in text, text[:200])
+        check(out.returncode == 0 and "Использование: " + name in text and "--version" in text,
+              name + " --help in Russian: " + text[:200])
 
-        out = run([program, "--no-such-option"], work)
+        out = run(ctx, [program, "--no-such-option"])
         err = out.stderr.decode("utf-8", "replace")
-        results.check(name + " refuses an unknown option", out.returncode == 2 and "--no-such-option" in err, err)
-        results.check(name + " writes nothing on standard output then", out.stdout == b"", repr(out.stdout))
+        check(out.returncode == 2 and "--no-such-option" in err, name + " refuses an unknown option: " + err)
+        check(err == name + ": неизвестный параметр «--no-such-option»\nПодробнее: " + name + " --help\n",
+              name + " says so in the one form of every program: %r" % err)
+        check(out.stdout == b"", name + " writes nothing on standard output then: %r" % out.stdout)
+    check(os.listdir(ctx.dir) == [], "nothing written in the working directory: %s" % os.listdir(ctx.dir))
 
-    # zorvad: the usage text names every switch, option, variable and file.
-    text = run([args.zorvad, "--help"], work).stdout.decode()
+
+def test_zorvad_usage_names_every_switch_option_variable_and_file(ctx):
+    text = run(ctx, [ctx.zorvad, "--help"]).stdout.decode()
     for word in ("--com1", "--com2", "--sim", "-19200", "-2400", "-m", "-d", "-?", "ZORVAD_COM1", "ZORVAD_COM2",
                  "zorvad.cfg", "zorvad.log"):
-        results.check("zorvad --help names " + word, word in text)
+        check(word in text, "zorvad --help names " + word)
+
+
+def test_program_switches_after_a_device(ctx):
     # The program's own help switch still works after a device given with a separate value.
     for device in (["--com1", "/dev/null"], ["--com1=/dev/null"], ["--com2", "sim"]):
-        out = run([args.zorvad] + device + ["-?"], work)
-        results.check("%s then -?: the program's help" % " ".join(device),
-                      out.returncode == 0 and "zorvad.exe [-1|2" in out.stdout.decode("utf-8", "replace"),
-                      repr(out.stdout[:80]))
-    out = run([args.zorvad, "--com1"], work)
-    results.check("--com1 without a device: exit 2", out.returncode == 2 and b"--com1" in out.stderr, repr(out.stderr))
-    results.check("nothing written in the working directory", os.listdir(work) == [], str(os.listdir(work)))
-
-    print("%d failed" % results.failed)
-    return 0 if results.failed == 0 else 1
+        out = run(ctx, [ctx.zorvad] + device + ["-?"])
+        check(out.returncode == 0 and "zorvad.exe [-1|2" in out.stdout.decode("utf-8", "replace"),
+              "%s then -?: the program's help: %r" % (" ".join(device), out.stdout[:80]))
+    out = run(ctx, [ctx.zorvad, "--com1"])
+    check(out.returncode == 2 and b"--com1" in out.stderr, "--com1 without a device: exit 2: %r" % out.stderr)
+    check(os.listdir(ctx.dir) == [], "nothing written in the working directory: %s" % os.listdir(ctx.dir))
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_tests([test_help_version_and_an_unknown_option_of_every_program,
+               test_zorvad_usage_names_every_switch_option_variable_and_file,
+               test_program_switches_after_a_device], needs_tmux=False)

@@ -329,7 +329,7 @@ def test_bad_urls_ports_and_options_exit_2(ctx):
         out = subprocess.run([cli_path(ctx), "--device", "sim", "watch"] + args, capture_output=True, timeout=10,
                              env=environment())
         err = out.stderr.decode()
-        check(out.returncode == 2 and says in err and "Использование" in err, "%r: %d %s" % (args, out.returncode, err))
+        check(out.returncode == 2 and says in err and "zorvad-cli --help" in err, "%r: %d %s" % (args, out.returncode, err))
         check("secret" not in err or "@" not in says, "the password in a URL is not repeated: %s" % err)
 
 

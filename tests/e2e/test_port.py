@@ -1,13 +1,10 @@
 """The serial port on the host: a device that cannot be opened, and a real pty with zorvad-sim."""
 
 import os
-import signal
-import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import DEFAULT_SETTINGS, Failure, check, run_tests  # noqa: E402
+from zorvad_tmux import DEFAULT_SETTINGS, SimProcess, check, run_tests  # noqa: E402
 
 HEADER = "Программа проверки КУ ТРК"
 POLL_PROMPT = "Опрос состояния подключенных КУ ТРК, вывод доступной информации"
@@ -67,49 +64,6 @@ def test_any_other_key_leaves(ctx):
         check_blocked_screen(s, MISSING)
         s.type("x")
         check(s.wait_exit() == 0, "exit code after another key")
-
-
-class SimProcess:
-    """zorvad-sim on a new pty, linked at `link`; stopped with SIGTERM."""
-
-    def __init__(self, ctx, args=()):
-        self.link = ctx.path("tty")
-        self.log_path = ctx.path("sim.log")
-        self.log = open(self.log_path, "wb")
-        self.process = subprocess.Popen([ctx.sim, "--pty", self.link, "-v"] + list(args),
-                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
-                                        cwd=ctx.dir)
-        deadline = time.monotonic() + 5
-        while not os.path.exists(self.link):
-            if self.process.poll() is not None or time.monotonic() > deadline:
-                self.stop()
-                raise Failure("zorvad-sim made no pty link; it said: %r" % self.output())
-            time.sleep(0.02)
-
-    def output(self):
-        if not self.log.closed:
-            self.log.flush()
-        with open(self.log_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        if not self.log.closed:
-            self.log.close()
-        return self.process.returncode
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-        return False
 
 
 def test_menu_over_a_pty_twice(ctx):

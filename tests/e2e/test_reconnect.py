@@ -7,8 +7,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_port import SimProcess  # noqa: E402
-from zorvad_tmux import check, run_tests  # noqa: E402
+from zorvad_tmux import SimProcess, check, run_tests  # noqa: E402
 
 HEADER = "Программа проверки КУ ТРК"
 READY = "Готовность"

@@ -6,8 +6,8 @@ import sys
 import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import Skip, check, run_tests, settings_bytes  # noqa: E402
-from test_port import SimProcess, blocked_shown, check_blocked_screen  # noqa: E402
+from test_port import blocked_shown, check_blocked_screen  # noqa: E402
+from zorvad_tmux import SimProcess, Skip, check, run_tests, settings_bytes  # noqa: E402
 
 HEADER = "Программа проверки КУ ТРК"
 MISSING = "/nonexistent/ttyUSB9"

@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """zorvad-sim on a pty: a Test frame is answered, a broadcast is not, SIGTERM ends it cleanly."""
-import argparse
 import os
 import select
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import tty
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from zorvad_tmux import check, run_tests, wait_until  # noqa: E402
 
 
 def frame(address, command, number1=800, number2=0, params=b"0000"):
@@ -43,124 +44,101 @@ def read_for(fd, seconds, want=None):
     return data
 
 
-def wait_for(predicate, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(0.02)
-    return predicate()
-
-
-class Results:
-    def __init__(self):
-        self.passed = 0
-        self.failed = 0
-
-    def check(self, name, ok, detail=""):
-        if ok:
-            self.passed += 1
-            print("ok   " + name)
-        else:
-            self.failed += 1
-            print("FAIL " + name + (": " + detail if detail else ""))
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--sim", required=True)
-    parser.add_argument("--zorvad")
-    args = parser.parse_args()
-
-    results = Results()
-    link = os.path.join(tempfile.mkdtemp(prefix="zorvad-sim-e2e-"), "line")
-    sim = subprocess.Popen([args.sim, "--pty", link, "--controller", "1:vegur30,circuits=5",
+def test_answers_over_a_pty_and_ends_cleanly(ctx):
+    link = ctx.path("line")
+    sim = subprocess.Popen([ctx.sim, "--pty", link, "--controller", "1:vegur30,circuits=5",
                             "--controller", "2:plain"],
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     try:
-        results.check("the link appears", wait_for(lambda: os.path.islink(link), 5))
+        check(wait_until(lambda: os.path.islink(link), 5), "the link appears")
         fd = open_line(link)
 
         request = frame(1, b"4", 1234)
         os.write(fd, request)
         reply = read_for(fd, 2, want=23)
         expected = b"\x01" + b"01" + b"4" + b"\x02" + b"001234" + b"000000" + b"0005" + b"\x03"
-        check = 0
+        check_byte = 0
         for b in reply[1:22]:
-            check ^= b
-        results.check("Test gets 23 bytes", len(reply) == 23, reply.hex())
-        results.check("reply fields", reply[:22] == expected, reply.hex())
-        results.check("check byte", len(reply) == 23 and reply[22] == check, reply.hex())
+            check_byte ^= b
+        check(len(reply) == 23, "Test gets 23 bytes: " + reply.hex())
+        check(reply[:22] == expected, "reply fields: " + reply.hex())
+        check(reply[22] == check_byte, "check byte: " + reply.hex())
 
         os.write(fd, frame(1, b"T"))
         extended = read_for(fd, 2, want=23)
-        results.check("extended test carries the circuits", extended[17:21] == b"0055", extended.hex())
+        check(extended[17:21] == b"0055", "extended test carries the circuits: " + extended.hex())
 
         os.write(fd, frame(0, b"7"))
-        results.check("a broadcast gets no answer", read_for(fd, 0.5) == b"")
+        check(read_for(fd, 0.5) == b"", "a broadcast gets no answer")
 
         bad = bytearray(frame(2, b"4"))
         bad[22] ^= 0xFF
         os.write(fd, bytes(b"\x00\xff" + bad))
         garbled = read_for(fd, 2, want=23)
-        results.check("noise and a wrong check byte give status 3", len(garbled) == 23 and garbled[18:19] == b"3",
-                      garbled.hex())
+        check(len(garbled) == 23 and garbled[18:19] == b"3",
+              "noise and a wrong check byte give status 3: " + garbled.hex())
         # A second instance on the same path is refused and leaves the live one its link.
         target = os.readlink(link)
-        second = subprocess.run([args.sim, "--pty", link], capture_output=True, text=True, timeout=5)
-        results.check("a second instance on the path exits 1", second.returncode == 1, str(second.returncode))
-        results.check("its message names the path and the live instance",
-                      link in second.stderr and str(sim.pid) in second.stderr, second.stderr)
-        results.check("the link still leads to the live instance", os.readlink(link) == target)
+        second = subprocess.run([ctx.sim, "--pty", link], capture_output=True, text=True, timeout=5)
+        check(second.returncode == 1, "a second instance on the path exits 1, not %d" % second.returncode)
+        check(link in second.stderr and str(sim.pid) in second.stderr,
+              "its message names the path and the live instance: " + second.stderr)
+        check(os.readlink(link) == target, "the link still leads to the live instance")
         os.write(fd, frame(1, b"4"))
-        results.check("the live instance still answers", len(read_for(fd, 2, want=23)) == 23)
+        check(len(read_for(fd, 2, want=23)) == 23, "the live instance still answers")
         os.close(fd)
 
         sim.send_signal(signal.SIGTERM)
         code = sim.wait(timeout=5)
-        results.check("SIGTERM ends it with 0", code == 0, str(code))
-        results.check("the link is removed", not os.path.lexists(link))
+        check(code == 0, "SIGTERM ends it with 0, not %d" % code)
+        check(not os.path.lexists(link), "the link is removed")
     finally:
         if sim.poll() is None:
             sim.kill()
             sim.wait()
 
-    # Every stop signal, Ctrl-\ (SIGQUIT) too, ends it the orderly way: exit 0, the link removed.
+
+def test_every_stop_signal_ends_it_the_orderly_way(ctx):
+    # Every stop signal, Ctrl-\ (SIGQUIT) too: exit 0, the link removed.
+    link = ctx.path("line")
     for number in (signal.SIGINT, signal.SIGHUP, signal.SIGQUIT):
-        one = subprocess.Popen([args.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        one = subprocess.Popen([ctx.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            appeared = wait_for(lambda: os.path.islink(link), 5)
+            appeared = wait_until(lambda: os.path.islink(link), 5)
             one.send_signal(number)
             code = one.wait(timeout=5)
-            results.check("%s ends it with 0 and removes the link" % number.name,
-                          appeared and code == 0 and not os.path.lexists(link), str(code))
+            check(appeared and code == 0 and not os.path.lexists(link),
+                  "%s ends it with 0 and removes the link: %s" % (number.name, code))
         finally:
             if one.poll() is None:
                 one.kill()
                 one.wait()
 
+
+def test_a_stale_link_is_taken_over(ctx):
     # A link left by an instance that was killed outright is taken over.
-    first = subprocess.Popen([args.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: os.path.islink(link), 5)
+    link = ctx.path("line")
+    first = subprocess.Popen([ctx.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(lambda: os.path.islink(link), 5)
     first.kill()
     first.wait()
-    results.check("a killed instance leaves its link", os.path.islink(link))
-    again = subprocess.Popen([args.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    check(os.path.islink(link), "a killed instance leaves its link")
+    again = subprocess.Popen([ctx.sim, "--pty", link], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         started = again.stderr.readline().decode()
-        results.check("a stale link is taken over", again.poll() is None and (link + " -> ") in started
-                      and os.readlink(link) == started.split(" -> ")[1].split(",")[0], started)
+        check(again.poll() is None and (link + " -> ") in started
+              and os.readlink(link) == started.split(" -> ")[1].split(",")[0], "a stale link is taken over: " + started)
     finally:
         again.terminate()
         again.wait(timeout=5)
 
-    # Bad options: a message and exit code 2.
-    bad = subprocess.run([args.sim, "--baud", "1234"], capture_output=True, text=True, timeout=5)
-    results.check("bad option exits 2 with a message", bad.returncode == 2 and "--baud" in bad.stderr, bad.stderr)
 
-    print("%d passed, %d failed" % (results.passed, results.failed))
-    return 0 if results.failed == 0 else 1
+def test_bad_options(ctx):
+    # A message and exit code 2.
+    bad = subprocess.run([ctx.sim, "--baud", "1234"], capture_output=True, text=True, timeout=5)
+    check(bad.returncode == 2 and "--baud" in bad.stderr, "bad option exits 2 with a message: " + bad.stderr)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    run_tests([test_answers_over_a_pty_and_ends_cleanly, test_a_stale_link_is_taken_over, test_bad_options],
+              needs_tmux=False)

@@ -15,6 +15,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -49,6 +50,16 @@ class Skip(Exception):
 def check(condition, message):
     if not condition:
         raise Failure(message)
+
+
+def wait_until(predicate, timeout=5.0):
+    """Polls predicate() on real time until it holds or `timeout` seconds have passed; returns its last value."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.02)
+    return predicate()
 
 
 class Cell:
@@ -502,11 +513,54 @@ def settings_bytes(port=0, speed=0, extensions=1, precheck=1, extra=1, price=800
 DEFAULT_SETTINGS = settings_bytes()
 
 
+# zorvad-sim beside the program under test.
+class SimProcess:
+    """zorvad-sim on a new pty, linked at `link`; stopped with SIGTERM."""
+
+    def __init__(self, ctx, args=()):
+        self.link = ctx.path("tty")
+        self.log_path = ctx.path("sim.log")
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen([ctx.sim, "--pty", self.link, "-v"] + list(args),
+                                        stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+                                        cwd=ctx.dir)
+        if not wait_until(lambda: os.path.exists(self.link) or self.process.poll() is not None, 5) \
+                or not os.path.exists(self.link):
+            self.stop()
+            raise Failure("zorvad-sim made no pty link; it said: %r" % self.output())
+
+    def output(self):
+        if not self.log.closed:
+            self.log.flush()
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if not self.log.closed:
+            self.log.close()
+        return self.process.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+
 # The runner.
 class Context:
     def __init__(self, zorvad, sim, workdir):
         self.zorvad = zorvad
         self.sim = sim
+        self.cli = os.path.join(os.path.dirname(zorvad), "zorvad-cli")
         self.dir = workdir
 
     def path(self, name):
@@ -527,7 +581,7 @@ class Context:
         return os.path.exists(self.path(name))
 
 
-def run_tests(tests, description=None):
+def run_tests(tests, description=None, needs_tmux=True):
     """Runs each test(ctx) in a fresh temporary directory; prints the closing line; exits."""
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--zorvad", required=True)
@@ -535,7 +589,7 @@ def run_tests(tests, description=None):
     parser.add_argument("-k", default="", help="run only tests whose name contains this")
     parser.add_argument("--keep", action="store_true", help="keep the temporary directories")
     args = parser.parse_args()
-    if shutil.which("tmux") is None:
+    if needs_tmux and shutil.which("tmux") is None:
         print("tmux is not installed")
         print("0 passed, %d failed" % len(tests))
         sys.exit(1)

@@ -8,6 +8,7 @@
 
 #include "pc/Cp866.h"
 #include "tests/scenario/ScenarioRig.h"
+#include "tests/support/TestKeys.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
 
-constexpr int kRight = 77, kF9 = 67, kF10 = 68;
-constexpr std::uint8_t kEnter = 13, kEsc = 27;
+using namespace testkeys;
 
 struct Cells {
     std::string text;  // CP866, 25 x 80

@@ -6,14 +6,14 @@
 #include <string>
 
 #include "tests/scenario/ScenarioRig.h"
+#include "tests/support/TestKeys.h"
 
 namespace {
 
 using pc::kSecond;
 using pc::Nanoseconds;
 
-constexpr int kRight = 77, kF9 = 67, kF10 = 68;
-constexpr std::uint8_t kEnter = 13, kEsc = 27;
+using namespace testkeys;
 
 class PollRunScenarioTest : public scenario::ScenarioTest {
 };

@@ -19,6 +19,7 @@
 #include "tests/support/ScreenText.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestKeys.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
 
-constexpr int kF1 = 59;
-constexpr int kF10 = 68;
-constexpr int kEsc = 27;
-constexpr int kEnter = 13;
+using namespace testkeys;
 
 using Bytes = std::vector<std::uint8_t>;
 

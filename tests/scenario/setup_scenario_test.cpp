@@ -17,6 +17,7 @@
 #include "sim/SimulatorLine.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestKeys.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ using pc::kSecond;
 using pc::Nanoseconds;
 using Bytes = std::vector<unsigned char>;
 
-constexpr int kEnter = 13, kEsc = 27, kBackspace = 8;
-constexpr int kDown = 80, kUp = 72, kHome = 71, kEnd = 79, kF9 = 67, kF10 = 68;
+using namespace testkeys;
 
 Bytes settingsBytes(int port, int speed, int price) {
     zorvad::Settings s;

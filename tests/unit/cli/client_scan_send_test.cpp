@@ -147,6 +147,22 @@ TEST_F(ScanTest, CtrlCStopsBetweenAddressesWith130) {
     EXPECT_LT(run.lines().size(), 18u);
 }
 
+// A stop in the middle of an address's poll (its first frame on the wire): nothing more is sent, and
+// no row made of exchanges that never happened.
+TEST_F(ScanTest, CtrlCInTheMiddleOfAPollSendsNothingMore) {
+    std::size_t requests = 0;
+    simulator->setTrace([&](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>&) {
+        if (kind == sim::Simulator::TraceKind::In) ++requests;
+    });
+    tm.after(10 * pc::kMillisecond, [this] { tm.ctrlBreak(); });
+    const ClientRun run = client({"scan", "1"});
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_EQ(requests, 1u);
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[1], "Отвечают 0 из 0 (прервано)");
+}
+
 TEST_F(ScanTest, ExchangeLogInTheProgramsFormat) {
     const ClientRun run = client({"scan", "2", "--log", "line.log"});
     EXPECT_EQ(run.exitCode, 0);
@@ -257,6 +273,65 @@ TEST_F(SendTest, JsonCarriesFramesResultAndLines) {
     EXPECT_EQ(j["result"].number, 10);
     EXPECT_FALSE(j.has("request"));  // the Test failed, the command was not sent
     EXPECT_FALSE(j.has("testReply"));
+}
+
+// Ctrl-C (or a signal, which arrives as one) while send is under way: the frame on the wire has its
+// exchange, no further frame goes out, and the exit status is 130.
+TEST_F(SendTest, AStopEndsSendAfterTheFrameOnTheWire) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> args;
+        int stopAfterMs;  // -1: no stop
+        std::size_t frames;  // requests the line carried
+        int state;           // controller 2's dispenser state afterwards
+        int exitCode;
+        std::vector<std::string> lines;  // after the title; "*" matches any one line
+    };
+    const std::string hexTest2 = ">01,30,32,34,02,30,30,30,38,30,30,30,30,30,30,30,30,30,30,30,30,03,3F";
+    const Case cases[] = {
+        {"no stop", {"send", "2", "dose", "--dose", "1.", "--precheck"}, -1, 2, 1, 0,
+         {hexTest2, "*", "Опрос состояния ТРК: Сброс (Дозы нет)", "*", "*", "Состояние ТРК: Готовность к пуску",
+          "Доза:   1.000"}},
+        {"during the pre-check's Test", {"send", "2", "dose", "--dose", "1.", "--precheck"}, 10, 1, 5, 130,
+         {hexTest2, "*", "Опрос состояния ТРК: Сброс (Дозы нет)", "Ошибка: прервано, команда не отправлена"}},
+        {"during the command itself", {"send", "2", "dose", "--dose", "1.", "--precheck"}, 80, 2, 1, 130,
+         {hexTest2, "*", "Опрос состояния ТРК: Сброс (Дозы нет)", "*", "*", "Состояние ТРК: Готовность к пуску",
+          "Доза:   1.000"}},
+        {"during a command without a pre-check", {"send", "2", "dose", "--dose", "1."}, 10, 1, 1, 130,
+         {"*", "*", "Состояние ТРК: Готовность к пуску", "Доза:   1.000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zorvad::resetSystemState();
+        controllers(kLine);
+        std::vector<pc::Nanoseconds> requests;
+        simulator->setTrace([&](sim::Simulator::TraceKind kind, sim::Nanoseconds at, const std::vector<std::uint8_t>&) {
+            if (kind == sim::Simulator::TraceKind::In) requests.push_back(at);
+        });
+        if (c.stopAfterMs >= 0) tm.after(c.stopAfterMs * pc::kMillisecond, [this] { tm.ctrlBreak(); });
+        const ClientRun run = client(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_EQ(requests.size(), c.frames);
+        EXPECT_EQ(simulator->state(2), c.state);
+        const std::vector<std::string> lines = run.lines();
+        ASSERT_EQ(lines.size(), c.lines.size() + 1) << run.out;
+        for (std::size_t k = 0; k < c.lines.size(); ++k)
+            if (c.lines[k] != "*") {
+                EXPECT_EQ(lines[k + 1], c.lines[k]) << "line " << k + 1;
+            }
+    }
+    // The same in JSON: the Test is there, the command is not, and why.
+    zorvad::resetSystemState();
+    controllers(kLine);
+    tm.after(10 * pc::kMillisecond, [this] { tm.ctrlBreak(); });
+    const ClientRun run = client({"--json", "send", "2", "dose", "--dose", "1.", "--precheck"});
+    EXPECT_EQ(run.exitCode, 130);
+    ASSERT_EQ(run.lines().size(), 1u) << run.out;
+    const Json j = parseJson(run.lines()[0]);
+    EXPECT_TRUE(j["interrupted"].boolean);
+    EXPECT_TRUE(j.has("testRequest") && j.has("testReply"));
+    EXPECT_FALSE(j.has("request") || j.has("reply"));
+    EXPECT_EQ(j["error"].text, "прервано, команда не отправлена");
 }
 
 TEST_F(SendTest, ADeviceThatCannotBeOpenedExits3) {

@@ -22,6 +22,7 @@
 #include "screen/Mouse.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestKeys.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {
@@ -30,9 +31,7 @@ using namespace zorvad;
 using Bytes = std::vector<unsigned char>;
 using coretest::TempDir;
 
-constexpr std::uint8_t kF10 = 68;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kEnter = 13;
+using namespace testkeys;
 
 const std::string kHelpText =
     "\r\n\n zorvad.exe - программа проверки КУ ТРК"

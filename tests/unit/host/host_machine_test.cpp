@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -170,10 +171,13 @@ TEST_F(HostMachineTest, CtrlCFromTheTerminalIsCtrlBreak) {
     setVector(kVectorCtrlBreak, [] { broke = true; });
     start();
     pty.send("\003");
-    ASSERT_TRUE(runUntil([] {
-        detail::pump(false);
-        return broke;
-    }));
+    // Waits on the byte itself, however long a busy machine takes to carry it; once it is there
+    // the host takes it at its next look, without waiting.
+    pollfd arrived{pty.slave(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrived, 1, -1), 1);
+    host->wait(host->now());
+    detail::pump(false);
+    EXPECT_TRUE(broke);
 }
 
 TEST_F(HostMachineTest, ResizeBelow80x25ShowsTheNoticeAndBackRepaints) {
@@ -253,10 +257,12 @@ TEST_F(HostMachineTest, FinishRestoresTheTerminalThenShowsTheLastScreenAndStanda
 }
 
 TEST_F(HostMachineTest, TerminationSignalsEndTheProgramWithCode1) {
-    for (int signal : {SIGTERM, SIGHUP}) {
+    // SIGQUIT only where asked for (the client); the program leaves it to the terminal's rescue.
+    for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
         resetMachine();
         host.reset();  // one machine at a time: it owns the signal handlers
         host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+        if (signal == SIGQUIT) host->endOnQuit();
         installBackend(host.get());
         start();
         raise(signal);
@@ -304,7 +310,7 @@ TEST_F(HostMachineTest, TerminalThatCannotShowTheScreenIsRefusedUntouched) {
         const char* lack;  // in the message, or null when the terminal must be taken
     };
     const Case cases[] = {
-        {"dumb", "cursor addressing"},
+        {"dumb", "нет адресации курсора"},
         {"zorvad-unknown-terminal", nullptr},  // unknown: the xterm fallback serves
         {"xterm-256color", nullptr},
     };
@@ -337,7 +343,138 @@ TEST_F(HostMachineTest, TerminalThatCannotShowTheScreenIsRefusedUntouched) {
         } else {
             EXPECT_EQ(code, -1) << c.term << ": " << message;
             EXPECT_TRUE(host->terminalActive()) << c.term;
+            EXPECT_EQ(message, "") << c.term << ": said while the screen is up";
         }
+    }
+}
+
+// An unknown terminal type is said once on standard error, after the end, with what stood in.
+TEST_F(HostMachineTest, UnknownTerminalTypeIsSaidOnceAfterTheEnd) {
+    const struct {
+        const char* term;
+        const char* said;
+    } cases[] = {
+        {"zorvad-unknown-terminal", "zorvad: тип терминала \"zorvad-unknown-terminal\" неизвестен, взято описание \"xterm\"\n"},
+        {"xterm-256color", ""},
+    };
+    for (const auto& c : cases) {
+        resetMachine();
+        host.reset();
+        setenv("TERM", c.term, 1);
+        host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+        installBackend(host.get());
+        ::testing::internal::CaptureStderr();
+        start();
+        host->finish(0, "");
+        host->finish(0, "");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said) << c.term;
+    }
+}
+
+// ncurses learns the terminal's real size before it sets its scroll margins.
+TEST_F(HostMachineTest, ScrollMarginsAreTheWholeRealScreen) {
+    pty.setSize(30, 100);
+    std::string sent = start();
+    EXPECT_NE(sent.find("\033[1;30r"), std::string::npos) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent.find("\033[1;24r"), std::string::npos) << ::testing::PrintToString(sent);
+    EXPECT_EQ(std::getenv("LINES"), nullptr) << "the environment was not put back";
+}
+
+// A locale made for the test under a private LOCPATH, set as LC_ALL while it lives; not made
+// (ok() false) where localedef or the locale sources are missing.
+class TestLocale {
+public:
+    TestLocale(const std::string& name, const std::string& charmap) {
+        char pattern[] = "/tmp/zorvad-locale-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        dir_ = pattern;
+        std::string command = "localedef -c -i ru_RU -f " + charmap + " " + dir_ + "/" + name + " >/dev/null 2>&1";
+        [[maybe_unused]] int rc = std::system(command.c_str());
+        ok_ = ::access((dir_ + "/" + name + "/LC_CTYPE").c_str(), R_OK) == 0;
+        for (Saved& v : saved_) {
+            const char* value = std::getenv(v.name);
+            v.had = value != nullptr;
+            if (v.had) v.value = value;
+        }
+        setenv("LOCPATH", dir_.c_str(), 1);
+        setenv("LC_ALL", name.c_str(), 1);
+    }
+    ~TestLocale() {
+        for (const Saved& v : saved_) {
+            if (v.had) setenv(v.name, v.value.c_str(), 1);
+            else unsetenv(v.name);
+        }
+        if (!dir_.empty()) [[maybe_unused]] int rc = std::system(("rm -rf " + dir_).c_str());
+    }
+    TestLocale(const TestLocale&) = delete;
+    TestLocale& operator=(const TestLocale&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    struct Saved {
+        const char* name;
+        bool had = false;
+        std::string value;
+    };
+    Saved saved_[2] = {{"LOCPATH", false, {}}, {"LC_ALL", false, {}}};
+    std::string dir_;
+    bool ok_ = false;
+};
+
+// A terminal in KOI8-R gets the screen in KOI8-R, the glyphs it lacks as their nearest; one in
+// CP1251, which has no box characters, is refused before anything is drawn, the locale named.
+TEST_F(HostMachineTest, TerminalGetsItsOwnCharacterSetOrIsRefused) {
+    struct Shown {
+        std::uint8_t cp866;
+        const char* bytes;
+    };
+    // Д, ═, ░, √; "№" and the help viewer's arrow stand in as "N" and "^".
+    const Shown shown[] = {{0x84, "\xE4"}, {0xCD, "\xA0"}, {0xB0, "\x90"}, {0xFB, "\x96"}, {0xFC, "N"}, {0x18, "^"}};
+    const struct {
+        const char* locale;
+        const char* charmap;
+        bool refused;
+    } cases[] = {{"ru_RU.KOI8-R", "KOI8-R", false}, {"ru_RU.CP1251", "CP1251", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        TestLocale locale(c.locale, c.charmap);
+        if (!locale.ok()) GTEST_SKIP() << "no " << c.locale << " locale can be made here (localedef, locales)";
+        resetMachine();
+        host.reset();
+        termios before{};
+        tcgetattr(pty.slave(), &before);
+        host = std::make_unique<HostMachine>(pty.slave(), pty.slave());
+        installBackend(host.get());
+        for (int k = 0; k < 6; ++k) put(2, 10 + 2 * k, static_cast<char>(shown[k].cp866));
+        ::testing::internal::CaptureStderr();
+        int code = -1;
+        try {
+            host->present(true);
+        } catch (const Terminated& end) {
+            code = end.exitCode;
+        }
+        std::string message = ::testing::internal::GetCapturedStderr();
+        std::string sent = pty.receive(200);
+        if (c.refused) {
+            EXPECT_EQ(code, 1);
+            EXPECT_NE(message.find(c.locale), std::string::npos) << message;
+            EXPECT_NE(message.find("\xea\xee\xe4\xe8\xf0\xee\xe2\xea\xe0"), std::string::npos)
+                << "not in the terminal's own set: " << ::testing::PrintToString(message);
+            EXPECT_EQ(sent, "") << "the terminal was written to";
+            termios after{};
+            tcgetattr(pty.slave(), &after);
+            EXPECT_EQ(after.c_lflag, before.c_lflag) << "modes changed";
+            continue;
+        }
+        EXPECT_EQ(code, -1) << message;
+        for (const Shown& g : shown)
+            EXPECT_NE(sent.find(g.bytes), std::string::npos) << std::hex << int(g.cp866) << " in "
+                                                             << ::testing::PrintToString(sent);
+        EXPECT_EQ(sent.find("\xD0"), std::string::npos) << "UTF-8 on the screen: " << ::testing::PrintToString(sent);
+        // The last screen left behind at the end is in the same set.
+        host->finish(0, "");
+        std::string left = pty.receive(200);
+        EXPECT_NE(left.find("\xE4 \xA0 \x90 \x96 N"), std::string::npos) << ::testing::PrintToString(left);
     }
 }
 
@@ -357,7 +494,7 @@ TEST(HostMachineWithoutTerminal, ScreenWithoutATerminalEndsWithCode1AndAMessage)
         }
         std::string message = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(code, 1);
-        EXPECT_NE(message.find("terminal"), std::string::npos) << message;
+        EXPECT_NE(message.find("нужен терминал"), std::string::npos) << message;
         resetMachine();
     }
     ::close(nullFd);

@@ -295,5 +295,43 @@ TEST_F(SerialDeviceTest, DeviceGoingAwayLeavesTheLineSilentUntilItComesBack) {
     std::filesystem::remove(link);
 }
 
+// After the line is lost a link is followed again only once it is made anew: one left as it was
+// may lead, through a pty number given to someone else, into another program's terminal.
+TEST_F(SerialDeviceTest, LostLinkIsFollowedAgainOnlyOnceMadeAnew) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("zorvad-link-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path link = dir / "line", number = dir / "pts";  // `number` stands for /dev/pts/N
+    auto first = std::make_unique<Pty>();
+    ASSERT_TRUE(first->ok());
+    fs::create_symlink(first->path(), number);
+    fs::create_symlink(number, link);
+    constexpr Nanoseconds kRetry = 20 * kMillisecond;
+    SerialDevice device(host, link.string(), kRetry);
+    ASSERT_TRUE(device.present() && device.isOpen());
+
+    first.reset();  // the simulator is killed, its link stays
+    ASSERT_TRUE(runUntil([&] { return !device.isOpen(); }));
+    Pty stranger;  // the number now leads to another program's terminal
+    ASSERT_TRUE(stranger.ok());
+    fs::remove(number);
+    fs::create_symlink(stranger.path(), number);
+    EXPECT_FALSE(runUntil([&] { return device.present() && device.isOpen(); }, 10 * kRetry))
+        << "the stranger's terminal was opened";
+    device.transmit(0x41);
+    EXPECT_EQ(stranger.receive(50), "");
+
+    // The simulator back: its link made again at once (often on the same inode).
+    Pty restarted;
+    ASSERT_TRUE(restarted.ok());
+    fs::remove(link);
+    fs::create_symlink(restarted.path(), link);
+    ASSERT_TRUE(runUntil([&] { return device.present() && device.isOpen(); }));
+    device.transmit(0x42);
+    EXPECT_EQ(restarted.receive(), "B");
+    EXPECT_EQ(stranger.receive(50), "");
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace pc::host

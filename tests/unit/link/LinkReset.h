@@ -4,6 +4,7 @@
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "link/Commands.h"
+#include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
@@ -14,6 +15,7 @@ inline void resetLinkState() {
     zorvad::resetSettings();
     zorvad::resetSerialDriver();
     zorvad::resetFrames();
+    zorvad::resetExchangeStop();
     zorvad::resetCommandResults();
     zorvad::resetTimerHook();
     zorvad::resetRandom();

@@ -2,6 +2,8 @@
 // a script makes, paced at the line speed, and keeps what it was sent.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -36,6 +38,8 @@ public:
     std::string device = "/dev/ttyS0";
     std::string why;
     pc::Nanoseconds turnaround = 3 * pc::kMillisecond;
+    // Bytes handed over this many together, as a host that reads a device in batches does.
+    std::size_t burst = 1;
 
     std::vector<std::uint8_t> sent;
     std::vector<zorvad::Frame> requests;
@@ -63,14 +67,18 @@ public:
     std::string deviceName() const override { return device; }
     std::string problem() const override { return why; }
 
-    // Bytes from the far end, one character time apart, the first `delay` from now.
+    // Bytes from the far end, one character time apart, the first `delay` from now; a burst
+    // arrives when its last byte would have.
     void sendLater(const std::vector<std::uint8_t>& bytes, pc::Nanoseconds delay) {
         pc::Nanoseconds character = 10 * pc::kSecond / baud;
         pc::Nanoseconds at = pc::machineTime() + delay;
-        for (std::uint8_t byte : bytes) {
-            at += character;
-            pc::schedule(at, [this, byte] {
-                if (receiver_ != nullptr) receiver_->receiveFromLine(byte, false);
+        for (std::size_t i = 0; i < bytes.size(); i += burst) {
+            std::vector<std::uint8_t> group(bytes.begin() + static_cast<std::ptrdiff_t>(i),
+                                            bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), i + burst)));
+            at += character * static_cast<pc::Nanoseconds>(group.size());
+            pc::schedule(at, [this, group] {
+                for (std::uint8_t byte : group)
+                    if (receiver_ != nullptr) receiver_->receiveFromLine(byte, false);
             });
         }
     }

@@ -14,6 +14,7 @@
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/Controllers.h"
 #include "tests/unit/link/LinkReset.h"
 
 namespace {
@@ -21,13 +22,7 @@ namespace {
 using namespace zorvad;
 
 
-sim::ControllerConfig controller(int address, sim::Kind kind, int state = 5) {
-    sim::ControllerConfig c;
-    c.address = address;
-    c.kind = kind;
-    c.state = state;
-    return c;
-}
+using testline::controller;
 
 // The command routines against the simulator on COM1.
 class SimulatorCommandsTest : public ::testing::Test {

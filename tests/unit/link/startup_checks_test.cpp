@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/Settings.h"
+#include "link/Commands.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
 #include "link/TimerHook.h"
@@ -14,6 +16,7 @@
 #include "screen/ColourMap.h"
 #include "screen/Keyboard.h"
 #include "screen/Mouse.h"
+#include "tests/support/TestKeys.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {
@@ -22,7 +25,7 @@ using namespace zorvad;
 using pc::mouse::DriverConfig;
 using pc::mouse::MouseType;
 
-constexpr std::uint8_t kEnter = 13, kEsc = 27, kF1 = 59;
+using namespace testkeys;
 
 void resetChecks() {
     resetSettings();
@@ -269,6 +272,40 @@ TEST_F(StartupChecksTest, PortBlockedWithoutALineShowsNoReason) {
     for (int i = 0; i < 23; ++i) row24 = screen.find('\n', row24) + 1;
     std::string row = screen.substr(row24, screen.find('\n', row24) - row24);
     EXPECT_EQ(row.find_first_not_of(' '), std::string::npos);
+}
+
+// BIOS mode hears every answering controller, whether the device was there at start or
+// came only after the port-blocked screen; the host hands reply bytes over a few at a time.
+TEST_F(StartupChecksTest, BiosModeHearsEveryControllerWhenTheDeviceComesLate) {
+    for (bool presentAtStart : {false, true}) {
+        SCOPED_TRACE(presentAtStart ? "present at start" : "came after the screen");
+        resetChecks();
+        pc::attachLine(pc::kCom1, nullptr);
+        pc::attachLine(pc::kCom2, nullptr);
+        pc::attachLine(pc::kCom1, &line);  // the replies go to COM1 alone
+        line.isPresent = presentAtStart;
+        line.burst = 8;
+        if (presentAtStart) {
+            tm.run([] {
+                hookTimer(1);
+                openPort();
+                biosMode = 1;
+                closePort();
+                hookTimer(0);
+            });
+        } else {
+            ASSERT_EQ(runChecks(kEnter), 0);
+        }
+        ASSERT_EQ(biosMode, 1);
+        line.isPresent = true;
+        std::vector<int> results;
+        tm.run([&] {
+            hookTimer(1);
+            for (int address = 1; address <= 16; ++address) results.push_back(cmdTest(address));
+            hookTimer(0);
+        });
+        EXPECT_EQ(results, std::vector<int>(16, 0));
+    }
 }
 
 }  // namespace

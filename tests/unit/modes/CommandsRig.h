@@ -22,8 +22,10 @@
 #include "screen/Mouse.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/Controllers.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestKeys.h"
 
 namespace commandstest {
 
@@ -31,18 +33,9 @@ using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
 
-inline constexpr int kF1 = 59, kF2 = 60, kF7 = 65, kF8 = 66, kF9 = 67, kF10 = 68, kHome = 71, kUp = 72,
-                     kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82,
-                     kDelete = 83, kShiftTab = 15, kCtrlLeft = 115, kCtrlRight = 116;
-inline constexpr std::uint8_t kTab = 9, kEnter = 13, kEsc = 27, kSpace = 32;
+using namespace testkeys;
 
-inline sim::ControllerConfig controller(int address, sim::Kind kind, int state = 5) {
-    sim::ControllerConfig c;
-    c.address = address;
-    c.kind = kind;
-    c.state = state;
-    return c;
-}
+using testline::controller;
 
 // A key as DOS delivers it.
 struct Key {

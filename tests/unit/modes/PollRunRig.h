@@ -23,6 +23,7 @@
 #include "screen/Mouse.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/Controllers.h"
 
 namespace pollruntest {
 
@@ -30,14 +31,7 @@ using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
 
-inline sim::ControllerConfig controller(int address, sim::Kind kind, int stepMl = 10, int state = 5) {
-    sim::ControllerConfig c;
-    c.address = address;
-    c.kind = kind;
-    c.stepMl = stepMl;
-    c.state = state;
-    return c;
-}
+using testline::controller;
 
 // A request as the simulator took it in: address, command, number 2.
 struct Request {

@@ -20,6 +20,7 @@
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/TestKeys.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
 
-constexpr int kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kShiftTab = 15;
-constexpr int kHome = 71, kEnd = 79, kPgUp = 73, kPgDn = 81, kCtrlLeft = 115, kCtrlRight = 116;
-constexpr int kF1 = 59, kF9 = 67, kF10 = 68, kAltX = 45, kAltF4 = 107;
-constexpr int kEnter = 13, kSpace = 32, kEsc = 27;
+using namespace testkeys;
 
 constexpr int itemStart[7] = {0, 1, 8, 16, 25, 36, 44};
 

@@ -36,7 +36,7 @@ std::vector<sim::ControllerConfig> mixedLine() {
     auto vegur150 = controller(4, sim::Kind::Vegur150);
     vegur150.version = "1.5";
     vegur150.dip[2] = 0x01;
-    auto dispensing = controller(5, sim::Kind::Plain, 10, 3);
+    auto dispensing = controller(5, sim::Kind::Plain, 3);
     dispensing.flowLpm = 1;
     auto faulty = controller(6, sim::Kind::Plain);
     faulty.fault = sim::Fault::BadCheck;

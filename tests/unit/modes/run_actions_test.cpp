@@ -16,6 +16,7 @@
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/Controllers.h"
 #include "tests/unit/link/LinkReset.h"
 #include "tests/unit/link/ScriptedLine.h"
 
@@ -231,12 +232,8 @@ TEST_F(RunActionsTest, ExitSequenceStartsWithTheGeneralStopAndEndsAtSixteenIdle)
 class RunOnSimulatorTest : public ::testing::Test {
 protected:
     static sim::ControllerConfig controller(int address, int stepMl, int state = 5) {
-        sim::ControllerConfig c;
-        c.address = address;
-        c.kind = sim::Kind::Vegur30;
-        c.stepMl = stepMl;
+        sim::ControllerConfig c = testline::controller(address, sim::Kind::Vegur30, state, stepMl);
         c.flowLpm = 60;
-        c.state = state;
         return c;
     }
     sim::Simulator simulator{{controller(1, 500), controller(2, 1000), controller(3, 2000), controller(4, 1),

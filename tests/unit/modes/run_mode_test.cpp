@@ -17,15 +17,15 @@ namespace keys = zorvad::keys;
 constexpr std::uint8_t kRow = 0x1F, kDetail = 0x2F;
 
 sim::ControllerConfig vegur(int address, int stepMl, int state = 5) {
-    auto c = controller(address, sim::Kind::Vegur30, stepMl, state);
+    auto c = controller(address, sim::Kind::Vegur30, state, stepMl);
     c.flowLpm = 60;
     return c;
 }
 
 std::vector<sim::ControllerConfig> runLine() {
-    auto slow = controller(6, sim::Kind::Plain, 10, 4);  // stopped with the rest of a dose
+    auto slow = controller(6, sim::Kind::Plain, 4);  // stopped with the rest of a dose
     slow.flowLpm = 2;
-    return {vegur(1, 500), vegur(2, 1000), vegur(3, 2000), vegur(4, 1), controller(5, sim::Kind::Plain, 10), slow};
+    return {vegur(1, 500), vegur(2, 1000), vegur(3, 2000), vegur(4, 1), controller(5, sim::Kind::Plain), slow};
 }
 
 class RunModeTest : public ::testing::Test, public PollRunRig {
@@ -193,6 +193,25 @@ TEST_F(RunModeTest, InsertAgainProbesAgain) {
     EXPECT_EQ(run(0, 1), 41);
     const auto sent = doses("02");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "017777"), 2);
+}
+
+// Back from the Commands mode: a controller whose step the stay before found gets the run dose,
+// every other one the probe, as after an entry from the menu.
+TEST_F(RunModeTest, BackFromCommandsProbesTheControllersNotYetProbed) {
+    zorvad::controllerTable[1].doseStep = 500;
+    zorvad::controllerTable[4].doseStep = 1;
+    wait(60 * kSecond);
+    ext(keys::f10.scan);
+    EXPECT_EQ(run(2, 1), 41);
+    const char* const firstDose[] = {"", "100000", "017777", "017777", "100000", "017777"};
+    for (int n = 1; n <= 5; ++n) {
+        const auto sent = doses("0" + std::to_string(n));
+        ASSERT_FALSE(sent.empty()) << n;
+        EXPECT_EQ(sent[0], firstDose[n]) << n;
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "017777"), n == 1 || n == 4 ? 0 : 1) << n;
+    }
+    EXPECT_EQ(zorvad::controllerTable[2].doseStep, 1000);
+    EXPECT_EQ(zorvad::controllerTable[1].doseStep, 500);
 }
 
 TEST_F(RunModeTest, EscRunsTheSequenceWithoutAMessage) {

@@ -180,6 +180,13 @@ TEST_F(BiosSerialTest, AbsentPortAnswersTimeOutAtOnce) {
         EXPECT_EQ(pc::machineTime(), start);
     }
     EXPECT_TRUE(line.sent.empty());
+    // A set-up made meanwhile reaches the chip and holds when the device comes.
+    pc::Registers init = int14(0x00, 0xC3);
+    pc::callService(pc::kVectorSerial, init);
+    EXPECT_EQ(init.ah, 0x80);
+    line.isPresent = true;
+    EXPECT_EQ(divisor(pc::kCom1Base), 24);
+    EXPECT_EQ(pc::inb(pc::kCom1Base + 3), 0x03);
 }
 
 }  // namespace

@@ -248,23 +248,31 @@ TEST_F(UartTest, Out2GatesTheIrqAndOnlyRisingEdgesRaiseIt) {
     EXPECT_EQ(com1Interrupts, 2);
 }
 
-TEST_F(UartTest, AbsentPortReadsFfAndIgnoresWrites) {
+TEST_F(UartTest, AbsentDeviceReadsFfAndFindsTheSetUpWhenItComes) {
     pc::attachLine(pc::kCom1, nullptr);
     for (std::uint16_t base : {pc::kCom1Base, pc::kCom2Base})
         for (std::uint16_t r = 0; r < 8; ++r) EXPECT_EQ(pc::inb(base + r), 0xFF) << std::hex << base + r;
 
     pc::attachLine(pc::kCom1, &line);
     line.isPresent = false;
+    setDivisor(6);
+    pc::outb(kIir, 0x01);  // FIFOs on
     pc::outb(kScratch, 0x5A);
     pc::outb(kMcr, 0x03);
+    pc::outb(kThr, 'x');   // nothing to send it on: lost
     EXPECT_EQ(pc::inb(kMcr), 0xFF);
     EXPECT_TRUE(line.configures.empty());
-    // The device comes back: it is told the settings, and the writes made meanwhile are gone.
+    EXPECT_TRUE(line.modemControls.empty());
+    // The device comes: it is told the settings made meanwhile, once, and they hold.
     line.isPresent = true;
-    EXPECT_EQ(pc::inb(kMcr), 0x00);
-    EXPECT_NE(pc::inb(kScratch), 0x5A);
-    EXPECT_EQ(line.configures.size(), 1u);
-    EXPECT_EQ(line.modemControls.size(), 1u);
+    EXPECT_EQ(pc::inb(kMcr), 0x03);
+    EXPECT_EQ(pc::inb(kScratch), 0x5A);
+    EXPECT_EQ(pc::inb(kIir) & 0xC0, 0xC0);
+    EXPECT_EQ(line.configures, (std::vector<std::pair<int, std::uint8_t>>{{19200, 0x03}}));
+    EXPECT_EQ(line.modemControls, (std::vector<std::pair<bool, bool>>{{true, true}}));
+    for (int i = 0; i < 3; ++i) line.send(static_cast<std::uint8_t>(i));
+    EXPECT_EQ(pc::inb(kLsr) & 0x03, 0x01);  // held in the FIFO, no overrun
+    EXPECT_TRUE(line.sent.empty());
 }
 
 TEST_F(UartTest, AttachingAnotherLineDetachesTheFirst) {

@@ -19,16 +19,14 @@
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/TestKeys.h"
 
 namespace screentest {
 
 inline constexpr pc::Nanoseconds kTick = 65536LL * pc::kSecond / 1193182;
 inline constexpr pc::Nanoseconds kStep = pc::kMillisecond;
 
-// Scan codes.
-inline constexpr int kF1 = 59, kF9 = 67, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
-                     kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kInsert = 82, kDelete = 83,
-                     kShiftTab = 15, kCtrlLeft = 115, kCtrlRight = 116;
+using namespace testkeys;
 
 // A keystroke as DOS delivers it: a character, or 0 and a scan code.
 struct Key {

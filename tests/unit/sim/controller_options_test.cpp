@@ -63,6 +63,7 @@ TEST(ControllerSpec, BadSpecsAreRefusedWithAReason) {
         ("1:plain,params=1\x01" "34"), "1:plain,dip=12345", "1:plain,dip=12345G", "1:plain,circuits=",
         "1:plain,circuits=12", "1:plain,state=0", "1:plain,state=8", "1:plain,turnaround=-1",
         "1:plain,turnaround=10001", "1:plain,fault=loud", "1:plain,colour=red", "1:plain,,step=5",
+        "1:plain,version=100.0", "1:plain,params=ZZZZ", "1:plain,circuits=Z", "1:plain,step=10,step=500",
     };
     for (const char* spec : bad) {
         std::string error;

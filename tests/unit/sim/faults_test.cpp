@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "SimTestSupport.h"
+#include "tests/support/Controllers.h"
 
 using namespace simtest;
 using sim::Fault;
@@ -9,9 +10,7 @@ using sim::Fault;
 namespace {
 
 sim::ControllerConfig faulty(int address, Fault fault) {
-    sim::ControllerConfig c;
-    c.address = address;
-    c.kind = sim::Kind::Vegur301;
+    sim::ControllerConfig c = testline::controller(address, sim::Kind::Vegur301);
     c.fault = fault;
     return c;
 }

@@ -3,6 +3,7 @@
 
 #include "SimTestSupport.h"
 #include "sim/KindTable.h"
+#include "tests/support/Controllers.h"
 
 using namespace simtest;
 using sim::ControllerConfig;
@@ -10,12 +11,7 @@ using sim::Kind;
 
 namespace {
 
-ControllerConfig controller(int address, Kind kind) {
-    ControllerConfig c;
-    c.address = address;
-    c.kind = kind;
-    return c;
-}
+using testline::controller;
 
 struct Line {
     explicit Line(std::vector<ControllerConfig> controllers) : simulator(std::move(controllers)), master(simulator) {}
