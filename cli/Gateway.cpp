@@ -101,6 +101,8 @@ void Gateway::step() {
 }
 
 void Gateway::finish() {
+    if (finished_) return;
+    finished_ = true;
     step();
     const auto deadline = std::chrono::steady_clock::now() + kFinishDrain;
     while (link_.connected() && !outbox_.empty() && std::chrono::steady_clock::now() < deadline) {

@@ -22,6 +22,12 @@ class Gateway {
 public:
     Gateway(const GatewayOptions& options, BrokerLink& link, std::function<void(const std::string&)> note,
             LineStatistics lineStatistics);
+    // A run that ends another way (an exception on the way out) still says "offline".
+    ~Gateway() {
+        if (!finished_) finish();
+    }
+    Gateway(const Gateway&) = delete;
+    Gateway& operator=(const Gateway&) = delete;
 
     // Starts the link; "online" is the first message of every session.
     void start();
@@ -55,6 +61,7 @@ private:
     long events_ = 0;
     long published_ = 0;
     pc::Nanoseconds nextStats_ = 0;
+    bool finished_ = false;
 };
 
 }  // namespace zorvad::cli
