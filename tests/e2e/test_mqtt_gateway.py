@@ -116,6 +116,19 @@ def test_retained_states_changes_and_the_last_will(ctx):
             broker.stop()
 
 
+def rss_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+def sanitized(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return "libasan" in f.read()
+
+
 def log_exchanges(path):
     try:
         with open(path, "rb") as f:
@@ -146,9 +159,13 @@ def test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_drop
             # the broker's restart.
             first.stop()
             broker.stop()
+            memory = rss_kb(gateway.process.pid)
             start, before = time.monotonic(), log_exchanges(log)
             time.sleep(6)
             rate_without = (log_exchanges(log) - before) / (time.monotonic() - start)
+            grown = rss_kb(gateway.process.pid) - memory
+            if not sanitized(gateway.process.pid):
+                check(grown <= 256, "memory grew by %d kB while the broker was away" % grown)
             broker.start()
             second = Subscriber(broker, PREFIX + "/#", subscriber_args)
             check(wait_for(lambda: gateway.err().count("связь есть") >= 2, 40), "reconnected: %s" % gateway.err())
