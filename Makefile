@@ -44,6 +44,7 @@ bench: all
 	python3 bench/idle_commands.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 	python3 bench/cli_line.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
+	python3 bench/line_flood.py --cli $(BUILD)/zorvad-cli --seconds 10
 	python3 bench/mqtt_gateway.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).

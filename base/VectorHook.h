@@ -7,22 +7,23 @@ namespace zorvad {
 
 struct VectorHook {
     int vector;
-    bool hooked = false;
+    pc::InterruptHandler handler;
     pc::InterruptHandler saved = nullptr;
 
-    // Saves the current handler and installs `handler`; false when already hooked.
-    bool hook(pc::InterruptHandler handler) {
-        if (hooked) return false;
+    // Hooked while the handler is on the vector: the vector table is the record, so a machine
+    // started afresh finds nothing hooked.
+    bool hooked() const { return pc::getVector(vector) == handler; }
+    // Saves the current handler and installs ours; false when already hooked.
+    bool hook() {
+        if (hooked()) return false;
         saved = pc::getVector(vector);
         pc::setVector(vector, handler);
-        hooked = true;
         return true;
     }
     // Puts the saved handler back; false when not hooked.
     bool unhook() {
-        if (!hooked) return false;
+        if (!hooked()) return false;
         pc::setVector(vector, saved);
-        hooked = false;
         return true;
     }
 };

@@ -18,14 +18,14 @@
 #include <string>
 #include <thread>
 
-#include "bench/BenchMain.h"
 #include "base/Settings.h"
 #include "base/TickCount.h"
-#include "core/SystemReset.h"
+#include "bench/BenchMain.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Clock.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
-#include "core/SystemReset.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/Modes.h"
+#include "modes/SystemReset.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
-#include "modes/CommandTable.h"
 #include "base/SpeedTable.h"
+#include "modes/CommandTable.h"
 #include "pc/LongOptions.h"
 #include "screen/Parsers.h"
 

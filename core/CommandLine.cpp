@@ -66,6 +66,7 @@ const SwitchRule* findRule(const char* arg) {
 }  // namespace
 
 int processCommandLine(int argc, const char* const* argv) {
+    showAboutAtStart = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg == nullptr || (arg[0] != '-' && arg[0] != '/')) continue;
@@ -86,7 +87,5 @@ void printHelpText() {
     pc::text::clearScreen();
     for (const char* text : kHelpTexts) pc::writeStandardOutput(text);
 }
-
-void resetCommandLine() { showAboutAtStart = 0; }
 
 }  // namespace zorvad

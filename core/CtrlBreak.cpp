@@ -14,15 +14,15 @@ namespace zorvad {
 
 namespace {
 
-VectorHook ctrlBreakHook{pc::kVectorCtrlBreak};
+VectorHook ctrlBreakHook{pc::kVectorCtrlBreak, ctrlBreakHandler};
 
 }  // namespace
 
-void hookCtrlBreak() { ctrlBreakHook.hook(ctrlBreakHandler); }
+void hookCtrlBreak() { ctrlBreakHook.hook(); }
 
 void unhookCtrlBreak() { ctrlBreakHook.unhook(); }
 
-bool ctrlBreakHooked() { return ctrlBreakHook.hooked; }
+bool ctrlBreakHooked() { return ctrlBreakHook.hooked(); }
 
 void ctrlBreakHandler() {
     speakerOff();
@@ -37,7 +37,5 @@ void ctrlBreakHandler() {
     // At once: no settings file, no closing line.
     pc::terminate(1);
 }
-
-void resetCtrlBreakHook() { ctrlBreakHook = VectorHook{pc::kVectorCtrlBreak}; }
 
 }  // namespace zorvad

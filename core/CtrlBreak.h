@@ -12,7 +12,4 @@ bool ctrlBreakHooked();
 // The INT 1Bh handler: ends the program with exit code 1.
 void ctrlBreakHandler();
 
-// Load-time state: not hooked (the vector table is not touched).
-void resetCtrlBreakHook();
-
 }  // namespace zorvad

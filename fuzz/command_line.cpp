@@ -8,8 +8,8 @@
 
 #include "base/Settings.h"
 #include "core/CommandLine.h"
-#include "core/SystemReset.h"
 #include "fuzz/FuzzSupport.h"
+#include "modes/SystemReset.h"
 
 namespace {
 

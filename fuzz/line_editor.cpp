@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/SystemReset.h"
 #include "fuzz/FuzzSupport.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Clock.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"

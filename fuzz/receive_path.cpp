@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/SystemReset.h"
 #include "fuzz/FuzzSupport.h"
 #include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Clock.h"
 #include "pc/Schedule.h"
 #include "pc/Serial.h"

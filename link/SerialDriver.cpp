@@ -13,7 +13,6 @@ namespace zorvad {
 
 int portOpen = 0;
 int uartBase = 0;
-pc::InterruptHandler savedSerialVector = nullptr;
 int transferState = 0;
 int transferIndex = 0;
 int transferPhase = 0;
@@ -22,7 +21,7 @@ int transferActive = 0;
 int transferId = 0;
 int txSeen = 0;
 int isrBusy = 0;
-int watchId = 0, watchTicks = 0, watchWasActive = 0;
+int watchWasActive = 0;
 int biosMode = 0;
 
 void callBiosSerial(pc::Registers& regs) { pc::callService(pc::kVectorSerial, regs); }
@@ -54,6 +53,8 @@ constexpr int kTxWaitTurns = 100;
 constexpr int kStaleReadTurns = 17;  // a 16550's FIFO and its receive buffer
 
 int endAtLastByte = 0;  // endTransfersAtLastByte
+pc::InterruptHandler savedSerialVector = nullptr;  // the port's vector before openPort
+int watchId = 0, watchTicks = 0;                   // the transfer the watchdog counts, and its ticks
 
 struct PortMapping {
     std::uint16_t base;

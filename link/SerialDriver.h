@@ -2,14 +2,14 @@
 // tick watchdog, and the BIOS (INT 14h) transfer for a port the system will not let us drive.
 //
 // How it works. exchange() builds requestFrame, calls startTransfer() and sleeps until
-// transferOutcome is no longer 0. Three parties share the state below; each writes only its part.
-// - The main flow: openPort/closePort write portOpen, uartBase, savedSerialVector and txSeen;
+// transferOutcome is no longer 0. Three parties share the state below and write it so:
+// - The main flow: openPort/closePort write portOpen, uartBase, txSeen and the saved vector;
 //   startTransfer, with interrupts off, sets transferActive 1, transferState 1, transferPhase 0,
 //   transferOutcome 0, transferIndex 0 and isrBusy 0, and draws transferId.
 // - The serial handler, with interrupts off throughout: in state 1 it sends requestFrame byte by
 //   byte, then switches to state 2 with transferPhase 1; in state 2 it skips everything before the
 //   start byte 01h and stores the reply into replyFrame; after byte 23, transferState 0 and
-//   transferPhase 2. transferIndex, txSeen and isrBusy move with it.
+//   transferPhase 2. transferIndex and txSeen move with the bytes; isrBusy guards against re-entry.
 // - The watchdog, on every tick while the port is open in interrupt mode: transferPhase 2 becomes
 //   transferOutcome 1; a transfer still active at its seventh tick (watchId, watchTicks and
 //   watchWasActive are its memory) becomes transferOutcome 2 with transferPhase and transferState
@@ -27,16 +27,15 @@ namespace zorvad {
 // The main flow changes several of these together only with interrupts disabled.
 extern int portOpen;          // the interrupt-driven port is open (vector hooked)
 extern int uartBase;          // 3F8h or 2F8h
-extern pc::InterruptHandler savedSerialVector;
 extern int transferState;     // 0 idle, 1 transmitting, 2 receiving
 extern int transferIndex;     // next byte to send or receive, 0..23
 extern int transferPhase;     // 0 running, 1 request sent, 2 reply received
 extern int transferOutcome;   // 0 pending, 1 reply complete, 2 timed out
 extern int transferActive;    // a transfer is under way and watched
-extern int transferId;
+extern int transferId;        // drawn afresh for each transfer
 extern int txSeen;            // the handler has written a byte to the transmitter
-extern int isrBusy;
-extern int watchId, watchTicks, watchWasActive;
+extern int isrBusy;           // the serial handler is running
+extern int watchWasActive;    // the watchdog saw an active transfer at its last step
 extern int biosMode;          // exchanges go through INT 14h
 
 // 0 open and answering; 1 already open; otherwise the modem control register read back

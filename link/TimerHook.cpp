@@ -10,7 +10,7 @@ namespace zorvad {
 
 namespace {
 
-VectorHook timerHook{pc::kVectorUserTick};
+VectorHook timerHook{pc::kVectorUserTick, timerTickHandler};
 
 }  // namespace
 
@@ -20,13 +20,8 @@ void timerTickHandler() {
     pc::chainTo(timerHook.saved);
 }
 
-int hookTimer(int on) { return (on ? timerHook.hook(timerTickHandler) : timerHook.unhook()) ? 1 : 0; }
+int hookTimer(int on) { return (on ? timerHook.hook() : timerHook.unhook()) ? 1 : 0; }
 
-bool timerHooked() { return timerHook.hooked; }
-
-void resetTimerHook() {
-    resetTickCount();
-    timerHook = VectorHook{pc::kVectorUserTick};
-}
+bool timerHooked() { return timerHook.hooked(); }
 
 }  // namespace zorvad

@@ -12,7 +12,4 @@ bool timerHooked();
 // The INT 1Ch handler itself.
 void timerTickHandler();
 
-// Load-time state: tickCount 0, not hooked (the vector table is not touched).
-void resetTimerHook();
-
 }  // namespace zorvad

@@ -32,6 +32,9 @@ constexpr auto kDoseEditText = kCp866Literal<"100.">;
 constexpr auto kParamsEditText = kCp866Literal<"0000">;
 constexpr char kEditedParams[4] = {'0', '0', '0', '0'};
 
+// The parameters the last entry gave; the command that takes parameters sends them.
+char editedParams[4] = {kEditedParams[0], kEditedParams[1], kEditedParams[2], kEditedParams[3]};
+
 constexpr int resultSlot = 1;
 constexpr int inputSlot = 2;
 constexpr int resultWaitTicks = 30000;  // about 27 minutes
@@ -83,7 +86,6 @@ void paramsWindow() {
 int commandDose = kCommandDose;
 std::string doseEditText = kDoseEditText.c_str();
 std::string paramsEditText = kParamsEditText.c_str();
-char editedParams[4] = {kEditedParams[0], kEditedParams[1], kEditedParams[2], kEditedParams[3]};
 
 void resetCommandDefaults() {
     commandDose = kCommandDose;

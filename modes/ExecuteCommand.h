@@ -9,8 +9,6 @@ namespace zorvad {
 extern int commandDose;             // millilitres
 extern std::string doseEditText;    // CP866, the starting text of the next dose entry
 extern std::string paramsEditText;  // CP866, the starting text of the next parameter entry
-extern char editedParams[4];        // the parameters the last entry gave
-
 
 // Shows the command's window over the screen, sends it, waits for a key or a click and puts the
 // screen back. 0 after the window was shown; 1 with nothing drawn or sent for an address outside

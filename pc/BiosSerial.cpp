@@ -2,10 +2,10 @@
 #include <array>
 
 #include "pc/Clock.h"
-#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 #include "pc/Registers.h"
 #include "pc/Schedule.h"
+#include "pc/internal/Devices.h"
 #include "pc/internal/Uart.h"
 
 namespace pc {

@@ -2,9 +2,9 @@
 #include <array>
 #include <cstddef>
 
-#include "pc/internal/Devices.h"
 #include "pc/Registers.h"
 #include "pc/Video.h"
+#include "pc/internal/Devices.h"
 #include "pc/internal/Video.h"
 
 namespace pc {

@@ -1,7 +1,7 @@
 // Calendar time and machine time.
 #include "pc/Clock.h"
-#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

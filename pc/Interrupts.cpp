@@ -2,11 +2,11 @@
 #include <array>
 #include <exception>
 
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
 #include "pc/Pic.h"
 #include "pc/Terminate.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

@@ -1,8 +1,8 @@
 // The I/O space: the few port ranges that devices claim; nothing there reads FFh.
 #include <vector>
 
-#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

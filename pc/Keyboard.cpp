@@ -1,10 +1,10 @@
 // The BIOS key buffer, INT 16h (wait for a key, peek at a key), INT 21h function 08h, Ctrl-Break.
 #include <array>
 
-#include "pc/internal/Devices.h"
-#include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
+#include "pc/Interrupts.h"
 #include "pc/Registers.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

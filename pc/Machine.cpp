@@ -1,6 +1,6 @@
 // The back end the PC runs on, and the reset of all its parts.
-#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

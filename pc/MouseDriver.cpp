@@ -3,10 +3,10 @@
 #include <climits>
 #include <cstddef>
 
-#include "pc/internal/Devices.h"
-#include "pc/Interrupts.h"
 #include "pc/MouseDriver.h"
+#include "pc/Interrupts.h"
 #include "pc/Registers.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::mouse {
 namespace {

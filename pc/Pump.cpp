@@ -1,8 +1,8 @@
 // The event pump: runs due events, blocks on the back end when idle, delivers interrupts.
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Machine.h"
 #include "pc/Schedule.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

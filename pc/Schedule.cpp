@@ -3,11 +3,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "pc/Schedule.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
-#include "pc/internal/Devices.h"
 #include "pc/Machine.h"
-#include "pc/Schedule.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

@@ -1,8 +1,8 @@
 // callService: the BIOS, DOS and mouse-driver services by their interrupt numbers.
 #include <array>
 
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

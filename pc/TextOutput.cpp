@@ -1,9 +1,9 @@
 // The text-output service: text position, colours, writing with wrap and scroll, the cursor switch.
 #include <cstring>
 
-#include "pc/internal/Devices.h"
 #include "pc/TextOutput.h"
 #include "pc/Video.h"
+#include "pc/internal/Devices.h"
 #include "pc/internal/Video.h"
 
 namespace pc::text {

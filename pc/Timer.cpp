@@ -1,10 +1,10 @@
 // PIT channel 0: IRQ0 at 1193182/65536 Hz, each tick placed by exact arithmetic so it never drifts.
 #include "pc/Clock.h"
-#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 #include "pc/Machine.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

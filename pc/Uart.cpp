@@ -5,11 +5,11 @@
 #include <cstddef>
 
 #include "pc/Clock.h"
-#include "pc/internal/Devices.h"
 #include "pc/IoPorts.h"
 #include "pc/Pic.h"
 #include "pc/Schedule.h"
 #include "pc/Serial.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

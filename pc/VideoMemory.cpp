@@ -2,8 +2,8 @@
 #include <array>
 #include <cstring>
 
-#include "pc/internal/Devices.h"
 #include "pc/Video.h"
+#include "pc/internal/Devices.h"
 #include "pc/internal/Video.h"
 
 namespace pc {

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "screen/HelpViewer.h"
 #include "base/ModeResult.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
-#include "screen/HelpViewer.h"
 #include "screen/HelpTexts.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"

@@ -24,6 +24,7 @@ public:
     const Dispenser& dispenser() const { return dispenser_; }
     const std::array<std::uint8_t, 4>& params() const { return params_; }
     void setFault(Fault fault) { config_.fault = fault; }
+    void setCircuits(char circuits) { config_.circuits = circuits; }
 
     // Acts on a request with a good check byte; the reply, or nullopt when this kind keeps quiet.
     std::optional<Frame> handle(const Frame& request);

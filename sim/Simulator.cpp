@@ -145,6 +145,10 @@ void Simulator::setFault(int address, Fault fault) {
     if (Controller* controller = impl_->at(address)) controller->setFault(fault);
 }
 
+void Simulator::setCircuits(int address, char circuits) {
+    if (Controller* controller = impl_->at(address)) controller->setCircuits(circuits);
+}
+
 void Simulator::setTrace(Trace trace) { impl_->trace = std::move(trace); }
 
 }  // namespace sim

@@ -41,6 +41,7 @@ public:
     int delivered(int address) const;      // millilitres so far
     void injectFailure(int address);       // state 6
     void setFault(int address, Fault fault);
+    void setCircuits(int address, char circuits);  // reply byte 19 of "T": button and signal circuits
 
     // What the -v trace shows: a request frame taken in, a reply put on the wire (noise and
     // cut-offs included), or bytes the frame reader threw away.

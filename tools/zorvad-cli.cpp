@@ -1,6 +1,6 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
-#include <csignal>
 #include <unistd.h>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>

@@ -10,7 +10,6 @@
 #include <ctime>
 
 #include "pc/Cp866.h"
-#include "pc/internal/Devices.h"
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
@@ -18,6 +17,7 @@
 #include "pc/host/InputHold.h"
 #include "pc/host/SignalPipe.h"
 #include "pc/host/WriteAll.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {

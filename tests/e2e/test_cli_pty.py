@@ -46,6 +46,8 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         out = client("--baud", "19200", "scan")
         text = out.stdout.decode()
         check(out.returncode == 0 and "ВЕГУР-30.2" in text and "Отвечают 2 из 16" in text, "scan table: " + text)
+        check(out.stderr == b"", "a progress line on a standard error that is no terminal: "
+              + out.stderr.decode("utf-8", "replace"))
 
         out = client("--baud", "19200", "send", "1", "test")
         text = out.stdout.decode().splitlines()

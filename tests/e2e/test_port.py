@@ -79,6 +79,26 @@ def test_menu_over_a_pty_twice(ctx):
                 check(s.wait_exit() == 0, "exit code")
 
 
+def test_device_that_comes_after_the_blocked_screen_is_heard(ctx):
+    # Enter goes on through the BIOS service with the device missing; once zorvad-sim makes it,
+    # every controller on the line answers in the Poll mode, as with the device there at start.
+    link = ctx.path("tty")
+    ready = [arg for n in range(1, 17) for arg in ("--controller", "%d:plain,state=1" % n)]
+    with ctx.session(["--com1=" + link]) as s:
+        check_blocked_screen(s, link)
+        s.keys("Enter")
+        s.wait_text(HEADER, row=1, column=25)
+        with SimProcess(ctx, ready):
+            s.keys("Enter")  # the first item: the Poll mode
+            s.wait_text(" Опрос ", row=4)
+            s.wait_for(lambda screen: all(screen.text_at(4 + n, 24, "Готовность") for n in range(1, 17)),
+                       timeout=30, what="every controller answering in BIOS mode")
+            s.keys("F9")
+            s.wait_text(HEADER, row=1, column=25)
+            s.keys("F10")
+            check(s.wait_exit() == 0, "exit code")
+
+
 def test_second_instance_on_a_busy_port(ctx):
     # While one program holds the pty, another sees the port blocked and names the reason.
     with SimProcess(ctx) as sim:
@@ -95,4 +115,5 @@ def test_second_instance_on_a_busy_port(ctx):
 if __name__ == "__main__":
     run_tests([test_missing_device_then_esc, test_missing_device_from_the_environment_then_enter,
                test_any_other_key_leaves,
-               test_menu_over_a_pty_twice, test_second_instance_on_a_busy_port])
+               test_menu_over_a_pty_twice, test_device_that_comes_after_the_blocked_screen_is_heard,
+               test_second_instance_on_a_busy_port])

@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "base/Settings.h"
-#include "core/SystemReset.h"
 #include "link/Commands.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/host/HostMachine.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/Entry.h"
-#include "core/SystemReset.h"
 #include "modes/ModeDispatch.h"
+#include "modes/SystemReset.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/Entry.h"
-#include "core/SystemReset.h"
 #include "modes/ModeDispatch.h"
+#include "modes/SystemReset.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"

@@ -8,9 +8,9 @@
 
 #include "base/Settings.h"
 #include "core/Entry.h"
-#include "core/SystemReset.h"
 #include "link/SerialDriver.h"
 #include "modes/ModeDispatch.h"
+#include "modes/SystemReset.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"

@@ -11,9 +11,9 @@
 
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
-#include "core/SystemReset.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
+#include "modes/SystemReset.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/ClientOptions.h"
-#include "core/SystemReset.h"
+#include "modes/SystemReset.h"
 
 namespace {
 

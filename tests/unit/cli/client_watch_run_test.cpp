@@ -37,6 +37,21 @@ TEST_F(WatchTest, ALineForEachChangeUntilTheCount) {
     EXPECT_LE(first["elapsed"].number, second["elapsed"].number);
 }
 
+// The start/stop button pressed on a controller that stays in its state is a change of its own.
+TEST_F(WatchTest, ACircuitAloneChangingIsAChange) {
+    controllers({"2:vegur40,circuits=3"});
+    tm.after(2 * pc::kSecond, [this] { simulator->setCircuits(2, '2'); });
+    const ClientRun run = client({"watch", "2", "--count", "2", "--json"});
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    const Json first = parseJson(lines[0]), second = parseJson(lines[1]);
+    EXPECT_EQ(second["stateText"].text, first["stateText"].text);
+    auto circuitsOf = [](const std::string& line) { return line.substr(line.find("\"circuits\"")); };
+    EXPECT_NE(circuitsOf(lines[1]), circuitsOf(lines[0]));
+    EXPECT_GE(second["elapsed"].number, 2.0);
+}
+
 TEST_F(WatchTest, CtrlCEndsCleanly) {
     controllers({"1:plain"});
     tm.after(3 * pc::kSecond, [this] { tm.ctrlBreak(); });
@@ -178,6 +193,19 @@ TEST_F(RunTest, ARefusedDoseIsAFault) {
         if (j["type"].text == "summary") {
             EXPECT_EQ(j["faults"].number, 1);
         }
+    }
+}
+
+// A controller that answers every poll with a wrong check byte is one fault, not one a pass.
+TEST_F(RunTest, AnErrorAnsweredOnEveryPassIsOneFault) {
+    controllers({"1:plain,fault=badcheck"});
+    tm.after(5 * pc::kSecond, [this] { tm.ctrlBreak(); });
+    const ClientRun run = client({"run", "1", "--json"});
+    const std::vector<Json> lines = jsonLines(run);
+    EXPECT_EQ(count(lines, "fault", 1), 1) << run.out;
+    for (const Json& j : lines) {
+        if (j["type"].text == "fault") EXPECT_EQ(j["result"].number, 11);
+        if (j["type"].text == "summary") EXPECT_EQ(j["faults"].number, 1);
     }
 }
 

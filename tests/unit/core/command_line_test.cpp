@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "core/CommandLine.h"
 #include "base/Settings.h"
+#include "core/CommandLine.h"
 
 namespace {
 
@@ -16,14 +16,8 @@ struct LineCase {
 
 class CommandLineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetSettings();
-        resetCommandLine();
-    }
-    void TearDown() override {
-        resetSettings();
-        resetCommandLine();
-    }
+    void SetUp() override { resetSettings(); }
+    void TearDown() override { resetSettings(); }
 };
 
 TEST_F(CommandLineTest, SwitchTable) {
@@ -58,7 +52,6 @@ TEST_F(CommandLineTest, SwitchTable) {
     };
     for (const LineCase& c : cases) {
         resetSettings();
-        resetCommandLine();
         std::vector<const char*> argv = {"zorvad"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         std::string trace;

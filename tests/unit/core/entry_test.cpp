@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Entry.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
 #include "base/TickCount.h"
+#include "core/Entry.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
 #include "modes/ControllerTable.h"

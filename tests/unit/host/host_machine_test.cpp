@@ -14,7 +14,6 @@
 #include <string>
 
 #include "Pty.h"
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/Keyboard.h"
 #include "pc/Registers.h"
@@ -22,6 +21,7 @@
 #include "pc/Terminate.h"
 #include "pc/Video.h"
 #include "pc/host/HostMachine.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {

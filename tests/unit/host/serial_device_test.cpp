@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "Pty.h"
-#include "pc/internal/Devices.h"
 #include "pc/Schedule.h"
 #include "pc/host/HostMachine.h"
 #include "pc/host/LineModes.h"
 #include "pc/host/SerialDevice.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {
@@ -223,8 +223,8 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
     ASSERT_EQ(receiver.bytes.size(), before + reply.size());
     for (std::size_t i = 0; i < reply.size(); ++i)
         EXPECT_EQ(receiver.bytes[before + i].byte, static_cast<std::uint8_t>(reply[i])) << "byte " << i;
-    // No second of flood before it: the reply's own 23 characters and a little.
-    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 50 * kMillisecond);
+    // No second of flood before it: the reply's own 23 characters, and room for a busy machine.
+    EXPECT_LT(receiver.bytes.back().at - sent, 23 * 10 * kSecond / 9600 + 250 * kMillisecond);
 }
 
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {

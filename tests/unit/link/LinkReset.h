@@ -3,6 +3,7 @@
 
 #include "base/Random.h"
 #include "base/Settings.h"
+#include "base/TickCount.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/Frame.h"
@@ -17,7 +18,7 @@ inline void resetLinkState() {
     zorvad::resetFrames();
     zorvad::resetExchangeStop();
     zorvad::resetCommandResults();
-    zorvad::resetTimerHook();
+    zorvad::resetTickCount();
     zorvad::resetRandom();
 }
 

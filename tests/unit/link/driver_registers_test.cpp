@@ -9,10 +9,10 @@
 #include "base/Settings.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
 #include "pc/TestMachine.h"
+#include "pc/internal/Devices.h"
 
 namespace {
 

@@ -121,6 +121,7 @@ TEST_F(FrameTest, ReplyChecks) {
         {"16, neither", 16, '4', reply("0A", '4', '0'), 11},
         {"letter address", 12, '4', reply("0C", '4', '0'), 0},
         {"letter address in lower case", 10, '4', reply("0a", '4', '0'), 0},
+        {"the last letter in lower case", 15, '4', reply("0f", '4', '0'), 0},
         {"letter address, second only", 12, '4', reply("1C", '4', '0'), 11},
         {"letter address, neither", 12, '4', reply("1B", '4', '0'), 11},
         {"only letters have a lower case", 1, '4', reply("0\x11", '4', '0'), 11},

@@ -30,7 +30,7 @@ void resetLink() {
     resetSerialDriver();
     resetFrames();
     resetExchangeLog();
-    resetTimerHook();
+    resetTickCount();
     resetRandom();
 }
 

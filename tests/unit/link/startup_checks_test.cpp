@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/Settings.h"
+#include "base/TickCount.h"
 #include "link/Commands.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
@@ -34,7 +35,7 @@ void resetChecks() {
     resetMouseState();
     resetKeyState();
     resetColourMap();
-    resetTimerHook();
+    resetTickCount();
 }
 
 class StartupChecksTest : public ::testing::Test {

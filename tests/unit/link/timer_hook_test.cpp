@@ -21,12 +21,12 @@ class TimerHookTest : public ::testing::Test {
 protected:
     pc::TestMachine tm;
     void SetUp() override {
-        resetTimerHook();
+        resetTickCount();
         resetSerialDriver();
         previousHandlerCalls = 0;
     }
     void TearDown() override {
-        resetTimerHook();
+        resetTickCount();
         resetSerialDriver();
     }
 };

@@ -14,7 +14,7 @@
 #include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/ModeDispatch.h"
-#include "modes/StateReset.h"
+#include "modes/SystemReset.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
@@ -88,7 +88,7 @@ protected:
     Nanoseconds time = 0;
 
     void SetUp() override {
-        zorvad::resetModesState();
+        zorvad::resetSystemState();
         zorvad::resetModeDispatch();
         zorvad::initControllerTable();
         useLine({controller(1, sim::Kind::Plain), controller(3, sim::Kind::Vegur30, 1),
@@ -96,7 +96,7 @@ protected:
     }
     void TearDown() override {
         pc::attachLine(pc::kCom1, nullptr);
-        zorvad::resetModesState();
+        zorvad::resetSystemState();
         zorvad::resetModeDispatch();
     }
 

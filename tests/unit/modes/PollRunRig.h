@@ -15,7 +15,7 @@
 #include "modes/ControllerTable.h"
 #include "modes/ModeDispatch.h"
 #include "modes/Modes.h"
-#include "modes/StateReset.h"
+#include "modes/SystemReset.h"
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
 #include "pc/Serial.h"
@@ -46,7 +46,7 @@ inline constexpr Nanoseconds kStep = 1500 * kMillisecond;
 class PollRunRig {
 public:
     explicit PollRunRig(std::vector<sim::ControllerConfig> line) {
-        zorvad::resetModesState();
+        zorvad::resetSystemState();
         zorvad::resetModeDispatch();
         zorvad::initControllerTable();
         simulator = std::make_unique<sim::Simulator>(std::move(line));
@@ -62,7 +62,7 @@ public:
     }
     ~PollRunRig() {
         pc::attachLine(pc::kCom1, nullptr);
-        zorvad::resetModesState();
+        zorvad::resetSystemState();
     }
     PollRunRig(const PollRunRig&) = delete;
     PollRunRig& operator=(const PollRunRig&) = delete;

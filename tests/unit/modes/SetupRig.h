@@ -15,7 +15,7 @@
 #include "link/StartupChecks.h"
 #include "link/TimerHook.h"
 #include "modes/Modes.h"
-#include "modes/StateReset.h"
+#include "modes/SystemReset.h"
 #include "pc/Interrupts.h"
 #include "pc/MouseDriver.h"
 #include "pc/Registers.h"
@@ -52,7 +52,7 @@ using testsupport::trimmed;
 class SetupRig {
 public:
     SetupRig() {
-        zorvad::resetModesState();
+        zorvad::resetSystemState();
         com2.device = "/dev/ttyS1";
         pc::attachLine(pc::kCom1, &com1);
         pc::attachLine(pc::kCom2, &com2);
@@ -60,7 +60,7 @@ public:
     ~SetupRig() {
         pc::attachLine(pc::kCom1, nullptr);
         pc::attachLine(pc::kCom2, nullptr);
-        zorvad::resetModesState();
+        zorvad::resetSystemState();
     }
     SetupRig(const SetupRig&) = delete;
     SetupRig& operator=(const SetupRig&) = delete;

@@ -300,9 +300,11 @@ TEST_F(CommandsModeTest, EveryCommandLetterOpensItsCommand) {
 
 TEST_F(CommandsModeTest, PressesOnItemsRowsAndFrames) {
     withMouse();
-    Snapshot single, afterRow, executed, doubled;
+    Snapshot single, lastColumn, afterRow, executed, doubled;
     click(60, 8, 1, 2 * kSecond);  // item 3, not selected: selected only
     snapshot(single);
+    click(78, 9);                  // item 4 on the last column that takes presses
+    snapshot(lastColumn);
     click(30, 14);                 // a controller row while the commands have the focus
     snapshot(afterRow);
     click(60, 13, 2);              // a double press on item 8, not selected
@@ -322,6 +324,7 @@ TEST_F(CommandsModeTest, PressesOnItemsRowsAndFrames) {
     EXPECT_EQ(run(0), 40) << "a press on the menu bar";
 
     EXPECT_EQ(highlightedItem(single), 3);
+    EXPECT_EQ(highlightedItem(lastColumn), 4);
     EXPECT_EQ(single.at(5, 54, 6), "      ") << "no window";
     EXPECT_EQ(afterRow.attribute(14, 3), attr(15, 0)) << "controller 10, the list focused";
     EXPECT_EQ(highlightedItem(afterRow), 0);
@@ -371,10 +374,16 @@ TEST_F(CommandsModeTest, HelpF1AndItsMenuPress) {
 TEST_F(CommandsModeTest, F2TwiceOpensTheLogOnceAndASecondVisitEmptiesIt) {
     press(ext(kF2), 1 * kSecond);
     press(ch('n'));  // a Test to controller 1
-    press(ch(kEsc), 1 * kSecond);
+    std::string whileRunning;  // each exchange is on disk as soon as it is shown
+    then([&] {
+        const auto bytes = coretest::TempDir::read("zorvad.log");
+        whileRunning.assign(bytes.begin(), bytes.end());
+    }, 1 * kSecond);
+    press(ch(kEsc), 100 * kMillisecond);
     press(ext(kF2), 1 * kSecond);
     press(ext(kF9), 1 * kSecond);
     run(0);
+    EXPECT_NE(whileRunning.find("> 1, 30, 31, 34, 2, "), std::string::npos) << whileRunning;
     EXPECT_EQ(zorvad::exchangeLog, 0) << "closed on the way out";
     const auto first = coretest::TempDir::read("zorvad.log");
     const std::string text(first.begin(), first.end());

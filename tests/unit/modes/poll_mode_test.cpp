@@ -71,6 +71,7 @@ TEST_F(PollModeTest, EntryDrawsControllerOneThenTheRowsAsThePollReachesThem) {
         EXPECT_TRUE(cells(9, 14, "   8.00   Пуск                    ", kRow));
         EXPECT_TRUE(cells(10, 3, " 6                   Ошибка формата команды  ", kRow));
         EXPECT_TRUE(cells(11, 3, " 7                   Нет связи               ", kRow));
+        EXPECT_TRUE(cells(14, 3, "10                   Нет связи               ", kRow));
         EXPECT_TRUE(cells(20, 3, "16                   Нет связи               ", kRow));
     }, 20 * kSecond);
     ext(keys::f9.scan);
@@ -332,6 +333,30 @@ TEST(PollModeExit, TwoMoreRequestsLeaveWithAControllerThatStaysInFailure) {
     int broadcasts = 0;
     for (const zorvad::Frame& f : stuck.requests) broadcasts += f[1] == '0' && f[2] == '0';
     EXPECT_EQ(broadcasts, 1);
+}
+
+// A controller excluded while it dispenses counts as idle in the exit sequence: the sequence ends,
+// and nothing more goes to it, in the Poll mode and in the Run mode alike.
+TEST(PollModeExit, AnExcludedDispensingControllerIsLeftOutOfTheExitSequence) {
+    for (int runFlag : {0, 1}) {
+        SCOPED_TRACE(runFlag ? "Run" : "Poll");
+        auto dispensing = controller(5, sim::Kind::Plain, 3);
+        dispensing.flowLpm = 1;
+        PollRunRig rig({controller(1, sim::Kind::Plain), dispensing});
+        std::size_t excludedAt = 0;
+        char stateWhenExcluded = 0;
+        rig.wait(3 * kSecond);
+        rig.key('5');
+        rig.then([&] { stateWhenExcluded = zorvad::controllerTable[5].stateDigit; });
+        rig.ext(keys::del.scan, 100 * kMillisecond);
+        rig.then([&] { excludedAt = rig.requests.size(); }, 3 * kSecond);
+        rig.key(27);
+        EXPECT_EQ(rig.run(0, runFlag, 120 * kSecond), 0);
+        EXPECT_EQ(stateWhenExcluded, '3');
+        ASSERT_GT(excludedAt, 0u);
+        for (std::size_t k = excludedAt; k < rig.requests.size(); ++k)
+            EXPECT_NE(rig.requests[k].address, "05") << "request " << rig.requests[k].command << " after the exclusion";
+    }
 }
 
 TEST_F(PollModeTest, HelpViewerF10ReturnsToTheMode) {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "pc/Clock.h"
-#include "pc/internal/Devices.h"
-#include "pc/Machine.h"
-#include "pc/IoPorts.h"
-#include "pc/Pic.h"
 #include "pc/Interrupts.h"
+#include "pc/IoPorts.h"
+#include "pc/Machine.h"
+#include "pc/Pic.h"
 #include "pc/Schedule.h"
 #include "pc/TestMachine.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

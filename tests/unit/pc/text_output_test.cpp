@@ -5,11 +5,11 @@
 #include <string>
 
 #include "pc/Cp866.h"
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/TestMachine.h"
 #include "pc/TextOutput.h"
 #include "pc/Video.h"
+#include "pc/internal/Devices.h"
 
 namespace {
 

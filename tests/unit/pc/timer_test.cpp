@@ -5,11 +5,11 @@
 #include <string_view>
 
 #include "pc/Clock.h"
-#include "pc/internal/Devices.h"
-#include "pc/Machine.h"
 #include "pc/Interrupts.h"
+#include "pc/Machine.h"
 #include "pc/Schedule.h"
 #include "pc/TestMachine.h"
+#include "pc/internal/Devices.h"
 
 namespace pc {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "pc/internal/Devices.h"
 #include "pc/Interrupts.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"
+#include "pc/internal/Devices.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "ScreenTest.h"
 #include "pc/TextOutput.h"
-#include "screen/HelpViewer.h"
 #include "screen/HelpTexts.h"
+#include "screen/HelpViewer.h"
 
 namespace screentest {
 namespace {

@@ -1,15 +1,15 @@
-#include "modes/StateReset.h"
+#include "modes/SystemReset.h"
 
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "base/SettingsFile.h"
+#include "base/TickCount.h"
 #include "link/Commands.h"
 #include "link/Exchange.h"
 #include "link/ExchangeLog.h"
 #include "link/Frame.h"
 #include "link/SerialDriver.h"
 #include "link/StartupChecks.h"
-#include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
 #include "modes/ExecuteCommand.h"
 #include "modes/ModeDispatch.h"
@@ -20,12 +20,12 @@
 
 namespace zorvad {
 
-void resetModesState() {
+void resetSystemState() {
     resetSettings();
     resetSettingsFile();
     resetCommandDefaults();
     resetRandom();
-    resetTimerHook();
+    resetTickCount();
     resetFrames();
     resetExchangeStop();
     resetExchangeLog();
