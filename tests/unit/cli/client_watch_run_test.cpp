@@ -47,7 +47,7 @@ TEST_F(WatchTest, ACircuitAloneChangingIsAChange) {
     ASSERT_EQ(lines.size(), 2u) << run.out;
     const Json first = parseJson(lines[0]), second = parseJson(lines[1]);
     EXPECT_EQ(second["stateText"].text, first["stateText"].text);
-    auto circuitsOf = [](const std::string& line) { return line.substr(line.find("\"circuits\"")); };
+    auto circuitsOf = [](const std::string& text) { return text.substr(text.find("\"circuits\"")); };
     EXPECT_NE(circuitsOf(lines[1]), circuitsOf(lines[0]));
     EXPECT_GE(second["elapsed"].number, 2.0);
 }
@@ -204,8 +204,12 @@ TEST_F(RunTest, AnErrorAnsweredOnEveryPassIsOneFault) {
     const std::vector<Json> lines = jsonLines(run);
     EXPECT_EQ(count(lines, "fault", 1), 1) << run.out;
     for (const Json& j : lines) {
-        if (j["type"].text == "fault") EXPECT_EQ(j["result"].number, 11);
-        if (j["type"].text == "summary") EXPECT_EQ(j["faults"].number, 1);
+        if (j["type"].text == "fault") {
+            EXPECT_EQ(j["result"].number, 11);
+        }
+        if (j["type"].text == "summary") {
+            EXPECT_EQ(j["faults"].number, 1);
+        }
     }
 }
 
