@@ -12,7 +12,8 @@ CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(W
 FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON -DZORVAD_MQTT=ON
 PROGRAMS    = $(CONFIGURE) -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
 
-.PHONY: all deps run test bench clang sanitize fuzz install package clean
+.PHONY: all deps deps-windows run test bench clang sanitize fuzz install package clean windows windows-test \
+        windows-package
 
 # The build directory is configured again whenever the options differ from its last configuration.
 configure = mkdir -p $(BUILD); \
@@ -46,6 +47,7 @@ bench: all
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 	python3 bench/line_flood.py --cli $(BUILD)/zorvad-cli --seconds 10
 	python3 bench/mqtt_gateway.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
+	python3 bench/monitor_line.py --cli $(BUILD)/zorvad-cli --seconds 20
 
 # The programs, their manual pages and the docs under $(DESTDIR)$(PREFIX).
 PREFIX     ?= /usr/local
@@ -88,4 +90,27 @@ fuzz: | deps
 	done
 
 clean:
-	rm -rf $(BUILD) build-clang build-sanitize build-fuzz
+	rm -rf $(BUILD) build-clang build-sanitize build-fuzz $(WINDOWS_BUILD)
+
+# Windows: the three programs cross-built with MinGW-w64 into build-windows/, statically linked,
+# warnings as errors, with their tests; windows-test runs the tests under Wine, windows-package
+# makes the setup and the zip.
+WINDOWS_BUILD ?= build-windows
+windows: | deps-windows
+	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DZORVAD_WERROR=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+deps-windows:
+	@./tools/install-deps.sh windows
+
+windows-package: windows
+	WINDOWS_BUILD=$(WINDOWS_BUILD) ./tools/windows-package.sh
+
+# The end-to-end part needs the Linux simulator and client for the far end and the comparison: a
+# build of the programs alone will do, unless $(BUILD) has everything already.
+windows-test: windows
+	@./tools/install-deps.sh run
+	@if [ -f $(BUILD)/build.ninja ] && echo '$(FULL)' | cmp -s - $(BUILD)/options; then :; else $(call configure,$(PROGRAMS)); fi
+	cmake --build $(BUILD) -j $(JOBS) --target zorvad-sim zorvad-cli
+	WINDOWS_BUILD=$(WINDOWS_BUILD) BUILD=$(BUILD) JOBS=$(JOBS) ./tools/windows-test.sh

@@ -29,7 +29,7 @@
 #include "pc/Clock.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
-#include "pc/host/HostMachine.h"
+#include "pc/host/posix/HostMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 

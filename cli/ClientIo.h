@@ -17,8 +17,10 @@ struct ClientIo {
     // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.
     std::string hostname;
     std::function<const char*(const char* name)> environment;
-    // The line's statistics as one JSON object, for the gateway's PREFIX/stats; empty: watch's own counts.
+    // The line's statistics as one JSON object, for the gateway's PREFIX/stats (the client sets it).
     std::function<std::string()> lineStatistics;
+    // Set by `out` when standard output's reader has gone away (`| head`): a normal end.
+    bool outputLost = false;
 };
 
 // Exit codes beyond the send results.

@@ -33,9 +33,10 @@ struct SubcommandName {
     Subcommand subcommand;
 };
 constexpr SubcommandName kSubcommands[] = {
-    {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run}};
+    {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run},
+    {"monitor", Subcommand::Monitor}};
 
-enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4 };
+enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8 };
 
 // An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
 constexpr pc::OptionSpec kOptions[] = {
@@ -49,6 +50,13 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--interval-ticks", true, false, "значение", OnlyWatch},
     {"--count", true, false, "значение", OnlyWatch},
     {"--cycles", true, false, "значение", OnlyRun},
+    {"--trace", true, false, "файл"},
+    {"--pcap", true, false, "файл"},
+    {"--stats", false, false, "значение", OnlyMonitor | OnlyWatch | OnlyRun},
+    {"--no-precheck", false, false, "значение", OnlySend},
+    {"--polls", true, false, "значение", OnlyWatch},
+    {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor},
+    {"--reply-window", true, false, "число миллисекунд", OnlyMonitor},
     {"--mqtt", true, false, "адрес брокера", OnlyWatch},
     {"--mqtt-prefix", true, false, "значение", OnlyWatch},
     {"--mqtt-qos", true, false, "значение", OnlyWatch},
@@ -61,11 +69,14 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--mqtt-queue", true, false, "значение", OnlyWatch},
 };
 
+constexpr long kLongestReplyWindowMs = 1000;
+
 unsigned onlyOf(Subcommand subcommand) {
     switch (subcommand) {
         case Subcommand::Send: return OnlySend;
         case Subcommand::Watch: return OnlyWatch;
         case Subcommand::Run: return OnlyRun;
+        case Subcommand::Monitor: return OnlyMonitor;
         default: return 0;
     }
 }
@@ -189,6 +200,26 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         options.paramsGiven = true;
     } else if (name == "--precheck") {
         options.precheck = true;
+    } else if (name == "--no-precheck") {
+        options.precheck = false;
+    } else if (name == "--trace") {
+        options.traceFile = value;
+    } else if (name == "--pcap") {
+        options.pcapFile = value;
+    } else if (name == "--stats") {
+        options.stats = true;
+    } else if (name == "--polls") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильное число проходов «" + value + "»";
+        options.polls = *n;
+    } else if (name == "--duration") {
+        const auto n = parseCount(value, 1);
+        if (!n) return "неправильная длительность «" + value + "»: нужно число секунд";
+        options.durationSeconds = *n;
+    } else if (name == "--reply-window") {
+        const auto n = parseCount(value, 1);
+        if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
+        options.replyWindowMs = static_cast<int>(*n);
     } else if (name == "--interval-ticks") {
         const auto n = parseCount(value, 0);
         if (!n) return "неправильное число тиков «" + value + "»";
@@ -240,7 +271,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     if (options.help || options.version) return std::nullopt;
 
-    if (positional.empty()) return "не указана команда: scan, send, watch или run";
+    if (positional.empty()) return "не указана команда: scan, send, watch, run или monitor";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
@@ -267,6 +298,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     for (std::size_t k = 1; k < positional.size(); ++k)
         if (auto error = parseAddressList(positional[k], options.addresses)) return error;
+    options.addressesGiven = !options.addresses.empty();
     if (options.addresses.empty())
         for (int a = 1; a <= kControllers; ++a) options.addresses.push_back(a);
     return std::nullopt;
@@ -289,13 +321,24 @@ std::string clientUsage() {
            "                          число без точки - миллилитры (по умолчанию 100.)\n"
            "      --params XXXX       параметры ТРК для setup (по умолчанию 0000)\n"
            "      --precheck          сначала опрос состояния (Тест), как с предварительным опросом\n"
+           "      --no-precheck       без опроса состояния; без обоих - как в режиме \"Команды\"\n"
+           "                          по настройкам zorvad.cfg (без файла - с опросом)\n"
            "  watch [АДРЕСА]          непрерывный опрос режима \"Опрос\": строка при каждом изменении\n"
            "      --interval-ticks N  не чаще одного обмена в N тиков (по умолчанию 0)\n"
-           "      --count N           закончить после N строк\n" +
+           "      --count N           закончить после N строк\n"
+           "      --polls N           закончить после N проходов по адресам\n"
+           "      --duration С        закончить через С секунд\n"
+           "      --stats             в конце статистика обменов по адресам\n" +
            gatewayUsage() +
            "  run [АДРЕСА]            автоматический прогон: циклы, ошибки и итоговая таблица\n"
            "      --cycles N          закончить, когда каждый отвечающий КУ прошёл N циклов\n"
            "      --dose Л            доза цикла (по умолчанию 100.)\n"
+           "      --stats             в конце статистика обменов по адресам\n"
+           "  monitor [АДРЕСА]        только слушать линию, ничего не передавая: обмены, запросы без\n"
+           "                          ответа, плохие кадры и шум, с отметкой времени\n"
+           "      --duration С        закончить через С секунд\n"
+           "      --reply-window МС   ответ начинается не позже МС мс после запроса (по умолчанию 150)\n"
+           "      --stats             в конце статистика: запросы, ответы, плохие кадры, задержки\n"
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"
@@ -308,6 +351,8 @@ std::string clientUsage() {
            "  --json                  по объекту JSON в строке\n"
            "  --log ФАЙЛ              протокол обмена в формате zorvad.log\n"
            "  --fast                  обмен кончается с 23-м байтом ответа, не на следующем тике\n"
+           "  --trace ФАЙЛ            строка JSON на каждый обмен, с отметками времени запроса и ответа\n"
+           "  --pcap ФАЙЛ             кадры в файл pcap для Wireshark (разборщик zorvad.lua)\n"
            "  --help, --version       этот текст; версия программы\n"
            "\n"
            "Переменные окружения:\n"
@@ -318,9 +363,11 @@ std::string clientUsage() {
            "                          (только чтение)\n"
            "\n"
            "Код выхода: 0 - успешно; send: код результата (1..9 - код состояния КУ, 10 - нет связи,\n"
-           "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); 2 - неправильные\n"
-           "параметры; 3 - устройство или файл протокола не открылись; 130 - прервано Ctrl-C\n"
-           "или сигналом SIGTERM, SIGHUP, SIGQUIT (scan, send).\n";
+           "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); scan: 10 - какой-то\n"
+           "адрес без связи, 11 - все ответили, но кто-то неправильно; 2 - неправильные параметры;\n"
+           "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся;\n"
+           "130 - прервано Ctrl-C или сигналом SIGTERM, SIGHUP, SIGQUIT (scan, send).\n"
+           "Читатель вывода ушёл (| head) - обычный конец, 0.\n";
 }
 
 }  // namespace zorvad::cli

@@ -50,7 +50,11 @@ int ClientSession::open() {
     setPort(kClientPort);
     if (options_.speedCode) setSpeedCode(*options_.speedCode);
     if (options_.price) setPrice(*options_.price);
-    setPrecheckEnabled(options_.precheck ? 1 : 0);
+    // The pre-check as the Commands mode has it from the settings file (or the program's
+    // defaults), unless the command line says otherwise for this one command; without it, also
+    // under full conformance to version 1.72, which otherwise forces it.
+    if (options_.precheck) setPrecheckEnabled(*options_.precheck ? 1 : 0);
+    if (options_.precheck == false) setExtensionsEnabled(1);
     initControllerTable();
     seedRandom(static_cast<unsigned>(pc::calendarSeconds() & 0x3FFF));
 

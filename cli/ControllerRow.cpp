@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdio>
 
 #include "modes/ControllerTable.h"
+#include "modes/ReplyFields.h"
 #include "modes/StatusTexts.h"
 #include "pc/Cp866.h"
 
@@ -91,6 +93,8 @@ bool ControllerRow::sameView(const ControllerRow& other) const {
            dip == other.dip && circuits == other.circuits;
 }
 
+bool ControllerRow::linked() const { return link == pc::utf8ToCp866("есть"); }
+
 std::string shownText(const std::string& cp866) { return pc::cp866ToUtf8(trimmed(cp866)); }
 
 ControllerRow controllerRow(int address, int result) {
@@ -106,6 +110,9 @@ ControllerRow controllerRow(int address, int result) {
     row.price = fieldText(slot.priceText);
     if (slot.extended != 0 && slot.linkOk != 0) {
         row.model = pc::utf8ToCp866("ВЕГУР") + modelDesignation(slot.modelCode);
+        char code[8];
+        std::snprintf(code, sizeof code, "%03d", slot.modelCode % 1000);
+        row.modelCode = code;
         row.version = fieldText(slot.versionText);
         if (slot.modelCode != kModelWithoutCircuits && slot.circuits[0] != kNoCircuit)
             for (std::uint8_t c : slot.circuits) row.circuits += c == kNoCircuit ? '-' : static_cast<char>('0' + c);
@@ -137,18 +144,29 @@ void addRowFields(JsonLine& json, const ControllerRow& row) {
     json.field("stateText", shownText(row.stateText));
     json.field("dose", stripped(row.dose)).field("price", stripped(row.price));
     json.field("vegur", !row.model.empty());
-    json.field("model", shownText(row.model)).field("version", stripped(row.version));
+    json.field("model", shownText(row.model)).field("modelCode", row.modelCode).field("version", stripped(row.version));
     json.field("params", pc::cp866ToUtf8(row.params)).field("dip", row.dip);
-    if (row.circuits.size() == kCircuitNames.size()) {
-        JsonLine circuits;
-        for (std::size_t k = 0; k < kCircuitNames.size(); ++k) {
-            const char c = row.circuits[k];
-            circuits.field(kCircuitNames[k].key, c == '0' ? kCircuitNames[k].zero : c == '1' ? kCircuitNames[k].one : "");
-        }
-        json.raw("circuits", circuits.object());
-    } else {
-        json.raw("circuits", "null");
+    json.raw("circuits", circuitsJson(row.circuits));
+}
+
+std::string modelName(const zorvad::Frame& versionReply) {
+    const std::string code = replyModelCode(versionReply);
+    int number = 0;
+    for (char d : code) {
+        if (d < '0' || d > '9') return {};
+        number = number * 10 + (d - '0');
     }
+    return pc::cp866ToUtf8(pc::utf8ToCp866("ВЕГУР") + modelDesignation(number));
+}
+
+std::string circuitsJson(const std::string& four) {
+    if (four.size() != kCircuitNames.size()) return "null";
+    JsonLine circuits;
+    for (std::size_t k = 0; k < kCircuitNames.size(); ++k) {
+        const char c = four[k];
+        circuits.field(kCircuitNames[k].key, c == '0' ? kCircuitNames[k].zero : c == '1' ? kCircuitNames[k].one : "");
+    }
+    return circuits.object();
 }
 
 }  // namespace zorvad::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/Json.h"
+#include "link/Frame.h"
 
 namespace zorvad::cli {
 
@@ -19,12 +20,15 @@ struct ControllerRow {
     std::string dose;       // 7 characters, litres
     std::string price;      // 7 characters
     std::string model;      // "ВЕГУР-30" ... for a ВЕГУР-series controller, else ""
+    std::string modelCode;  // "302", "030" ... beside it, else ""
     std::string version;
     std::string params;     // the four parameter characters, "" when there are none
     std::string dip;        // the DIP switches, groups of four, "" when there are none
     std::string circuits;   // four digits 0/1 (button, pulses, start, valve), "" when not known
 
     bool sameView(const ControllerRow& other) const;
+    // The row shows a link ("есть"): what "Отвечают K из N" counts.
+    bool linked() const;
 };
 
 // The row of `address` after a poll that returned `result`.
@@ -35,6 +39,12 @@ std::string rowHeader();
 std::string rowLine(const ControllerRow& row);
 // The row's fields added to a JSON object.
 void addRowFields(JsonLine& json, const ControllerRow& row);
+
+// The circuits' four digits (button, pulses, start, valve) as a JSON object, "null" when not four.
+std::string circuitsJson(const std::string& circuits);
+
+// The model a version reply names, as the row shows it ("ВЕГУР-30.2"); "" when its code is no number.
+std::string modelName(const zorvad::Frame& versionReply);
 
 // Trailing blanks off, CP866 to UTF-8.
 std::string shownText(const std::string& cp866);

@@ -10,11 +10,19 @@
 
 namespace zorvad::cli {
 
+namespace {
+// Every address answered well; one or more gave no link; all answered, but one or more badly.
+constexpr int kExitNoLink = 10;
+constexpr int kExitBadReply = 11;
+}  // namespace
+
 int scanCommand(const ClientOptions& options, ClientIo& io) {
     if (!options.json) io.out(rowHeader());
     const int total = static_cast<int>(options.addresses.size());
     int polled = 0;
-    int answered = 0;
+    int answered = 0;  // the rows that show a link
+    bool noLink = false;
+    bool badReply = false;
     for (int address : options.addresses) {
         if (ClientSession::stopRequests() > 0) break;
         if (io.progress)
@@ -27,8 +35,10 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
         // A stop in the middle of the poll: the row would be made of exchanges never sent.
         if (refusedExchanges() != refused) break;
         ++polled;
-        if (result == 0) ++answered;
         const ControllerRow row = controllerRow(address, result);
+        if (row.linked()) ++answered;
+        noLink = noLink || !row.linked();
+        badReply = badReply || (row.linked() && result != 0);
         if (options.json) {
             JsonLine json;
             json.field("type", "scan");
@@ -50,7 +60,8 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
         io.out("Отвечают " + std::to_string(answered) + " из " + std::to_string(polled) +
                (interrupted ? " (прервано)" : "") + "\n");
     }
-    return interrupted ? kExitInterrupted : 0;
+    if (interrupted) return kExitInterrupted;
+    return noLink ? kExitNoLink : badReply ? kExitBadReply : 0;
 }
 
 }  // namespace zorvad::cli

@@ -10,6 +10,8 @@
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "modes/ExecuteCommand.h"
+#include "modes/ReplyFields.h"
+#include "modes/StatusTexts.h"
 #include "pc/Cp866.h"
 
 namespace zorvad::cli {
@@ -28,6 +30,29 @@ int exitCodeOf(const CommandOutcome& outcome) {
     // The general stop gets no answer; the program shows no error for it either.
     if (outcome.command == '0') return 0;
     return outcome.result >= 0 && outcome.result <= 99 ? outcome.result : kBadReplyExit;
+}
+
+// The decoded answer as fields, as scan gives them: the ВЕГУР data of "T", "8" and "U".
+void replyFields(JsonLine& json, const CommandOutcome& outcome) {
+    const Frame& reply = outcome.reply;
+    const char c = outcome.command;
+    if (c != 'U' && c != '8' && c != '0') {
+        json.field("state", pc::cp866ToUtf8(std::string(1, static_cast<char>(reply[kFrameState]))));
+        json.field("stateText", pc::cp866ToUtf8(dispenserStateText(static_cast<char>(reply[kFrameState]))));
+    }
+    if (c != '0') json.field("dose", stripped(replyDoseText(reply)));
+    if (c == 'T') {
+        const int bits = replyCircuitBits(reply);
+        std::string four;
+        for (int k = 0; k < 4 && bits >= 0; ++k) four += static_cast<char>('0' + (bits >> k & 1));
+        json.raw("circuits", circuitsJson(four));
+    } else if (c == '8') {
+        json.field("params", pc::cp866ToUtf8(replyParams(reply)));
+    } else if (c == 'U') {
+        json.field("model", modelName(reply)).field("modelCode", pc::cp866ToUtf8(replyModelCode(reply)));
+        json.field("version", stripped(replyVersionText(reply)));
+        json.field("dip", replyDipGroups(reply));
+    }
 }
 
 }  // namespace
@@ -73,6 +98,7 @@ int sendCommand(const ClientOptions& options, ClientIo& io) {
             json.field("error", kNotSent);
         else if (outcome.result != 0 && outcome.command != '0')
             json.field("error", pc::cp866ToUtf8(resultErrorText(outcome.result, outcome.precheckEnabled)));
+        if (outcome.result == 0) replyFields(json, outcome);
         std::string array = "[";
         for (std::size_t k = 0; k < shown.size(); ++k) array += (k > 0 ? "," : "") + jsonString(shown[k]);
         json.raw("lines", array + "]");

@@ -1,4 +1,4 @@
-// The client's four subcommands, each on an open session; each returns the client's exit code.
+// The client's subcommands, each on an open session; each returns the client's exit code.
 #pragma once
 
 #include "cli/ClientIo.h"
@@ -6,9 +6,13 @@
 
 namespace zorvad::cli {
 
+class Diagnostics;
+
 int scanCommand(const ClientOptions& options, ClientIo& io);
 int sendCommand(const ClientOptions& options, ClientIo& io);
 int watchCommand(const ClientOptions& options, ClientIo& io);
 int runCommand(const ClientOptions& options, ClientIo& io);
+// The monitor feeds on what the diagnostics hear.
+int monitorCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics);
 
 }  // namespace zorvad::cli

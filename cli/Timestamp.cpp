@@ -1,7 +1,7 @@
 #include "cli/Timestamp.h"
 
+#include <chrono>
 #include <cstdio>
-#include <ctime>
 
 namespace zorvad::cli {
 
@@ -14,11 +14,17 @@ std::string Timestamp::prefix() const {
 }
 
 void Timestamp::addFields(JsonLine& json) const {
-    const std::time_t now = static_cast<std::time_t>(pc::calendarSeconds());
-    std::tm utc{};
-    gmtime_r(&now, &utc);
+    // UTC by the calendar alone, the same on every host's C library.
+    using namespace std::chrono;
+    const sys_seconds now{seconds{pc::calendarSeconds()}};
+    const sys_days day = floor<days>(now);
+    const year_month_day date{day};
+    const hh_mm_ss time{now - day};
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                  static_cast<int>(time.seconds().count()));
     json.number("elapsed", elapsed(), 3).field("time", text);
 }
 

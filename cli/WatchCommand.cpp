@@ -8,13 +8,13 @@
 #include "cli/ControllerRow.h"
 #include "cli/Gateway.h"
 #include "cli/GatewayStart.h"
-#include "cli/GatewayTally.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "cli/Timestamp.h"
 #include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "modes/PollStep.h"
+#include "pc/Clock.h"
 #include "pc/Interrupts.h"
 
 namespace zorvad::cli {
@@ -42,29 +42,31 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
     std::array<std::optional<ControllerRow>, 17> shown{};
     const Timestamp clock;
     long lines = 0;
+    long polls = 0;  // exchanges asked for, counted in whole passes over the addresses
+    const long pollLimit = options.polls * static_cast<long>(options.addresses.size());
+    const pc::Nanoseconds end =
+        options.durationSeconds > 0 ? pc::machineTime() + options.durationSeconds * pc::kSecond : 0;
     std::size_t next = 0;
     GatewayStart gatewayStart;
-    GatewayTally tally;
     std::unique_ptr<Gateway> gateway;
     if (options.gateway.enabled()) {
         gatewayStart = startGateway(options.gateway, io);
         if (gatewayStart.exitCode != 0) return gatewayStart.exitCode;
-        LineStatistics statistics = io.lineStatistics;
-        if (!statistics) statistics = [&tally] { return tally.json(); };
-        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err, std::move(statistics));
+        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err, io.lineStatistics);
         gateway->start();
     }
     if (!options.json) io.out("           " + rowHeader());
-    while (ClientSession::stopRequests() == 0) {
+    while (ClientSession::stopRequests() == 0 && (pollLimit == 0 || polls < pollLimit) &&
+           (end == 0 || pc::machineTime() < end)) {
         const int address = options.addresses[next];
         next = (next + 1) % options.addresses.size();
+        ++polls;
         const int startTick = tickCount;
         const int refused = refusedExchanges();
         const int result = pollStep(address, forceExtended[static_cast<std::size_t>(address)]);
         if (refusedExchanges() != refused) break;  // cut short by a stop: no row of it
         const ControllerRow row = controllerRow(address, result);
         std::optional<ControllerRow>& last = shown[static_cast<std::size_t>(address)];
-        tally.record(address, result);
         if (!last || !last->sameView(row)) {
             last = row;
             JsonLine json;

@@ -3,11 +3,30 @@ include(GNUInstallDirs)
 
 set(ZORVAD_PROGRAMS zorvad zorvad-sim zorvad-cli)
 install(TARGETS ${ZORVAD_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Manual pages and the changelog go compressed, as Debian's policy wants them; -n keeps the
+# archive free of the build's time, so the same sources give the same package.
+find_program(GZIP gzip REQUIRED)
+function(zorvad_gzip source target)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${GZIP} -9nc ${source} > ${target}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+set(zorvad_compressed)
 foreach(program ${ZORVAD_PROGRAMS})
-  install(FILES ${CMAKE_SOURCE_DIR}/docs/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  zorvad_gzip(${CMAKE_SOURCE_DIR}/docs/man/${program}.1 ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+  list(APPEND zorvad_compressed ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-file(GLOB zorvad_docs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md)
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${zorvad_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+zorvad_gzip(${CMAKE_SOURCE_DIR}/docs/debian/changelog ${CMAKE_BINARY_DIR}/changelog.gz)
+list(APPEND zorvad_compressed ${CMAKE_BINARY_DIR}/changelog.gz)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
+add_custom_target(compressed_docs ALL DEPENDS ${zorvad_compressed})
+# The user's documents; the benchmark notes are the developers' and stay in the sources.
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/simulator.md ${CMAKE_SOURCE_DIR}/docs/fleet.md
+              ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The Wireshark dissector for the client's --pcap files.
+install(FILES ${CMAKE_SOURCE_DIR}/share/zorvad/zorvad.lua DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvad)
 # The MQTT gateway as a service: one unit instance per line, its own user in the dialout group.
 install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/zorvad-gateway@.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/zorvad.sysusers DESTINATION lib/sysusers.d RENAME zorvad.conf)
@@ -16,10 +35,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/gateway-example.conf DESTINATION 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvad)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "ZORVAD developers <zorvad@localhost>")
+set(CPACK_PACKAGE_CONTACT "ZORVAD developers <zorvad-dev@zorvad.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "service tool for fuel-dispenser controllers (КУ ТРК) on a serial line")
+# Lines of the long description stay within 80 columns.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "ZORVAD checks fuel-dispenser controllers of the VEGUR series and any controller of the\nUniversal protocol 1.72: a full-screen terminal program, a scriptable command-line\nclient and a controller simulator on a pty or a serial device.")
+    "ZORVAD checks fuel-dispenser controllers of the ВЕГУР series and any\ncontroller of the Universal protocol 1.72: a full-screen terminal program,\na scriptable command-line client and a controller simulator on a pty or a\nserial device.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& p : parts) argv.push_back(p.c_str());
     argv.push_back(nullptr);
     sim::SimOptions options;
-    if (const auto error = sim::parseSimOptions(static_cast<int>(parts.size()), argv.data(), options)) {
-        require(!error->empty());
+    if (const auto usage = sim::parseSimOptions(static_cast<int>(parts.size()), argv.data(), options)) {
+        require(!usage->empty());
         return 0;
     }
     require(options.baud == 2400 || options.baud == 4800 || options.baud == 9600 || options.baud == 19200);

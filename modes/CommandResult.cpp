@@ -8,6 +8,7 @@
 #include "base/Settings.h"
 #include "link/Commands.h"
 #include "modes/CommandTable.h"
+#include "modes/ReplyFields.h"
 #include "pc/Cp866.h"
 
 namespace zorvad {
@@ -51,8 +52,6 @@ constexpr std::array<ModelName, 7> modelNames = {{
     {"301", "-30.1 "}, {"302", "-30.2 "}, {"034", "-34 "}, {"040", "-40 "},
     {"042", "-42 "},   {"060", "-60 "},   {"150", "-150 "},
 }};
-// The one model with a second DIP group.
-constexpr const char* twoGroupModel = "302";
 
 constexpr const char* errorLead = kCp866Literal<"Ошибка: ">.c_str();
 constexpr const char* testStateLead = kCp866Literal<"Опрос состояния ТРК: ">.c_str();
@@ -78,27 +77,6 @@ bool bytesAre(const Frame& frame, std::size_t at, const char* three) {
     return std::memcmp(&frame[at], three, 3) == 0;
 }
 
-// Number 2 of a reply as litres: "  1.500" for the digits 001500.
-std::string doseText(const Frame& reply) {
-    const std::size_t n = kFrameNumber2;
-    const bool zero0 = reply[n] == '0';
-    const bool zero1 = zero0 && reply[n + 1] == '0';
-    std::string text;
-    text += zero0 ? ' ' : shown(reply[n]);
-    text += zero1 ? ' ' : shown(reply[n + 1]);
-    text += shown(reply[n + 2]);
-    text += '.';
-    for (std::size_t k = 3; k < 6; ++k) text += shown(reply[n + k]);
-    return text;
-}
-
-// The circuit character of an extended test: a hexadecimal digit, upper case only, or -1.
-int circuitBits(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string circuitLine(int bits) {
     auto bit = [bits](int k) { return bits >= 0 && (bits >> k & 1) != 0; };
     // Any other character reads as all open and all off.
@@ -116,29 +94,7 @@ std::string modelLine(const Frame& reply) {
     std::string line = modelLead;
     for (const ModelName& model : modelNames)
         if (bytesAre(reply, 5, model.code)) line += model.designation;
-    line += versionLead;
-    line += reply[8] == '0' ? ' ' : shown(reply[8]);
-    line += shown(reply[9]);
-    line += '.';
-    line += shown(reply[10]);
-    return line;
-}
-
-std::string nibbleGroup(unsigned nibble) {
-    std::string group;
-    for (int k = 0; k < 4; ++k) group += (nibble >> k & 1) != 0 ? '1' : '0';
-    return group;
-}
-
-std::string dipLine(const Frame& reply) {
-    const int groups = bytesAre(reply, 5, twoGroupModel) ? 6 : 4;
-    std::string line = "DIP:";
-    for (int g = 0; g < groups; ++g) {
-        const unsigned byte = reply[static_cast<std::size_t>(20 - g / 2)];
-        if (g > 0) line += ' ';
-        line += nibbleGroup(g % 2 == 0 ? byte & 0x0F : byte >> 4);
-    }
-    return line;
+    return line + versionLead + replyVersionText(reply);
 }
 
 class Lines {
@@ -165,20 +121,18 @@ void decodedReply(const CommandOutcome& o, Lines& lines) {
         lines.blank();
     else if (c != '8')
         lines.text(std::string(stateLead) + dispenserStateText(static_cast<char>(o.reply[kFrameState])));
-    lines.text(std::string(c == 'U' ? deliveredLead : doseLead) + doseText(o.reply));
+    lines.text(std::string(c == 'U' ? deliveredLead : doseLead) + replyDoseText(o.reply));
     lines.blank();
     if (c == 'T') {
-        const int bits = circuitBits(o.reply[19]);
+        const int bits = replyCircuitBits(o.reply);
         lines.text(circuitLine(bits));
         lines.text(signalLine(bits));
     } else if (c == 'U') {
         lines.text(modelLine(o.reply));
         lines.blank();
-        lines.text(dipLine(o.reply));
+        lines.text("DIP:" + replyDipGroups(o.reply));
     } else if (c == '8') {
-        std::string params = paramsLead;
-        for (std::size_t k = 0; k < 4; ++k) params += shown(o.reply[kFrameParams + k]);
-        lines.text(params);
+        lines.text(paramsLead + replyParams(o.reply));
     }
 }
 

@@ -41,6 +41,10 @@ public:
     virtual void discardReceived() {}
     // Characters dropped because they came faster than the line's speed can carry them.
     virtual std::uint64_t droppedBytes() const { return 0; }
+    // While a character is handed to the receiver: when it reached the host, which may be earlier
+    // than the machine time of its delivery (a device read in batches paces them out after the
+    // read). A line that delivers on time says the machine time.
+    virtual std::int64_t arrivalOfDelivered() const;
 };
 
 // Joins a line to COM1 or COM2 (nullptr: nothing attached, the port reads FFh).

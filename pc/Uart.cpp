@@ -364,6 +364,8 @@ void writePort(std::uint16_t port, std::uint8_t value) {
 
 }  // namespace
 
+std::int64_t Line::arrivalOfDelivered() const { return machineTime(); }
+
 void attachLine(int com, Line* line) {
     if (Uart* u = uartAt(com)) u->attach(line);
 }

@@ -10,6 +10,7 @@ namespace {
 
 constexpr pc::OptionSpec kOptions[] = {
     {"--pty", true},          {"--device", true, false, "устройство"},
+    {"--tap", true, false, "путь"},
     {"--baud", true},         {"--controller", true},
     {"-v"},                   {"--verbose"},
     {"-h", false, true},      {"--help", false, true},
@@ -32,6 +33,8 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
             options.version = true;
         } else if (name == "-v" || name == "--verbose") {
             options.verbose = true;
+        } else if (name == "--tap") {
+            options.tap = value;
         } else if (name == "--pty") {
             options.pty = value;
         } else if (name == "--device") {
@@ -57,6 +60,7 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
 
 std::string simUsage() {
     return "Использование: zorvad-sim [--pty ПУТЬ | --device УСТРОЙСТВО] [--baud 2400|4800|9600|19200] [-v]\n"
+           "                          [--tap ПУТЬ]\n"
            "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
            "\n"
            "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
@@ -68,6 +72,8 @@ std::string simUsage() {
            "                    работать на настоящем последовательном устройстве\n"
            "                    (без обоих параметров pty создаётся, его путь выводится)\n"
            "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n"
+           "  --tap ПУТЬ        ещё один pty (ПУТЬ - ссылка на него), куда идёт каждый байт линии\n"
+           "                    в обе стороны, по порядку и в то время, когда он прошёл\n"
            "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
            "                    на стандартный вывод ошибок\n"
            "  --controller ОПИСАНИЕ\n"
@@ -82,7 +88,7 @@ std::string simUsage() {
            "  step=МЛ  flow=Л/МИН  version=Ц.Ц  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
            "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
            "\n"
-           "Переменные окружения: нет. Файлы: только ПУТЬ ссылки --pty.\n"
+           "Переменные окружения: нет. Файлы: только ПУТИ ссылок --pty и --tap.\n"
            "Код выхода: 0 - остановлен по SIGINT, SIGTERM, SIGHUP или SIGQUIT, 1 - устройство\n"
            "не открылось или пропало, 2 - неправильные параметры.\n";
 }

@@ -12,6 +12,7 @@ namespace sim {
 struct SimOptions {
     std::string pty;     // a link to make to a new pty; "" none
     std::string device;  // a serial device to serve on; "" a pty
+    std::string tap;     // a link to make to a second pty that mirrors the line; "" none
     int baud = 9600;
     bool verbose = false;
     bool help = false;

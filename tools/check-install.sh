@@ -2,6 +2,7 @@
 # CI: make install into a temporary DESTDIR and make package; checks what each puts where.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+./tools/install-deps.sh install
 BUILD=${BUILD:-build}
 programs=(zorvad zorvad-sim)
 [ -e "$BUILD/zorvad-cli" ] && programs+=(zorvad-cli)
@@ -14,18 +15,24 @@ check_tree() {  # root prefix
   local root=$1 prefix=$2
   for p in "${programs[@]}"; do
     [ -x "$root$prefix/bin/$p" ] || fail "$prefix/bin/$p missing"
-    [ -f "$root$prefix/share/man/man1/$p.1" ] || fail "$prefix/share/man/man1/$p.1 missing"
+    page="$root$prefix/share/man/man1/$p.1.gz"
+    [ -f "$page" ] || fail "$prefix/share/man/man1/$p.1.gz missing"
     out=$(LC_ALL=C.UTF-8 "$root$prefix/bin/$p" --version) || fail "$p --version failed"
     [[ "$out" == "$p (ZORVAD) $version"* ]] || fail "$p --version says: $out"
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root$prefix/share/man/man1/$p.1" 2>&1 >/dev/null) || true
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || true
     [ -z "$warnings" ] || fail "man page of $p: $warnings"
     for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
-      grep -q "^\.SH \"\?$section\"\?$" "$root$prefix/share/man/man1/$p.1" || fail "man page of $p has no $section"
+      zcat "$page" | grep -q "^\.SH \"\?$section\"\?$" || fail "man page of $p has no $section"
     done
   done
-  for doc in README.md benchmarks.md simulator.md fleet.md examples/gateway-example.conf; do
+  [ -f "$root$prefix/share/zorvad/zorvad.lua" ] || fail "$prefix/share/zorvad/zorvad.lua missing"
+  for doc in README.md simulator.md fleet.md copyright changelog.gz examples/gateway-example.conf; do
     [ -f "$root$prefix/share/doc/zorvad/$doc" ] || fail "$prefix/share/doc/zorvad/$doc missing"
   done
+  # The developers' benchmark notes are no user documentation.
+  [ ! -e "$root$prefix/share/doc/zorvad/benchmarks.md" ] || fail "benchmarks.md installed"
+  changed=$(zcat "$root$prefix/share/doc/zorvad/changelog.gz" | sed -n '1s/^zorvad (\([^)]*\)).*/\1/p')
+  [ "$changed" = "$version" ] || fail "the changelog's last entry is $changed, the version $version"
   unit="$root$prefix/lib/systemd/system/zorvad-gateway@.service"
   [ -f "$unit" ] || fail "$prefix/lib/systemd/system/zorvad-gateway@.service missing"
   grep -q '^ExecStart=zorvad-cli watch \$ZORVAD_GATEWAY$' "$unit" || fail "the gateway unit's ExecStart"
@@ -58,3 +65,13 @@ if grep -q '^ZORVAD_WITH_MQTT:INTERNAL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; 
   [[ "$depends" == *libmosquitto1* ]] || fail "Depends lacks libmosquitto1: $depends"
 fi
 echo "check-install: $(basename "$deb"): Depends: $depends"
+
+# What a Debian maintainer would check: lintian, with no error and no warning left.
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 \
+    || { cat "$work/lintian.log"; fail "lintian finds fault with $(basename "$deb")"; }
+  grep -E '^[EW]: ' "$work/lintian.log" && fail "lintian warns about $(basename "$deb")"
+  echo "check-install: lintian: no error, no warning"
+else
+  fail "lintian is not installed (make deps installs it for check-install)"
+fi

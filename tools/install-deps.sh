@@ -2,14 +2,18 @@
 # Installs what a build needs, where it is missing (Debian packages). The profile:
 #   run   the program alone (make run): compiler, CMake, Ninja, ncursesw, Python for the layer check
 #   test  everything (make, make test and the rest): also Clang, GoogleTest, Google Benchmark, tmux,
-#         the fuzzer's run-time and the locale sources the terminal tests make their locales from,
-#         libmosquitto for the MQTT gateway, a broker and its clients and openssl for its tests
+#         the fuzzer's run-time, the locale sources the terminal tests make their locales from,
+#         tshark, which reads the client's pcap files with the zorvad dissector, libmosquitto for
+#         the MQTT gateway, a broker and its clients and openssl for the gateway's tests
+#   install  what check-install needs besides: lintian
+#   windows  the Windows programs, their tests and packages (make windows*): the MinGW-w64 cross
+#         compiler, GoogleTest's sources, Wine, NSIS, zip, and tmux for the end-to-end tests
 set -euo pipefail
 
 profile=${1:-test}
 case "$profile" in
-  run|test) ;;
-  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+  run|test|install|windows) ;;
+  *) echo "usage: $0 [run|test|install|windows]" >&2; exit 2 ;;
 esac
 
 need=()
@@ -25,10 +29,24 @@ if [ "$profile" = test ]; then
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
   [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] && [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
+  command -v tshark >/dev/null || need+=(tshark)
   [ -e /usr/include/mosquitto.h ]     || need+=(libmosquitto-dev)
   command -v mosquitto >/dev/null     || [ -x /usr/sbin/mosquitto ] || need+=(mosquitto)
   command -v mosquitto_sub >/dev/null || need+=(mosquitto-clients)
   command -v openssl >/dev/null       || need+=(openssl)
+fi
+if [ "$profile" = install ]; then
+  command -v lintian >/dev/null || need+=(lintian)
+fi
+if [ "$profile" = windows ]; then
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64)
+  # The tests build GoogleTest from its sources with the cross compiler.
+  [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+  command -v wine     >/dev/null || need+=(wine wine64)
+  command -v makensis >/dev/null || need+=(nsis)
+  command -v zip      >/dev/null || need+=(zip)
+  command -v unzip    >/dev/null || need+=(unzip)
+  command -v tmux     >/dev/null || need+=(tmux)
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

@@ -1,6 +1,7 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
+#ifndef _WIN32
 #include <unistd.h>
-#include <csignal>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,26 +19,44 @@
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
-#include "pc/host/HostMachine.h"
 #include "pc/host/HostOptions.h"
-#include "pc/host/SerialDevice.h"
+#include "pc/host/Platform.h"
+#include "pc/host/StandardStreams.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 
 namespace {
 
 constexpr int kInternalFailure = 70;
+// The monitor sends nothing and stamps each byte with the time it reached the host, so it may take
+// what the line brings a little at a time: a wake-up for every character of a line running flat
+// out would cost more than all its work.
+constexpr pc::Nanoseconds kMonitorWakeQuantum = 1'000'000;  // 1 ms
 
-bool write(std::FILE* stream, const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    return std::fflush(stream) == 0 && written;
+bool write(std::FILE* stream, const std::string& text) { return pc::host::writeText(stream, text); }
+
+// The gateway's default topic prefix names the host.
+std::string hostName() {
+#ifdef _WIN32
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr ? name : "";
+#else
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 ? name : "";
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
+    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
+    pc::host::prepareStandardStreams();
+    pc::host::ignoreLostReader();
     zorvad::cli::ClientOptions options;
-    if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
+    const char* device = std::getenv("ZORVAD_COM1");
+    if (device == nullptr || *device == '\0') device = pc::host::kDefaultComDevices[0];
+    if (auto error = zorvad::cli::parseClientOptions(argc, argv, device, options)) {
         write(stderr, pc::usageErrorText("zorvad-cli", *error));
         return pc::kExitBadUsage;
     }
@@ -55,7 +74,7 @@ int main(int argc, char** argv) {
     // The client lives by the line's own timing: every byte goes out and comes in on time, at the
     // cost of more wake-ups than the program's. (--fast sends the next request as soon as a reply's
     // last byte is in, so a reply read in batches, as the program reads it, would slow it.)
-    host.setWakeQuantum(0);
+    host.setWakeQuantum(options.subcommand == zorvad::cli::Subcommand::Monitor ? kMonitorWakeQuantum : 0);
     // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
     host.endOnQuit();
     pc::installBackend(&host);
@@ -71,23 +90,18 @@ int main(int argc, char** argv) {
     pc::attachLine(pc::kCom1, line.get());
 
     zorvad::cli::ClientIo io;
-    // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
-    // controller back to no dose instead of dying of SIGPIPE with them dispensing.
-    std::signal(SIGPIPE, SIG_IGN);
-    io.out = [](const std::string& text) {
-        static bool lost = false;
-        if (!write(stdout, text) && !lost) {
-            lost = true;
+    io.out = [&io](const std::string& text) {
+        if (!write(stdout, text) && !io.outputLost) {
+            io.outputLost = true;
             pc::requestExit(0);
         }
     };
     io.err = [](const std::string& text) { write(stderr, text); };
-    io.progress = isatty(STDERR_FILENO) != 0;
+    io.progress = pc::host::isTerminal(stderr);
 #ifdef ZORVAD_WITH_MQTT
     io.brokerLink = zorvad::cli::makeMosquittoLink;
 #endif
-    char hostname[256] = {};
-    if (gethostname(hostname, sizeof hostname - 1) == 0) io.hostname = hostname;
+    io.hostname = hostName();
     io.environment = [](const char* name) -> const char* { return std::getenv(name); };
 
     int exitCode = 0;
@@ -98,7 +112,7 @@ int main(int argc, char** argv) {
             exitCode = end.exitCode;
         }
     } catch (const std::exception& failure) {
-        std::fprintf(stderr, "zorvad-cli: %s\n", failure.what());
+        write(stderr, std::string("zorvad-cli: ") + failure.what() + "\n");
         exitCode = kInternalFailure;
     }
     pc::attachLine(pc::kCom1, nullptr);

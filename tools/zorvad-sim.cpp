@@ -6,9 +6,11 @@
 
 #include "base/Version.h"
 #include "pc/LongOptions.h"
-#include "pc/host/SimPort.h"
+#include "pc/host/Platform.h"
+#include "pc/host/StandardStreams.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
+#include "sim/Tap.h"
 
 namespace {
 
@@ -40,6 +42,18 @@ int serve(const sim::SimOptions& options) {
         return kFailure;
     }
 
+    std::unique_ptr<pc::host::SimPort> tapPort;
+    if (!options.tap.empty()) {
+        tapPort = pc::host::SimPort::createPty(options.tap, options.baud, error);
+        if (!tapPort) {
+            std::fprintf(stderr, "zorvad-sim: --tap %s: %s\n", options.tap.c_str(), error.c_str());
+            return kFailure;
+        }
+    }
+    sim::Tap tap([&tapPort](const std::vector<std::uint8_t>& bytes) {
+        if (tapPort) tapPort->offer(bytes);
+    });
+
     sim::Simulator simulator(options.controllers.empty() ? sim::defaultLine() : options.controllers, options.baud);
     const std::int64_t start = pc::host::steadyNow();
     if (options.verbose)
@@ -62,12 +76,14 @@ int serve(const sim::SimOptions& options) {
         output.clear();
         for (const auto& timed : simulator.takeOutput(now)) output.push_back(timed.byte);
         if (!output.empty()) port->write(output);  // a reply nobody takes is lost, as on a wire
+        tap.passed(output);
 
         const std::optional<sim::Nanoseconds> due = simulator.nextOutputTime();
         const std::int64_t deadline = due ? *due : now + kIdleWakeNs;
         input.clear();
         const pc::host::SimPort::Wait result = port->wait(deadline, input);
         const std::int64_t arrived = pc::host::steadyNow();
+        tap.passed(input);
         for (std::uint8_t b : input) simulator.receive(b, arrived);
         if (result == pc::host::SimPort::Wait::Stop) return 0;
         if (result == pc::host::SimPort::Wait::Failed) {
@@ -80,17 +96,18 @@ int serve(const sim::SimOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pc::host::prepareStandardStreams();
     sim::SimOptions options;
     if (const auto error = sim::parseSimOptions(argc, argv, options)) {
         std::fputs(pc::usageErrorText("zorvad-sim", *error).c_str(), stderr);
         return pc::kExitBadUsage;
     }
     if (options.help) {
-        std::fputs(sim::simUsage().c_str(), stdout);
+        pc::host::writeText(stdout, sim::simUsage());
         return 0;
     }
     if (options.version) {
-        std::fputs(zorvad::versionText("zorvad-sim").c_str(), stdout);
+        pc::host::writeText(stdout, zorvad::versionText("zorvad-sim"));
         return 0;
     }
     return serve(options);

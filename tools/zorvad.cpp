@@ -14,9 +14,9 @@
 #include "pc/MouseDriver.h"
 #include "pc/Serial.h"
 #include "pc/Terminate.h"
-#include "pc/host/HostMachine.h"
 #include "pc/host/HostOptions.h"
-#include "pc/host/SerialDevice.h"
+#include "pc/host/Platform.h"
+#include "pc/host/StandardStreams.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 
@@ -47,17 +47,18 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string devices[2] = {"/dev/ttyS0", "/dev/ttyS1"};
+    pc::host::prepareStandardStreams();
+    std::string devices[2] = {pc::host::kDefaultComDevices[0], pc::host::kDefaultComDevices[1]};
     constexpr const char* kEnvironment[2] = {"ZORVAD_COM1", "ZORVAD_COM2"};
     for (int p = 0; p < 2; ++p)
         if (const char* value = std::getenv(kEnvironment[p]); value != nullptr && *value != '\0') devices[p] = value;
     pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
     switch (options.action) {
     case pc::host::HostAction::Run: break;
-    case pc::host::HostAction::Help: std::fputs(zorvad::zorvadUsage().c_str(), stdout); return 0;
-    case pc::host::HostAction::Version: std::fputs(zorvad::versionText("zorvad").c_str(), stdout); return 0;
+    case pc::host::HostAction::Help: pc::host::writeText(stdout, zorvad::zorvadUsage()); return 0;
+    case pc::host::HostAction::Version: pc::host::writeText(stdout, zorvad::versionText("zorvad")); return 0;
     case pc::host::HostAction::BadUsage:
-        std::fputs(pc::usageErrorText("zorvad", options.error).c_str(), stderr);
+        pc::host::writeText(stderr, pc::usageErrorText("zorvad", options.error));
         return pc::kExitBadUsage;
     }
     // The program's own switches never see a long option or its value.
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& failure) {
         host.finish(kInternalFailure, "");
-        std::fprintf(stderr, "zorvad: %s\n", failure.what());
+        pc::host::writeText(stderr, std::string("zorvad: ") + failure.what() + "\n");
         exitCode = kInternalFailure;
     }
     pc::attachLine(pc::kCom1, nullptr);

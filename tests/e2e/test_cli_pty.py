@@ -35,7 +35,7 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
 
         out = client("--baud", "19200", "--json", "scan", "1-4")
         rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
-        check(out.returncode == 0, "scan exits 0: " + out.stderr.decode())
+        check(out.returncode == 10, "scan exits 10, address 3 giving no link: " + out.stderr.decode())
         check(len(rows) == 5 and rows[-1]["type"] == "scanSummary", "scan gives 4 rows and a summary: %s" % rows)
         check(rows[0]["model"] == "ВЕГУР-30.2" and rows[0]["params"] == "52C2"
               and rows[0]["dip"] == "0011 1100 1010 0101 0101 1010", "ВЕГУР-30.2 on 1: %s" % rows[0])
@@ -45,7 +45,7 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
 
         out = client("--baud", "19200", "scan")
         text = out.stdout.decode()
-        check(out.returncode == 0 and "ВЕГУР-30.2" in text and "Отвечают 2 из 16" in text, "scan table: " + text)
+        check(out.returncode == 10 and "ВЕГУР-30.2" in text and "Отвечают 3 из 16" in text, "scan table: " + text)
         check(out.stderr == b"", "a progress line on a standard error that is no terminal: "
               + out.stderr.decode("utf-8", "replace"))
 

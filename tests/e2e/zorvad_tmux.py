@@ -52,13 +52,13 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_until(predicate, timeout=5.0):
+def wait_until(predicate, timeout=5.0, step=0.02):
     """Polls predicate() on real time until it holds or `timeout` seconds have passed; returns its last value."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if predicate():
             return True
-        time.sleep(0.02)
+        time.sleep(step)
     return predicate()
 
 
@@ -534,6 +534,10 @@ class SimProcess:
             self.log.flush()
         with open(self.log_path, "rb") as f:
             return f.read().decode("utf-8", "replace")
+
+    def requests(self):
+        """The request frames the simulator took in (its -v trace), as hex texts, in order."""
+        return [line.split(" in   ", 1)[1].strip() for line in self.output().splitlines() if " in   " in line]
 
     def stop(self):
         if self.process.poll() is None:

@@ -20,8 +20,8 @@
 #include "modes/SystemReset.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
-#include "pc/host/HostMachine.h"
-#include "pc/host/SerialDevice.h"
+#include "pc/host/posix/HostMachine.h"
+#include "pc/host/posix/SerialDevice.h"
 #include "tests/support/TempDir.h"
 
 namespace {

@@ -1,7 +1,11 @@
 // A fresh temporary directory made the current one for a test, and put back afterwards.
 #pragma once
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -16,8 +20,17 @@ class TempDir {
 public:
     TempDir() {
         previous_ = std::filesystem::current_path();
+#ifdef _WIN32
+        // No mkdtemp: a new folder is one create_directory made, not one that was there.
+        static unsigned serial = 0;
+        do {
+            path_ = std::filesystem::temp_directory_path() /
+                    ("zorvad_test_" + std::to_string(_getpid()) + "_" + std::to_string(++serial));
+        } while (!std::filesystem::create_directory(path_));
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "zorvad_test_XXXXXX").string();
         path_ = mkdtemp(pattern.data());
+#endif
         std::filesystem::current_path(path_);
     }
     ~TempDir() {

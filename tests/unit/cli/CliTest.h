@@ -16,6 +16,7 @@
 #include "modes/SystemReset.h"
 #include "pc/Serial.h"
 #include "pc/TestMachine.h"
+#include "pc/Terminate.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 #include "tests/support/TempDir.h"
@@ -44,6 +45,8 @@ protected:
     bool stderrIsTerminal = false;  // the client then shows its progress line
     zorvad::cli::BrokerLinkMaker brokerLink;            // the gateway's link, a fake of the test's
     std::map<std::string, std::string> environment;     // what the client's getenv sees
+    // The reader of standard output goes away after this many writes (`| head`); -1 never.
+    int writesBeforeReaderGoes = -1;
 
     void SetUp() override { zorvad::resetSystemState(); }
     void TearDown() override {
@@ -76,7 +79,13 @@ protected:
         EXPECT_FALSE(error.has_value()) << *error;
         if (error) return run;
         zorvad::cli::ClientIo io;
-        io.out = [&run](const std::string& text) {
+        int writes = 0;
+        io.out = [&run, &io, &writes, this](const std::string& text) {
+            if (writesBeforeReaderGoes >= 0 && writes++ >= writesBeforeReaderGoes) {
+                if (!io.outputLost) pc::requestExit(0);
+                io.outputLost = true;
+                return;
+            }
             run.out += text;
             run.both += text;
         };

@@ -1,4 +1,5 @@
 // scan and send against the in-process simulator: the rows and lines, the JSON read back, exit codes.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ protected:
 
 TEST_F(ScanTest, TableRowsForEachKindOfController) {
     const ClientRun run = client({"scan", "1-4"});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 10);  // address 3 gave no link
     const std::vector<std::string> lines = run.lines();
     ASSERT_EQ(lines.size(), 6u) << run.out;
     EXPECT_TRUE(contains(lines[0], "Адр Связь Состояние")) << lines[0];
@@ -39,7 +40,7 @@ TEST_F(ScanTest, TableRowsForEachKindOfController) {
     EXPECT_EQ(lines[2], "  2 есть  Сброс (дозы нет)           0.000    8.00");
     EXPECT_EQ(lines[3], "  3 нет   Нет связи");
     EXPECT_EQ(lines[4], "  4 есть  Ошибка формата команды");
-    EXPECT_EQ(lines[5], "Отвечают 2 из 4");
+    EXPECT_EQ(lines[5], "Отвечают 3 из 4");  // the rows that show "есть"
     EXPECT_EQ(run.err, "");  // no progress line when standard error is no terminal
 }
 
@@ -85,18 +86,18 @@ std::vector<std::string> terminalLines(const std::string& text) {
 TEST_F(ScanTest, TheProgressLineLeavesTheRowsWhole) {
     stderrIsTerminal = true;
     const ClientRun run = client({"scan", "1-4"});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 10);
     EXPECT_TRUE(contains(run.err, "опрос адреса 4 (4 из 4)")) << run.err;
     const std::vector<std::string> shown = terminalLines(run.both);
     ASSERT_EQ(shown.size(), 6u) << run.both;
     EXPECT_EQ(shown[2], "  2 есть  Сброс (дозы нет)           0.000    8.00");
     EXPECT_EQ(shown[3], "  3 нет   Нет связи");
-    EXPECT_EQ(shown[5], "Отвечают 2 из 4");
+    EXPECT_EQ(shown[5], "Отвечают 3 из 4");
 }
 
 TEST_F(ScanTest, JsonLinesReadBack) {
     const ClientRun run = client({"--json", "scan", "4,3,2,1", "--price", "12.34"});
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 10);
     const std::vector<std::string> lines = run.lines();
     ASSERT_EQ(lines.size(), 5u) << run.out;
     struct Expected {
@@ -126,6 +127,8 @@ TEST_F(ScanTest, JsonLinesReadBack) {
     }
     const Json vegur = parseJson(lines[3]);
     EXPECT_EQ(vegur["version"].text, "1.2");
+    EXPECT_EQ(vegur["modelCode"].text, "302");
+    EXPECT_EQ(parseJson(lines[2])["modelCode"].text, "");
     EXPECT_EQ(vegur["params"].text, "52C2");
     EXPECT_EQ(vegur["dose"].text, "0.000");
     EXPECT_EQ(vegur["circuits"]["startStopButton"].text, "open");  // circuit digit 5: bits 0 and 2
@@ -135,8 +138,37 @@ TEST_F(ScanTest, JsonLinesReadBack) {
     EXPECT_EQ(parseJson(lines[1])["circuits"].type, Json::Type::Null);
     const Json summary = parseJson(lines[4]);
     EXPECT_EQ(summary["type"].text, "scanSummary");
-    EXPECT_EQ(summary["answered"].number, 2);
+    EXPECT_EQ(summary["answered"].number, 3);
     EXPECT_FALSE(summary["interrupted"].boolean);
+}
+
+// 0 when every address asked answered well, 10 when one gave no link, 11 when all answered but
+// one badly; a late or foreign controller's row and the count agree.
+TEST_F(ScanTest, ExitCodeSaysWhetherEveryAddressAnsweredWell) {
+    const struct {
+        std::vector<std::string> line;
+        const char* addresses;
+        int exitCode;
+        const char* summary;
+    } cases[] = {
+        {kLine, "1,2", 0, "Отвечают 2 из 2"},
+        {kLine, "1-3", 10, "Отвечают 2 из 3"},
+        {kLine, "1,2,4", 11, "Отвечают 3 из 3"},
+        {{"1:plain", "2:plain,fault=foreign"}, "1,2", 11, "Отвечают 2 из 2"},
+        {{"1:plain,fault=silent"}, "1", 10, "Отвечают 0 из 1"},
+    };
+    for (const auto& c : cases) {
+        zorvad::resetSystemState();
+        controllers(c.line);
+        const ClientRun run = client({"scan", c.addresses});
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.addresses << "\n" << run.out;
+        const std::vector<std::string> lines = run.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.summary) << run.out;
+        int shownLinked = 0;
+        for (const std::string& row : lines) shownLinked += contains(row, " есть ") ? 1 : 0;
+        EXPECT_EQ(lines.back().rfind("Отвечают " + std::to_string(shownLinked) + " из", 0), 0u) << run.out;
+    }
 }
 
 TEST_F(ScanTest, CtrlCStopsBetweenAddressesWith130) {
@@ -218,11 +250,12 @@ TEST_F(SendTest, LinesAndExitCodesByCommandAndController) {
           "Состояние ТРК: Готовность к пуску", "Доза:  10.000"}},
         {{"send", "0", "general-stop"}, 0,
          {">01,30,30,37,02,30,30,30,38,30,30,30,30,30,30,30,30,30,30,30,30,03,3E"}},
-        {{"send", "2", "T"}, 2, {"*", "*", "Ошибка: Недопустимая команда ТРК при данном состоянии ТРК"}},
+        {{"send", "2", "T"}, 2, {"*", "*", "Ошибка: Недопустимая команда ТРК"}},
+        {{"send", "2", "T", "--no-precheck"}, 2, {"*", "*", "Ошибка: Недопустимая команда ТРК при данном состоянии ТРК"}},
         {{"send", "3", "test"}, 10, {"*", "Ошибка: Нет связи"}},
         {{"send", "3", "start", "--precheck"}, 10, {"*", "Ошибка: Нет связи"}},
         {{"send", "4", "test"}, 11, {"*", "*", "Ошибка: Неправильный формат команды"}},
-        {{"send", "2", "setup", "--params", "1,2,3,4,"},
+        {{"send", "2", "setup", "--params", "1,2,3,4,", "--no-precheck"},
          0,
          {">01,30,32,33,02,30,30,30,38,30,30,30,30,30,30,30,30,31,32,33,34,03,3C", "*", "Состояние ТРК: Сброс (Дозы нет)",
           "Доза:   0.000"}},
@@ -275,6 +308,55 @@ TEST_F(SendTest, JsonCarriesFramesResultAndLines) {
     EXPECT_FALSE(j.has("testReply"));
 }
 
+// send pre-checks as the Commands mode does with the same zorvad.cfg (no file: the program's
+// defaults, pre-check on); --precheck and --no-precheck decide for one command.
+TEST_F(SendTest, PrecheckFollowsTheSettingsFileUnlessTheCommandLineSays) {
+    enum class File { None, PrecheckOff, FullConformance };
+    const struct {
+        File file;
+        const char* flag;
+        int exitCode;  // "start" in state 5: 14 refused by the pre-check, 2 by the controller
+    } cases[] = {
+        {File::None, nullptr, 14},
+        {File::None, "--no-precheck", 2},
+        {File::PrecheckOff, nullptr, 2},
+        {File::PrecheckOff, "--precheck", 14},
+        {File::FullConformance, nullptr, 14},
+        {File::FullConformance, "--no-precheck", 2},
+    };
+    for (const auto& c : cases) {
+        zorvad::resetSystemState();
+        controllers(kLine);
+        std::remove("zorvad.cfg");
+        if (c.file != File::None) {
+            zorvad::Settings values;
+            values.precheckEnabled = 0;
+            values.extensionsEnabled = c.file == File::FullConformance ? 0 : 1;
+            const zorvad::SettingsBytes bytes = zorvad::encodeSettings(values);
+            coretest::TempDir::write("zorvad.cfg", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        }
+        std::vector<const char*> args = {"send", "1", "start"};
+        if (c.flag != nullptr) args.push_back(c.flag);
+        const ClientRun run = client(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << static_cast<int>(c.file) << " " << (c.flag ? c.flag : "") << "\n" << run.out;
+    }
+}
+
+TEST_F(SendTest, JsonGivesTheVegurDataAsFields) {
+    Json j = parseJson(client({"--json", "send", "1", "version"}).lines().at(0));
+    EXPECT_EQ(j["model"].text, "ВЕГУР-30.2");
+    EXPECT_EQ(j["modelCode"].text, "302");
+    EXPECT_EQ(j["version"].text, "1.2");
+    EXPECT_EQ(j["dip"].text, "0011 1100 1010 0101 0101 1010");
+    j = parseJson(client({"--json", "send", "1", "params"}).lines().at(0));
+    EXPECT_EQ(j["params"].text, "52C2");
+    j = parseJson(client({"--json", "send", "1", "extended-test"}).lines().at(0));
+    EXPECT_EQ(j["state"].text, "5");
+    EXPECT_EQ(j["circuits"]["startStopButton"].text, "open");
+    EXPECT_EQ(j["circuits"]["startSignal"].text, "on");
+    EXPECT_EQ(j["circuits"]["valveSignal"].text, "off");
+}
+
 // Ctrl-C (or a signal, which arrives as one) while send is under way: the frame on the wire has its
 // exchange, no further frame goes out, and the exit status is 130.
 TEST_F(SendTest, AStopEndsSendAfterTheFrameOnTheWire) {
@@ -297,7 +379,7 @@ TEST_F(SendTest, AStopEndsSendAfterTheFrameOnTheWire) {
         {"during the command itself", {"send", "2", "dose", "--dose", "1.", "--precheck"}, 80, 2, 1, 130,
          {hexTest2, "*", "Опрос состояния ТРК: Сброс (Дозы нет)", "*", "*", "Состояние ТРК: Готовность к пуску",
           "Доза:   1.000"}},
-        {"during a command without a pre-check", {"send", "2", "dose", "--dose", "1."}, 10, 1, 1, 130,
+        {"during a command without a pre-check", {"send", "2", "dose", "--dose", "1.", "--no-precheck"}, 10, 1, 1, 130,
          {"*", "*", "Состояние ТРК: Готовность к пуску", "Доза:   1.000"}},
     };
     for (const Case& c : cases) {

@@ -234,3 +234,84 @@ TEST_F(RunTest, ThreeCtrlCLeaveAtOnceAndSaySo) {
 
 }  // namespace
 }  // namespace clitest
+
+namespace clitest {
+namespace {
+
+// On a quiet line --count never comes; --polls and --duration end watch all the same.
+TEST_F(WatchTest, PollsAndDurationEndAQuietWatch) {
+    const struct {
+        std::vector<const char*> args;
+        pc::Nanoseconds atLeast, atMost;  // when it ends
+    } cases[] = {
+        // Two passes over 1 and 2: the first asks "T" of each and the plain one then "4", one a tick.
+        {{"watch", "1,2", "--polls", "2"}, 5 * 54 * pc::kMillisecond, 7 * 56 * pc::kMillisecond},
+        {{"watch", "1,2", "--duration", "3"}, 3 * pc::kSecond, 3 * pc::kSecond + 60 * pc::kMillisecond},
+    };
+    for (const auto& c : cases) {
+        zorvad::resetSystemState();
+        controllers({"1:plain", "2:plain"});
+        const pc::Nanoseconds start = pc::machineTime();
+        const ClientRun run = client(c.args);
+        EXPECT_EQ(run.exitCode, 0) << c.args[2];
+        EXPECT_EQ(run.lines().size(), 3u) << run.out;  // the header and a line for each
+        EXPECT_GE(pc::machineTime() - start, c.atLeast) << c.args[2];
+        EXPECT_LE(pc::machineTime() - start, c.atMost) << c.args[2];
+    }
+}
+
+// The statistics of what watch itself sent and received, the same as the monitor gives.
+TEST_F(WatchTest, StatsOfItsOwnExchanges) {
+    controllers({"1:plain", "3:vegur30,fault=badcheck"});
+    const ClientRun run = client({"--json", "watch", "1-3", "--polls", "3", "--stats"});
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_FALSE(lines.empty());
+    const Json stats = parseJson(lines.back());
+    EXPECT_EQ(stats["type"].text, "stats");
+    ASSERT_EQ(stats["addresses"].items.size(), 3u) << lines.back();
+    const Json &one = stats["addresses"].items[0], &two = stats["addresses"].items[1],
+               &three = stats["addresses"].items[2];
+    EXPECT_EQ(one["unanswered"].number, 0);
+    EXPECT_EQ(one["answered"].number, one["requests"].number);
+    EXPECT_NEAR(one["delayMs"]["median"].number, 3.5, 0.6);  // the simulator's 3 ms turnaround
+    EXPECT_EQ(two["answered"].number, 0);
+    EXPECT_GE(two["unanswered"].number, 1);
+    EXPECT_EQ(three["badFrames"]["check"].number, three["answered"].number);
+    EXPECT_EQ(stats["noiseBytes"].number, 0);
+}
+
+// A line at another speed: every frame garbled, counted as bad frames and noise, and no crash.
+TEST_F(WatchTest, ALineAtAnotherSpeedIsCountedAsBadFramesAndNoise) {
+    controllers({"1:plain", "2:plain"}, 4800);
+    const ClientRun run = client({"--json", "--baud", "9600", "watch", "1,2", "--polls", "4", "--stats"});
+    EXPECT_EQ(run.exitCode, 0);
+    const Json stats = parseJson(run.lines().back());
+    double answered = 0, requests = 0;
+    for (const Json& a : stats["addresses"].items) {
+        if (a["address"].type == Json::Type::Number && a["address"].number >= 1 && a["address"].number <= 2) {
+            answered += a["answered"].number;
+            requests += a["requests"].number;
+        }
+    }
+    EXPECT_GT(requests, 0);
+    EXPECT_EQ(answered, 0);
+}
+
+// The reader of standard output goes away (`| head -n 2`): the same orderly end as Ctrl-C, exit 0.
+TEST_F(RunTest, AReaderThatGoesAwayIsANormalEnd) {
+    controllers({"1:plain,flow=40", "2:plain,flow=40"});
+    writesBeforeReaderGoes = 3;
+    ClientRun run = client({"run", "1,2"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (int address : {1, 2}) EXPECT_EQ(simulator->state(address), 5) << address;
+
+    zorvad::resetSystemState();
+    controllers({"1:plain", "2:plain"});
+    writesBeforeReaderGoes = 2;
+    run = client({"scan"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines().size(), 2u);
+}
+
+}  // namespace
+}  // namespace clitest

@@ -154,6 +154,8 @@ TEST_F(GatewayTest, StatesAreWatchsJsonRetainedEventsAndStatsOnTime) {
     EXPECT_GT(addresses.items[2]["unanswered"].number, 0);
     EXPECT_EQ(addresses.items[0]["unanswered"].number, 0);
     EXPECT_GT(addresses.items[0]["requests"].number, 10);
+    // The line's statistics are those of --stats, reply delays included.
+    EXPECT_EQ(addresses.items[0]["delayMs"]["min"].type, Json::Type::Number);
 }
 
 TEST_F(GatewayTest, FaultsAndLinkLossesAreTheirOwnEvents) {

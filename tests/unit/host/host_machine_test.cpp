@@ -20,7 +20,7 @@
 #include "pc/Schedule.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
-#include "pc/host/HostMachine.h"
+#include "pc/host/posix/HostMachine.h"
 #include "pc/internal/Devices.h"
 
 namespace pc::host {

@@ -14,9 +14,9 @@
 
 #include "Pty.h"
 #include "pc/Schedule.h"
-#include "pc/host/HostMachine.h"
-#include "pc/host/LineModes.h"
-#include "pc/host/SerialDevice.h"
+#include "pc/host/posix/HostMachine.h"
+#include "pc/host/posix/LineModes.h"
+#include "pc/host/posix/SerialDevice.h"
 #include "pc/internal/Devices.h"
 
 namespace pc::host {

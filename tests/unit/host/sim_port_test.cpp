@@ -10,9 +10,9 @@
 
 #include "Pty.h"
 #include "pc/internal/Devices.h"
-#include "pc/host/HostMachine.h"
-#include "pc/host/SerialDevice.h"
-#include "pc/host/SimPort.h"
+#include "pc/host/posix/HostMachine.h"
+#include "pc/host/posix/SerialDevice.h"
+#include "pc/host/posix/SimPort.h"
 
 namespace pc::host {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Pty.h"
-#include "pc/host/CursesScreen.h"
+#include "pc/host/posix/CursesScreen.h"
 
 namespace pc::host {
 namespace {

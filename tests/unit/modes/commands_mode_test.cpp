@@ -422,6 +422,7 @@ TEST_F(CommandsModeTest, LogThatCannotBeOpenedLeavesTheLogOffAndTheModeRunning) 
     int reader = -1;
     const Case cases[] = {
         {"a folder", [] { std::filesystem::create_directory("zorvad.log"); }},
+#ifndef _WIN32
         {"a named pipe nobody reads", [] { ASSERT_EQ(::mkfifo("zorvad.log", 0600), 0); }},
         {"a named pipe with a reader",
          [&reader] {
@@ -429,6 +430,7 @@ TEST_F(CommandsModeTest, LogThatCannotBeOpenedLeavesTheLogOffAndTheModeRunning) 
              reader = ::open("zorvad.log", O_RDONLY | O_NONBLOCK);
          }},
         {"a device", [] { std::filesystem::create_symlink("/dev/null", "zorvad.log"); }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -696,7 +696,11 @@ TEST_F(SetupModeTest, AnUnwritableFileLeavesTheNewSettingsInForce) {
 }
 
 TEST_F(SetupModeTest, AReadOnlyDirectoryKeepsTheOldFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows lets anyone write into a read-only folder";
+#else
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+#endif
     const Bytes old = fileBytes(defaults());
     coretest::TempDir::write("zorvad.cfg", old);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

@@ -1,0 +1,114 @@
+#include "cli/Diagnostics.h"
+
+#include "pc/Clock.h"
+
+namespace zorvad::cli {
+
+Diagnostics::Diagnostics(const ClientOptions& options, ClientIo& io)
+    : options_(options),
+      io_(io),
+      requests_(exchangeTimeout()),
+      replies_(exchangeTimeout()),
+      pairer_(static_cast<pc::Nanoseconds>(options.replyWindowMs) * pc::kMillisecond, exchangeTimeout()) {}
+
+Diagnostics::~Diagnostics() { close(); }
+
+int Diagnostics::open() {
+    auto refuse = [this](const char* what, const RecordFile& file) {
+        io_.err("zorvad-cli: " + std::string(what) + " " + file.path() + " не открывается: " + file.error() + "\n");
+        return kExitCannotOpen;
+    };
+    if (!options_.traceFile.empty()) {
+        if (!traceFile_.open(options_.traceFile)) return refuse("файл трассы", traceFile_);
+        trace_ = std::make_unique<Trace>(traceFile_, clock_);
+        sinks_.push_back(trace_.get());
+    }
+    if (!options_.pcapFile.empty()) {
+        if (!pcapFile_.open(options_.pcapFile)) return refuse("файл pcap", pcapFile_);
+        pcap_ = std::make_unique<Pcap>(pcapFile_, clock_);
+        if (!pcap_->start()) return refuse("файл pcap", pcapFile_);
+        sinks_.push_back(pcap_.get());
+    }
+    // The MQTT gateway publishes the statistics now and then.
+    if (options_.stats || options_.gateway.enabled()) sinks_.push_back(&stats_);
+    inner_ = pc::attachedLine(pc::kCom1);
+    if (inner_ != nullptr) {
+        // The monitor hears a line it does not drive: which way a byte went is for the pairing to tell.
+        const bool heard = options_.subcommand == Subcommand::Monitor;
+        recorder_ = std::make_unique<LineRecorder>(*inner_, [this, heard](std::uint8_t b, Direction d, pc::Nanoseconds at) {
+            byte(b, heard && d == Direction::Reply ? Direction::Unknown : d, at);
+        });
+        pc::attachLine(pc::kCom1, recorder_.get());
+    }
+    return 0;
+}
+
+void Diagnostics::close() {
+    if (recorder_ && pc::attachedLine(pc::kCom1) == recorder_.get()) pc::attachLine(pc::kCom1, inner_);
+    traceFile_.close();
+    pcapFile_.close();
+}
+
+void Diagnostics::byte(std::uint8_t b, Direction direction, pc::Nanoseconds at) {
+    if (finished_) return;
+    pieces_.clear();
+    (direction == Direction::Reply ? replies_ : requests_).push({b, at}, pieces_);
+    deliver(pieces_, direction);
+}
+
+void Diagnostics::advance() {
+    if (finished_) return;
+    const pc::Nanoseconds now = pc::machineTime();
+    pieces_.clear();
+    requests_.advance(now, pieces_);
+    deliver(pieces_, options_.subcommand == Subcommand::Monitor ? Direction::Unknown : Direction::Request);
+    pieces_.clear();
+    replies_.advance(now, pieces_);
+    deliver(pieces_, Direction::Reply);
+    events_.clear();
+    pairer_.advance(now, events_);
+    emit(events_);
+}
+
+void Diagnostics::finish() {
+    if (finished_) return;
+    advance();
+    const pc::Nanoseconds now = pc::machineTime();
+    pieces_.clear();
+    requests_.finish(pieces_);
+    deliver(pieces_, options_.subcommand == Subcommand::Monitor ? Direction::Unknown : Direction::Request);
+    pieces_.clear();
+    replies_.finish(pieces_);
+    deliver(pieces_, Direction::Reply);
+    events_.clear();
+    pairer_.finish(now, events_);
+    emit(events_);
+    finished_ = true;
+    if (inner_ != nullptr) stats_.setDroppedBytes(static_cast<long long>(inner_->droppedBytes()));
+}
+
+void Diagnostics::printStats() {
+    if (options_.stats) io_.out(options_.json ? stats_.json() : stats_.table());
+}
+
+std::string Diagnostics::writeFailure() const {
+    for (const RecordFile* file : {&traceFile_, &pcapFile_})
+        if (file->failed()) return "файл " + file->path() + " не пишется: " + file->error();
+    return {};
+}
+
+void Diagnostics::deliver(std::vector<LinePiece>& pieces, Direction direction) {
+    for (const LinePiece& piece : pieces) {
+        events_.clear();
+        const Direction taken = pairer_.piece(piece, direction, events_);
+        for (EventSink* sink : sinks_) sink->frame(piece, taken);
+        emit(events_);
+    }
+}
+
+void Diagnostics::emit(std::vector<MonitorEvent>& events) {
+    for (const MonitorEvent& e : events)
+        for (EventSink* sink : sinks_) sink->event(e);
+}
+
+}  // namespace zorvad::cli

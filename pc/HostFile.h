@@ -1,0 +1,26 @@
+// The PC's calls for a small file of its own on the host's file system: read it, replace it whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace pc {
+
+// Reads up to `size` bytes of `name` into `data`: the number read, or -1 when `name` is no regular
+// file or cannot be read. Never waits (no named pipe or device holds the caller).
+long readRegularFile(const char* name, std::uint8_t* data, std::size_t size);
+
+// Replaces `name` with `size` bytes: a complete new file under another name, flushed, then put in
+// its place, so a crash or a full disk leaves either the old file or the new one. The file a
+// symbolic link names is replaced and the link stays; the old file's permissions stay. Refused
+// (false) for an existing file that is no regular file or that the user may not read and write.
+bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size);
+
+// Creates or empties `path` for writing, in binary. Only a regular file is written: a named pipe, a
+// device or a folder of that name, or a file that cannot be opened at once, gives nullptr and the
+// reason in `reason` (when given). The open itself never blocks.
+std::FILE* openRegularFileForWriting(const char* path, std::string* reason);
+
+}  // namespace pc

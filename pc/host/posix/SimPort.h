@@ -1,0 +1,54 @@
+// zorvad-sim's end of the wire: a new pty (optionally linked from a path) or a serial device, raw 8N1.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pc::host {
+
+// Monotonic time in nanoseconds, the simulator's clock in zorvad-sim.
+std::int64_t steadyNow();
+
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT end the program cleanly: they only set a flag that wait() sees.
+void catchStopSignals();
+bool stopRequested();
+
+class SimPort {
+public:
+    // A new pty at `baud`; `linkPath` (may be empty) becomes a symbolic link to it until the port
+    // is destroyed. An existing symbolic link there is replaced (a stale one from an earlier run),
+    // anything else is left alone; a path another live instance serves is refused.
+    static std::unique_ptr<SimPort> createPty(const std::string& linkPath, int baud, std::string& error);
+    // A serial device, opened for exclusive use: locked as zorvad and zorvad-cli lock it, so that not
+    // even root serves a device another program holds.
+    static std::unique_ptr<SimPort> openDevice(const std::string& device, int baud, std::string& error);
+    ~SimPort();
+    SimPort(const SimPort&) = delete;
+    SimPort& operator=(const SimPort&) = delete;
+
+    // The pty's slave device, or the serial device.
+    const std::string& path() const { return path_; }
+
+    enum class Wait { Input, Timeout, Stop, Failed };
+    // Waits until bytes arrive (appended to `input`), steadyNow() reaches `deadline`, or a stop
+    // signal comes. Failed: the device is gone (see problem()).
+    Wait wait(std::int64_t deadline, std::vector<std::uint8_t>& input);
+    // Writes all of `bytes`; false when the other side cannot take them (they are dropped).
+    bool write(const std::vector<std::uint8_t>& bytes);
+    // Writes what the other side takes at once and drops the rest (a tap nobody reads).
+    bool offer(const std::vector<std::uint8_t>& bytes);
+    const std::string& problem() const { return problem_; }
+
+private:
+    SimPort() = default;
+    int fd_ = -1;
+    int claim_ = -1;  // held while this instance serves linkPath_
+    bool pty_ = false;
+    std::string path_;
+    std::string linkPath_;
+    std::string problem_;
+};
+
+}  // namespace pc::host

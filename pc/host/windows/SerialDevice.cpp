@@ -1,0 +1,349 @@
+// The COM port: CreateFile without sharing, the DCB from the UART's registers, one overlapped read
+// always pending (it ends when a byte has come), overlapped writes; paced input as on POSIX.
+#include "pc/host/windows/SerialDevice.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <utility>
+
+#include "pc/host/InputHold.h"
+#include "pc/host/LineFormat.h"
+#include "pc/host/windows/HostMachine.h"
+#include "pc/host/windows/WideText.h"
+
+namespace pc::host {
+namespace {
+
+// Received bytes may wait to be read together for this many character times: half a 16550's
+// FIFO, so a program that polls the UART instead of taking its interrupts loses none.
+constexpr Nanoseconds kHeldCharacters = 8;
+constexpr std::size_t kReadChunk = 512;
+// An adapter's driver buffer can hand over bytes faster than the line's speed; a UART cannot take
+// them in faster. What waits to reach it is held to this much of the line's time, and the rest is
+// lost as an overrun, so that a flood neither grows memory nor delays what follows it.
+constexpr Nanoseconds kStoreTime = kSecond;
+// Never less than a 16550's FIFO.
+constexpr std::size_t kLeastStore = 16;
+// A read waits for its first byte as long as it takes, and ends when the line has been quiet for
+// a millisecond after it. (Wine never ends the read that returns "as soon as a byte is there".)
+constexpr COMMTIMEOUTS kTimeouts = {1, 0, 0, 0, 0};
+
+std::string reasonFor(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return "нет такого порта (" + systemMessage(error) + ")";
+        case ERROR_ACCESS_DENIED:
+        case ERROR_SHARING_VIOLATION: return "порт занят другой программой или доступ запрещён (" + systemMessage(error) + ")";
+        default: return systemMessage(error);
+    }
+}
+
+bool isComName(const std::string& name) {
+    if (name.size() < 4 || name.size() > 6) return false;
+    if (std::toupper(static_cast<unsigned char>(name[0])) != 'C' ||
+        std::toupper(static_cast<unsigned char>(name[1])) != 'O' ||
+        std::toupper(static_cast<unsigned char>(name[2])) != 'M')
+        return false;
+    return std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; }) && name[3] != '0';
+}
+
+}  // namespace
+
+std::string comPortPath(const std::string& name) { return isComName(name) ? "\\\\.\\" + name : name; }
+
+struct SerialDevice::Port {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED reading{};
+    OVERLAPPED writing{};
+    std::uint8_t readBuffer[kReadChunk]{};
+    std::vector<std::uint8_t> writeBuffer;
+    bool readPending = false;
+    bool writePending = false;
+
+    Port() {
+        reading.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        writing.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~Port() {
+        if (handle != INVALID_HANDLE_VALUE) {
+            // What is still under way is given up before its buffers go.
+            CancelIo(handle);
+            DWORD n = 0;
+            if (readPending) GetOverlappedResult(handle, &reading, &n, TRUE);
+            if (writePending) GetOverlappedResult(handle, &writing, &n, TRUE);
+            CloseHandle(handle);
+        }
+        CloseHandle(reading.hEvent);
+        CloseHandle(writing.hEvent);
+    }
+};
+
+SerialDevice::SerialDevice(HostMachine& host, std::string name, Nanoseconds reopenInterval)
+    : host_(host), name_(std::move(name)), reopenInterval_(reopenInterval) {
+    std::weak_ptr<int> alive = alive_;
+    host_.onFinish([this, alive] {
+        if (!alive.expired()) release();
+    });
+}
+
+SerialDevice::~SerialDevice() {
+    detach();
+    release();
+}
+
+bool SerialDevice::isOpen() const { return port_ != nullptr; }
+
+void SerialDevice::attach(LineReceiver* receiver) { receiver_ = receiver; }
+
+void SerialDevice::detach() {
+    receiver_ = nullptr;
+    received_.clear();
+    if (deliveryPending_) cancel(deliveryEvent_);
+    deliveryPending_ = false;
+}
+
+bool SerialDevice::present() {
+    if (!port_) reopenWhenDue();
+    return port_ != nullptr || (everOpened_ && !released_);
+}
+
+void SerialDevice::transmit(std::uint8_t byte) {
+    if (!port_) reopenWhenDue();
+    if (!port_) return;  // a silent line: the byte goes nowhere
+    // A port that takes nothing for a second's worth of bytes drops what is more, as a wire
+    // nobody listens on would.
+    if (unsent_.size() >= static_cast<std::size_t>(std::max(1, baud_ / 10))) return;
+    unsent_.push_back(byte);
+    if (!port_->writePending) startWrite();
+}
+
+void SerialDevice::configure(int baud, std::uint8_t lineControl) {
+    if (baud > 0) baud_ = baud;
+    lineControl_ = lineControl;
+    if (port_) applyModes();
+}
+
+void SerialDevice::setModemControl(bool dtr, bool rts) {
+    dtr_ = dtr;
+    rts_ = rts;
+    if (port_) applyModes();
+}
+
+void SerialDevice::release() {
+    closePort();
+    released_ = true;
+}
+
+void SerialDevice::reopenWhenDue() {
+    if (released_) return;
+    Nanoseconds now = host_.now();
+    if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
+    attempted_ = true;
+    lastAttempt_ = now;
+    open();
+}
+
+bool SerialDevice::open() {
+    std::string path = comPortPath(name_);
+    // No sharing: the port is this program's alone while it runs.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        problem_ = reasonFor(GetLastError());
+        return false;
+    }
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (GetFileType(handle) != FILE_TYPE_CHAR || !GetCommState(handle, &dcb)) {
+        CloseHandle(handle);
+        problem_ = "не последовательный порт";
+        return false;
+    }
+    port_ = std::make_unique<Port>();
+    port_->handle = handle;
+    COMMTIMEOUTS wait = kTimeouts;
+    if (!applyModes() || !SetCommTimeouts(handle, &wait)) {
+        problem_ = systemMessage(GetLastError());
+        port_.reset();
+        return false;
+    }
+    PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+    host_.watch(port_->reading.hEvent, [this] { readDone(); });
+    host_.watch(port_->writing.hEvent, [this] { writeDone(); });
+    problem_.clear();
+    everOpened_ = true;
+    startRead();
+    return port_ != nullptr;
+}
+
+bool SerialDevice::applyModes() {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(port_->handle, &dcb)) return false;
+    std::uint8_t lcr = lineControl_ & 0x3F;  // the divisor latch and break bits are not the line's format
+    dcb.BaudRate = static_cast<DWORD>(baud_);
+    dcb.ByteSize = static_cast<BYTE>(5 + (lcr & 0x03));
+    if (!(lcr & kLcrParity)) dcb.Parity = NOPARITY;
+    else if (lcr & kLcrStickParity) dcb.Parity = (lcr & kLcrEvenParity) ? SPACEPARITY : MARKPARITY;
+    else dcb.Parity = (lcr & kLcrEvenParity) ? EVENPARITY : ODDPARITY;
+    dcb.fParity = (lcr & kLcrParity) ? TRUE : FALSE;
+    dcb.StopBits = (lcr & kLcrTwoStopBits) ? ((lcr & 0x03) == 0 ? ONE5STOPBITS : TWOSTOPBITS) : ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    // No flow control of any kind; DTR and RTS as the UART's MCR sets them.
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fAbortOnError = FALSE;
+    dcb.fDtrControl = dtr_ ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+    dcb.fRtsControl = rts_ ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+    return SetCommState(port_->handle, &dcb) != 0;
+}
+
+void SerialDevice::startRead() {
+    // A read that ends at once is taken at once, and the next one started, until one waits.
+    while (port_ && !port_->readPending) {
+        ResetEvent(port_->reading.hEvent);
+        DWORD n = 0;
+        if (ReadFile(port_->handle, port_->readBuffer, kReadChunk, &n, &port_->reading)) {
+            if (n == 0) return;  // the time-out said it would wait; it did not
+            port_->readPending = true;
+            SetEvent(port_->reading.hEvent);
+            return;
+        }
+        DWORD error = GetLastError();
+        if (error == ERROR_IO_PENDING) {
+            port_->readPending = true;
+            return;
+        }
+        lose(systemMessage(error));
+    }
+}
+
+void SerialDevice::readDone() {
+    if (!port_ || !port_->readPending) return;
+    DWORD n = 0;
+    if (!GetOverlappedResult(port_->handle, &port_->reading, &n, FALSE)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE) return;
+        port_->readPending = false;
+        lose("порт пропал (" + systemMessage(error) + ")");
+        return;
+    }
+    port_->readPending = false;
+    Nanoseconds readAt = host_.now();
+    Nanoseconds notBefore = std::max(machineTime(), lastRead_);
+    lastRead_ = readAt;
+    if (receiver_) {
+        // Nobody listening: the bytes go, as on a wire nobody listens on.
+        const std::size_t limit = storeLimit();
+        const std::size_t take = std::min<std::size_t>(n, limit - std::min(limit, received_.size()));
+        for (std::size_t i = 0; i < take; ++i)
+            received_.push_back({port_->readBuffer[i], arrivalOf(readAt, i, take, characterTime(), notBefore)});
+        if (take < n) {
+            dropped_ += n - take;
+            receiver_->overrunOnLine();
+        }
+    }
+    scheduleDelivery();
+    if (n == 0) {
+        // A read that ends with nothing is a port that stopped waiting: it is gone.
+        lose("порт пропал");
+        return;
+    }
+    // More of a reply is on its way: read it together, a few characters later.
+    HANDLE event = port_->reading.hEvent;
+    startRead();
+    if (port_) host_.hold(event, readAt + kHeldCharacters * characterTime());
+}
+
+void SerialDevice::startWrite() {
+    if (!port_ || port_->writePending || unsent_.empty()) return;
+    port_->writeBuffer.swap(unsent_);
+    unsent_.clear();
+    ResetEvent(port_->writing.hEvent);
+    DWORD n = 0;
+    if (WriteFile(port_->handle, port_->writeBuffer.data(), static_cast<DWORD>(port_->writeBuffer.size()), &n,
+                  &port_->writing)) {
+        port_->writePending = true;
+        SetEvent(port_->writing.hEvent);
+        return;
+    }
+    DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING) {
+        port_->writePending = true;
+        return;
+    }
+    lose("порт пропал (" + systemMessage(error) + ")");
+}
+
+void SerialDevice::writeDone() {
+    if (!port_ || !port_->writePending) return;
+    DWORD n = 0;
+    if (!GetOverlappedResult(port_->handle, &port_->writing, &n, FALSE)) {
+        DWORD error = GetLastError();
+        if (error == ERROR_IO_INCOMPLETE) return;
+        port_->writePending = false;
+        lose("порт пропал (" + systemMessage(error) + ")");
+        return;
+    }
+    port_->writePending = false;
+    ResetEvent(port_->writing.hEvent);
+    startWrite();
+}
+
+void SerialDevice::discardReceived() {
+    received_.clear();
+    if (deliveryPending_) cancel(deliveryEvent_);
+    deliveryPending_ = false;
+    // What the driver still holds for us came before now too.
+    if (port_) PurgeComm(port_->handle, PURGE_RXCLEAR);
+}
+
+std::size_t SerialDevice::storeLimit() const {
+    return std::max(kLeastStore, static_cast<std::size_t>(kStoreTime / std::max<Nanoseconds>(1, characterTime())));
+}
+
+void SerialDevice::lose(const std::string& reason) {
+    closePort();
+    problem_ = reason;
+    attempted_ = true;
+    lastAttempt_ = host_.now();
+}
+
+void SerialDevice::closePort() {
+    if (!port_) return;
+    host_.unwatch(port_->reading.hEvent);
+    host_.unwatch(port_->writing.hEvent);
+    port_.reset();
+    unsent_.clear();
+}
+
+Nanoseconds SerialDevice::characterTime() const { return characterTimeOf(baud_, lineControl_); }
+
+// The bytes reach the UART when they came, at least one character time apart, as the wire
+// delivers them; never before the machine time already reached.
+void SerialDevice::scheduleDelivery() {
+    if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
+    Nanoseconds at = std::max({machineTime(), lastDelivery_ + characterTime(), received_.front().came});
+    deliveryPending_ = true;
+    deliveryEvent_ = schedule(at, [this] { deliver(); });
+}
+
+void SerialDevice::deliver() {
+    deliveryPending_ = false;
+    if (received_.empty() || receiver_ == nullptr) return;
+    std::uint8_t byte = received_.front().byte;
+    deliveredCame_ = received_.front().came;
+    received_.pop_front();
+    lastDelivery_ = machineTime();
+    receiver_->receiveFromLine(byte, false);
+    scheduleDelivery();
+}
+
+}  // namespace pc::host

@@ -1,0 +1,14 @@
+// UTF-8 and the UTF-16 of Windows' wide-character calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pc::host {
+
+std::wstring wideFromUtf8(std::string_view utf8);
+std::string utf8FromWide(std::wstring_view wide);
+// The system's text for an error code (in the system's language), in UTF-8, without the line end.
+std::string systemMessage(unsigned long error);
+
+}  // namespace pc::host

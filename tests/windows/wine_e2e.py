@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The Windows programs under Wine: zorvad.exe in an 80x25 tmux pane (Wine's console on the pane's
+terminal) and zorvad-cli.exe, on a COM port that is a link in the Wine prefix's dosdevices folder to
+the pty of the Linux zorvad-sim; and zorvad-sim.exe on a COM port that is a pty this script speaks on.
+
+    wine_e2e.py --zorvad build-windows/zorvad.exe --sim build/zorvad-sim --prefix build-windows/wine
+
+COM1..COM4 may be made anew by Wine when it starts, so the line is COM5. The prefix's wineserver is
+stopped before a link changes and when the run ends.
+"""
+
+import argparse
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+import tty
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import zorvad_tmux  # noqa: E402
+from test_port import SimProcess  # noqa: E402
+from zorvad_tmux import check, run_tests  # noqa: E402
+
+HEADER = "Программа проверки КУ ТРК"
+PORT = "COM5"
+WHITE, BLUE, BLACK = 15, 1, 0
+
+PREFIX = None
+CLI = None
+SIM = None
+LINUX_CLI = None
+
+
+def wine_env():
+    env = dict(os.environ)
+    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    return env
+
+
+def stop_wineserver():
+    subprocess.run(["wineserver", "-k"], env=wine_env(), capture_output=True, timeout=30)
+    subprocess.run(["wineserver", "-w"], env=wine_env(), capture_output=True, timeout=30)
+
+
+def link_port(name, target):
+    """COM`name` is `target` (a pty or a link to one) from the next Wine start on."""
+    stop_wineserver()
+    link = os.path.join(PREFIX, "dosdevices", name.lower())
+    if os.path.lexists(link):
+        os.unlink(link)
+    if target is not None:
+        os.symlink(target, link)
+
+
+def wine_session(ctx, args, width=zorvad_tmux.WIDTH, height=zorvad_tmux.HEIGHT):
+    env = {"WINEPREFIX": PREFIX, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    return zorvad_tmux.Session(["wine", ctx.zorvad] + list(args), ctx.dir, env, width=width, height=height)
+
+
+def row_of(n):
+    return 4 + n
+
+
+def test_menu_poll_and_commands_modes_on_a_com_port(ctx):
+    with SimProcess(ctx, ["--controller", "1:plain", "--controller", "3:vegur30,state=1"]) as sim:
+        link_port(PORT, sim.link)
+        with wine_session(ctx, ["--com1=" + PORT]) as s:
+            screen = s.wait_text(HEADER, row=1, column=25, timeout=30, colours=True)
+            check(screen.text_at(2, 2, "Опрос  Прогон  Команды  Настройка  Помощь  Выход"), screen.dump())
+            check(screen.text_at(1, 70, "COM1 9600"), screen.dump())
+            s.keys("Enter")
+            screen = s.wait_for(lambda sc: sc.text_at(row_of(16), 24, "Нет связи"), timeout=30, colours=True,
+                                what="all 16 rows of the Poll mode")
+            check(screen.text_at(row_of(1), 3, " 1   0.000    8.00   Сброс (дозы нет)"), screen.dump())
+            check(screen.text_at(row_of(2), 3, " 2                   Нет связи"), screen.dump())
+            check(screen.text_at(row_of(3), 24, "Готовность"), screen.dump())
+            check(screen.text_at(4, 2, "═ Опрос ═"), "frame: %r" % screen.row(4))
+            check(screen.colours_are(row_of(1), 5, WHITE, BLACK), "selected row: %r" % screen.cell(row_of(1), 5))
+            check(screen.colours_are(row_of(3), 5, WHITE, BLUE), "list row: %r" % screen.cell(row_of(3), 5))
+            s.keys("F9")
+            s.wait_text(" Опрос ", row=2, column=1, timeout=10)
+            # The Commands mode: a Test of controller 3 shows its request and its reply.
+            s.keys("Right", "Right", "Enter")
+            s.wait_text(" Выбор команды ", row=4, column=55, timeout=10)
+            s.wait_text("Готовность", row=7, column=24, timeout=30)
+            s.type("3")
+            s.type("т")
+            screen = s.wait_text(">01,30,33,34,02,30,30,30,38", row=7, column=8, timeout=10)
+            check(screen.text_at(9, 8, "<01,30,33,34,02"), "reply line: %r" % screen.row(9))
+            check(screen.text_at(11, 8, "Состояние ТРК: Готовность к пуску"), screen.dump())
+            s.keys("Esc")
+            s.wait_for(lambda sc: not sc.contains("Команда КУ ТРК"), timeout=10, what="the window closed")
+            s.keys("F10")
+            check(s.wait_exit(timeout=20) == 0, "exit code")
+    check(ctx.exists("zorvad.cfg"), "the settings file is in the working folder")
+    check(len(ctx.read("zorvad.cfg")) == 27, "27 bytes")
+
+
+def test_ctrl_c_is_ctrl_break(ctx):
+    link_port(PORT, None)
+    with wine_session(ctx, ["--sim"]) as s:
+        s.wait_text(HEADER, row=1, column=25, timeout=30)
+        s.keys("CtrlC")
+        check(s.wait_exit(timeout=20) == 1, "Ctrl-Break ends with 1")
+        screen = s.capture()
+        check(screen.contains("Выход из программы по Ctrl-Break"), screen.dump())
+    check(not ctx.exists("zorvad.cfg"), "Ctrl-Break writes no settings")
+
+
+def test_a_console_too_small_that_cannot_grow_shows_the_notice(ctx):
+    # Wine's console on a terminal cannot be made larger than the terminal.
+    link_port(PORT, None)
+    with wine_session(ctx, ["--sim"], width=60, height=20) as s:
+        s.wait_text("ZORVAD: нужен терминал не меньше 80×25, сейчас 60×20.", row=1, column=1, timeout=30)
+        # (Wine's console on a terminal never learns that the terminal grew: the way back to the
+        # screen is the unit tests' renderer.)
+        s.keys("CtrlC")
+        check(s.wait_exit(timeout=20) == 1, "Ctrl-Break ends with 1")
+
+
+def test_no_console_is_a_clear_message_and_no_hang(ctx):
+    # Standard output a pipe: there is no console to show the screen on, as with no terminal on Linux.
+    run = subprocess.run(["wine", ctx.zorvad, "--sim"], env=wine_env(), cwd=ctx.dir, stdin=subprocess.DEVNULL,
+                         capture_output=True, timeout=60)
+    check(run.returncode == 1, "exit code %d" % run.returncode)
+    check(b"the screen needs a console" in run.stderr, "said: %r" % run.stderr)
+
+
+# A port that cannot be used: the port-blocked screen names it and the reason on row 24.
+BLOCKED = [
+    ("a missing port", "COM7", "COM7: нет такого порта"),
+    ("a device that is no port", "NUL", "NUL: не последовательный порт"),
+]
+
+
+def test_a_port_that_cannot_be_used_is_named_with_its_reason(ctx):
+    link_port(PORT, None)
+    for what, name, reason in BLOCKED:
+        with wine_session(ctx, ["--com1=" + name]) as s:
+            screen = s.wait_for(lambda sc: sc.contains(reason), timeout=30, what="%s: %r" % (what, reason))
+            check(reason in screen.row(24), "%s on row 24: %r" % (what, screen.row(24)))
+            s.keys("Esc")
+            check(s.wait_exit(timeout=20) is not None, what)
+
+
+def test_rows_go_silent_and_come_back_with_the_adapter(ctx):
+    link = ctx.path("tty")
+    link_port(PORT, link)
+    sim = SimProcess(ctx, ["--controller", "1:plain"])
+    try:
+        with wine_session(ctx, ["--com1=" + PORT]) as s:
+            s.wait_text(HEADER, row=1, column=25, timeout=30)
+            s.keys("Enter")
+            s.wait_text("Сброс (дозы нет)", row=row_of(1), column=24, timeout=30)
+            sim.stop()  # the adapter pulled out
+            s.wait_text("Нет связи", row=row_of(1), column=24, timeout=30)
+            sim = SimProcess(ctx, ["--controller", "1:plain"])  # and put back
+            s.wait_text("Сброс (дозы нет)", row=row_of(1), column=24, timeout=30)
+            s.keys("F9")
+            s.wait_text(" Опрос ", row=2, column=1, timeout=10)
+            s.keys("F10")
+            check(s.wait_exit(timeout=20) == 0, "exit code")
+    finally:
+        sim.stop()
+
+
+def run_cli(args, device):
+    return subprocess.run(["wine", CLI, "--device", device] + args, env=wine_env(), capture_output=True,
+                          timeout=120)
+
+
+def test_cli_scan_and_send_print_what_the_linux_client_prints(ctx):
+    with SimProcess(ctx, ["--controller", "1:plain", "--controller", "3:vegur30,state=1"]) as sim:
+        link_port(PORT, sim.link)
+        for args in (["scan", "1-4"], ["send", "3", "test"]):
+            windows = run_cli(args, PORT)
+            linux = subprocess.run([LINUX_CLI, "--device", sim.link] + args, capture_output=True, timeout=120)
+            check(windows.returncode == linux.returncode, "%s: exit %d, on Linux %d" % (args, windows.returncode,
+                                                                                     linux.returncode))
+            check(windows.stdout == linux.stdout, "%s: output to a pipe in UTF-8, as on Linux:\n%s\n---\n%s" % (
+                args, windows.stdout.decode("utf-8", "replace"), linux.stdout.decode("utf-8", "replace")))
+        check("Сброс (дозы нет)".encode() in run_cli(["scan", "1"], PORT).stdout, "Cyrillic in UTF-8")
+    missing = run_cli(["scan"], "COM7")
+    check(missing.returncode != 0 and "COM7" in missing.stderr.decode("utf-8", "replace"), "a missing port")
+
+
+# A status request to controller 1 and the reply the default line's plain controller gives.
+REQUEST_1 = bytes.fromhex("01 30 31 54 02 30 30 30 38 30 30 30 30 30 30 30 30 30 30 30 30 03 5C")
+REPLY_1 = bytes.fromhex("01 30 31 54 02 30 30 30 38 30 30 30 30 30 30 30 30 30 32 30 35 03 5B")
+
+
+def test_the_simulator_serves_a_com_port(ctx):
+    master, slave = os.openpty()
+    tty.setraw(master)
+    tty.setraw(slave)
+    try:
+        link_port("COM6", os.ttyname(slave))
+        sim = subprocess.Popen(["wine", SIM, "--device", "COM6"], env=wine_env(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            reply = b""
+            deadline = time.monotonic() + 30
+            # The request again until the simulator is up and answers it.
+            while reply != REPLY_1 and time.monotonic() < deadline:
+                os.write(master, REQUEST_1)
+                reply = b""
+                until = time.monotonic() + 1.0
+                while len(reply) < len(REPLY_1) and time.monotonic() < until:
+                    ready, _, _ = select.select([master], [], [], 0.1)
+                    if ready:
+                        reply += os.read(master, 64)
+            check(reply == REPLY_1, "zorvad-sim.exe on COM6 answered %s" % reply.hex(" "))
+        finally:
+            sim.send_signal(signal.SIGTERM)
+            try:
+                sim.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                sim.kill()
+                sim.wait()
+    finally:
+        link_port("COM6", None)
+        os.close(master)
+        os.close(slave)
+
+
+TESTS = [
+    test_menu_poll_and_commands_modes_on_a_com_port,
+    test_ctrl_c_is_ctrl_break,
+    test_a_console_too_small_that_cannot_grow_shows_the_notice,
+    test_no_console_is_a_clear_message_and_no_hang,
+    test_a_port_that_cannot_be_used_is_named_with_its_reason,
+    test_rows_go_silent_and_come_back_with_the_adapter,
+    test_cli_scan_and_send_print_what_the_linux_client_prints,
+    test_the_simulator_serves_a_com_port,
+]
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--cli", required=True)
+    parser.add_argument("--linux-cli", required=True)
+    known, rest = parser.parse_known_args()
+    PREFIX = os.path.abspath(known.prefix)
+    CLI = os.path.abspath(known.cli)
+    SIM = os.path.join(os.path.dirname(CLI), "zorvad-sim.exe")
+    LINUX_CLI = os.path.abspath(known.linux_cli)
+    sys.argv = [sys.argv[0]] + rest
+    try:
+        run_tests(TESTS, __doc__)
+    finally:
+        link_port(PORT, None)
+        stop_wineserver()
