@@ -8,7 +8,8 @@ WERROR     ?= OFF
 CMAKE_ARGS ?=
 CONFIGURE   = $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVAD_WERROR=$(WERROR) $(CMAKE_ARGS)
 # Everything, or only the programs (no tests, no benchmarks: neither GoogleTest nor Google Benchmark).
-FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON
+# Everything has the MQTT gateway, whose tests need it; the programs alone have it where libmosquitto is.
+FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON -DZORVAD_MQTT=ON
 PROGRAMS    = $(CONFIGURE) -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
 
 .PHONY: all deps deps-windows run test bench clang sanitize fuzz install package clean windows windows-test \
@@ -46,6 +47,7 @@ bench: all
 	python3 bench/cli_line.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 	python3 bench/line_flood.py --cli $(BUILD)/zorvad-cli --seconds 10
+	python3 bench/mqtt_gateway.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 	python3 bench/monitor_line.py --cli $(BUILD)/zorvad-cli --seconds 20
 	python3 bench/peer.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
 	python3 bench/scale.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim --svg docs/benchmarks-scale.svg
@@ -67,7 +69,7 @@ clang: | deps
 
 # The whole suite under the address and undefined-behaviour sanitizers.
 sanitize: | deps
-	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
+	cmake -S . -B build-sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DZORVAD_MQTT=ON -DZORVAD_SANITIZE=ON -DZORVAD_BENCH=OFF -DZORVAD_WERROR=$(WERROR)
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS)
 

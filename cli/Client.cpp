@@ -37,7 +37,14 @@ int runClient(const ClientOptions& options, ClientIo& io) {
     if (const int failed = diagnostics.open(); failed != 0) return failed;
     ClientSession session(options, io);
     if (const int failed = session.open(); failed != 0) return failed;
+    // What the MQTT gateway publishes on PREFIX/stats, as --stats has it so far.
+    io.lineStatistics = [&diagnostics] {
+        std::string json = diagnostics.stats().json();
+        while (!json.empty() && json.back() == '\n') json.pop_back();
+        return json;
+    };
     int code = runSubcommand(options, io, diagnostics);
+    io.lineStatistics = nullptr;
     diagnostics.finish();
     diagnostics.printStats();
     if (const std::string failure = diagnostics.writeFailure(); !failure.empty() && code == 0) {

@@ -4,12 +4,21 @@
 #include <functional>
 #include <string>
 
+#include "cli/BrokerLink.h"
+
 namespace zorvad::cli {
 
 struct ClientIo {
     std::function<void(const std::string& utf8)> out;  // standard output
     std::function<void(const std::string& utf8)> err;  // standard error
     bool progress = false;                             // standard error is a terminal
+    // The MQTT gateway's link maker; empty when the client is built without it.
+    BrokerLinkMaker brokerLink;
+    // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.
+    std::string hostname;
+    std::function<const char*(const char* name)> environment;
+    // The line's statistics as one JSON object, for the gateway's PREFIX/stats (the client sets it).
+    std::function<std::string()> lineStatistics;
     // Set by `out` when standard output's reader has gone away (`| head`): a normal end.
     bool outputLost = false;
 };

@@ -58,6 +58,16 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--polls", true, false, "значение", OnlyWatch},
     {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor},
     {"--reply-window", true, false, "число миллисекунд", OnlyMonitor},
+    {"--mqtt", true, false, "адрес брокера", OnlyWatch},
+    {"--mqtt-prefix", true, false, "значение", OnlyWatch},
+    {"--mqtt-qos", true, false, "значение", OnlyWatch},
+    {"--mqtt-client-id", true, false, "значение", OnlyWatch},
+    {"--mqtt-password-file", true, false, "файл", OnlyWatch},
+    {"--mqtt-cafile", true, false, "файл", OnlyWatch},
+    {"--mqtt-cert", true, false, "файл", OnlyWatch},
+    {"--mqtt-key", true, false, "файл", OnlyWatch},
+    {"--mqtt-stats-interval", true, false, "значение", OnlyWatch},
+    {"--mqtt-queue", true, false, "значение", OnlyWatch},
 };
 
 constexpr long kLongestReplyWindowMs = 1000;
@@ -234,6 +244,8 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         const auto n = parseCount(value, 1);
         if (!n) return "неправильное число циклов «" + value + "»";
         options.cycles = *n;
+    } else if (isGatewayOption(name)) {
+        return applyGatewayOption(name, value, options.gateway);
     }
     return std::nullopt;
 }
@@ -282,6 +294,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
             return "параметр " + name + " не относится к команде " + positional[0];
         if (auto error = applyOption(name, value, options)) return name + ": " + *error;
     }
+    if (auto error = checkGatewayOptions(options.gateway)) return error;
 
     if (options.devices.empty()) options.devices.push_back(options.device);
     if (options.subcommand == Subcommand::Send) {
@@ -329,7 +342,8 @@ std::string clientUsage() {
            "      --count N           закончить после N строк\n"
            "      --polls N           закончить после N проходов по адресам\n"
            "      --duration С        закончить через С секунд\n"
-           "      --stats             в конце статистика обменов по адресам\n"
+           "      --stats             в конце статистика обменов по адресам\n" +
+           gatewayUsage() +
            "  run [АДРЕСА]            автоматический прогон: циклы, ошибки и итоговая таблица\n"
            "      --cycles N          закончить, когда каждый отвечающий КУ прошёл N циклов\n"
            "      --dose Л            доза цикла (по умолчанию 100.)\n"
@@ -361,6 +375,7 @@ std::string clientUsage() {
            "\n"
            "Переменные окружения:\n"
            "  ZORVAD_COM1             устройство, если нет --device (по умолчанию /dev/ttyS0)\n"
+           "  ZORVAD_MQTT_USERNAME, ZORVAD_MQTT_PASSWORD  имя и пароль для брокера MQTT\n"
            "Файлы:\n"
            "  zorvad.cfg              в текущем каталоге: цена, скорость и настройки протокола\n"
            "                          (только чтение)\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/GatewayOptions.h"
+
 namespace zorvad::cli {
 
 enum class Subcommand { None, Scan, Send, Watch, Run, Monitor };
@@ -36,6 +38,7 @@ struct ClientOptions {
     // watch
     int intervalTicks = 0;
     long count = 0;                  // 0: until Ctrl-C
+    GatewayOptions gateway;          // --mqtt and its company
     long polls = 0;                  // passes over the addresses; 0: until Ctrl-C
     long durationSeconds = 0;        // watch, monitor; 0: until Ctrl-C
     // monitor

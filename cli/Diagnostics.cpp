@@ -29,7 +29,8 @@ int Diagnostics::open() {
         if (!pcap_->start()) return refuse("файл pcap", pcapFile_);
         sinks_.push_back(pcap_.get());
     }
-    if (options_.stats) sinks_.push_back(&stats_);
+    // The MQTT gateway publishes the statistics now and then.
+    if (options_.stats || options_.gateway.enabled()) sinks_.push_back(&stats_);
     inner_ = pc::attachedLine(pc::kCom1);
     if (inner_ != nullptr) {
         // The monitor hears a line it does not drive: which way a byte went is for the pairing to tell.

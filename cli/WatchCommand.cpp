@@ -1,10 +1,13 @@
 // watch: the Poll mode's continuous status poll, one line each time a controller's row changes.
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "base/TickCount.h"
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
+#include "cli/Gateway.h"
+#include "cli/GatewayStart.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "cli/Timestamp.h"
@@ -44,6 +47,14 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
     const pc::Nanoseconds end =
         options.durationSeconds > 0 ? pc::machineTime() + options.durationSeconds * pc::kSecond : 0;
     std::size_t next = 0;
+    GatewayStart gatewayStart;
+    std::unique_ptr<Gateway> gateway;
+    if (options.gateway.enabled()) {
+        gatewayStart = startGateway(options.gateway, io);
+        if (gatewayStart.exitCode != 0) return gatewayStart.exitCode;
+        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err, io.lineStatistics);
+        gateway->start();
+    }
     if (!options.json) io.out("           " + rowHeader());
     while (ClientSession::stopRequests() == 0 && (pollLimit == 0 || polls < pollLimit) &&
            (end == 0 || pc::machineTime() < end)) {
@@ -58,17 +69,19 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
         std::optional<ControllerRow>& last = shown[static_cast<std::size_t>(address)];
         if (!last || !last->sameView(row)) {
             last = row;
+            JsonLine json;
+            json.field("type", "watch");
+            clock.addFields(json);
+            addRowFields(json, row);
             if (options.json) {
-                JsonLine json;
-                json.field("type", "watch");
-                clock.addFields(json);
-                addRowFields(json, row);
                 io.out(json.line());
             } else {
                 io.out(clock.prefix() + rowLine(row));
             }
+            if (gateway) gateway->polled(row, json.object());
             if (options.count > 0 && ++lines >= options.count) break;
         }
+        if (gateway) gateway->step();
         if (options.intervalTicks > 0) {
             waitTicks(startTick, options.intervalTicks);
         } else if (result == exchangeSkipped) {
@@ -76,6 +89,7 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
             pc::idlePoll();
         }
     }
+    if (gateway) gateway->finish();
     return 0;
 }
 

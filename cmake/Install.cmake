@@ -22,11 +22,15 @@ list(APPEND zorvad_compressed ${CMAKE_BINARY_DIR}/changelog.gz)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
 add_custom_target(compressed_docs ALL DEPENDS ${zorvad_compressed})
 # The user's documents; the benchmark notes are the developers' and stay in the sources.
-install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/simulator.md
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/simulator.md ${CMAKE_SOURCE_DIR}/docs/fleet.md
               ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The Wireshark dissector for the client's --pcap files.
 install(FILES ${CMAKE_SOURCE_DIR}/share/zorvad/zorvad.lua DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvad)
+# The MQTT gateway as a service: one unit instance per line, its own user in the dialout group.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/zorvad-gateway@.service DESTINATION lib/systemd/system)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/zorvad.sysusers DESTINATION lib/sysusers.d RENAME zorvad.conf)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/gateway-example.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvad)
@@ -47,4 +51,6 @@ if(DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libncursesw6 (>= 6), libtinfo6 (>= 6)")
 endif()
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/docs/debian/postinst;${CMAKE_SOURCE_DIR}/docs/debian/postrm")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 include(CPack)

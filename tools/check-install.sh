@@ -26,13 +26,19 @@ check_tree() {  # root prefix
     done
   done
   [ -f "$root$prefix/share/zorvad/zorvad.lua" ] || fail "$prefix/share/zorvad/zorvad.lua missing"
-  for doc in README.md simulator.md copyright changelog.gz; do
+  for doc in README.md simulator.md fleet.md copyright changelog.gz examples/gateway-example.conf; do
     [ -f "$root$prefix/share/doc/zorvad/$doc" ] || fail "$prefix/share/doc/zorvad/$doc missing"
   done
   # The developers' benchmark notes are no user documentation.
   [ ! -e "$root$prefix/share/doc/zorvad/benchmarks.md" ] || fail "benchmarks.md installed"
   changed=$(zcat "$root$prefix/share/doc/zorvad/changelog.gz" | sed -n '1s/^zorvad (\([^)]*\)).*/\1/p')
   [ "$changed" = "$version" ] || fail "the changelog's last entry is $changed, the version $version"
+  unit="$root$prefix/lib/systemd/system/zorvad-gateway@.service"
+  [ -f "$unit" ] || fail "$prefix/lib/systemd/system/zorvad-gateway@.service missing"
+  grep -q '^ExecStart=zorvad-cli watch \$ZORVAD_GATEWAY$' "$unit" || fail "the gateway unit's ExecStart"
+  grep -q '^EnvironmentFile=/etc/zorvad/gateway-%i.conf$' "$unit" || fail "the gateway unit's options file"
+  grep -q '^SupplementaryGroups=dialout$' "$unit" || fail "the gateway unit's dialout group"
+  [ -f "$root$prefix/lib/sysusers.d/zorvad.conf" ] || fail "$prefix/lib/sysusers.d/zorvad.conf missing"
 }
 
 # make install, PREFIX and DESTDIR honoured.
@@ -53,6 +59,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libstdc++6 libncursesw6 libtinfo6; do
   [[ ", $depends," == *", $lib "* || ", $depends," == *", $lib,"* ]] || fail "Depends lacks $lib: $depends"
 done
+dpkg-deb -e "$deb" "$work/control"
+[ -x "$work/control/postinst" ] || fail "the package has no postinst to make the gateway's user"
+if grep -q '^ZORVAD_WITH_MQTT:INTERNAL=ON' "$BUILD/CMakeCache.txt" 2>/dev/null; then
+  [[ "$depends" == *libmosquitto1* ]] || fail "Depends lacks libmosquitto1: $depends"
+fi
 echo "check-install: $(basename "$deb"): Depends: $depends"
 
 # What a Debian maintainer would check: lintian, with no error and no warning left.

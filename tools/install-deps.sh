@@ -2,8 +2,9 @@
 # Installs what a build needs, where it is missing (Debian packages). The profile:
 #   run   the program alone (make run): compiler, CMake, Ninja, ncursesw, Python for the layer check
 #   test  everything (make, make test and the rest): also Clang, GoogleTest, Google Benchmark, tmux,
-#         the fuzzer's run-time, the locale sources the terminal tests make their locales from, and
-#         tshark, which reads the client's pcap files with the zorvad dissector
+#         the fuzzer's run-time, the locale sources the terminal tests make their locales from,
+#         tshark, which reads the client's pcap files with the zorvad dissector, libmosquitto for
+#         the MQTT gateway, a broker and its clients and openssl for the gateway's tests
 #   install  what check-install needs besides: lintian
 #   bench everything of test, and the pyserial of the system's python3 that the benchmarks' peer
 #         loop runs on
@@ -31,6 +32,10 @@ if [ "$profile" = test ] || [ "$profile" = bench ]; then
   ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
   [ -e /usr/share/i18n/charmaps/KOI8-R.gz ] && [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
   command -v tshark >/dev/null || need+=(tshark)
+  [ -e /usr/include/mosquitto.h ]     || need+=(libmosquitto-dev)
+  command -v mosquitto >/dev/null     || [ -x /usr/sbin/mosquitto ] || need+=(mosquitto)
+  command -v mosquitto_sub >/dev/null || need+=(mosquitto-clients)
+  command -v openssl >/dev/null       || need+=(openssl)
 fi
 if [ "$profile" = bench ]; then
   /usr/bin/python3 -c 'import serial' 2>/dev/null || need+=(python3-serial)

@@ -1,4 +1,8 @@
 // zorvad-cli: the program's link to the controllers without its screen, for shells and test rigs.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +15,9 @@
 #include "cli/Client.h"
 #include "cli/ClientOptions.h"
 #include "cli/LineMerge.h"
+#ifdef ZORVAD_WITH_MQTT
+#include "cli/mqtt/MosquittoLink.h"
+#endif
 #include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
@@ -71,6 +78,17 @@ int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
     return zorvad::cli::worstExit(codes);
 }
 
+// The gateway's default topic prefix names the host.
+std::string hostName() {
+#ifdef _WIN32
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr ? name : "";
+#else
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 ? name : "";
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +141,11 @@ int main(int argc, char** argv) {
     };
     io.err = [](const std::string& text) { write(stderr, text); };
     io.progress = pc::host::isTerminal(stderr);
+#ifdef ZORVAD_WITH_MQTT
+    io.brokerLink = zorvad::cli::makeMosquittoLink;
+#endif
+    io.hostname = hostName();
+    io.environment = [](const char* name) -> const char* { return std::getenv(name); };
 
     int exitCode = 0;
     try {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,6 +43,8 @@ protected:
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<sim::SimulatorLine> line;
     bool stderrIsTerminal = false;  // the client then shows its progress line
+    zorvad::cli::BrokerLinkMaker brokerLink;            // the gateway's link, a fake of the test's
+    std::map<std::string, std::string> environment;     // what the client's getenv sees
     // The reader of standard output goes away after this many writes (`| head`); -1 never.
     int writesBeforeReaderGoes = -1;
 
@@ -91,6 +94,12 @@ protected:
             run.both += text;
         };
         io.progress = stderrIsTerminal;
+        io.brokerLink = brokerLink;
+        io.hostname = "station7.example.org";
+        io.environment = [this](const char* name) -> const char* {
+            auto it = environment.find(name);
+            return it == environment.end() ? nullptr : it->second.c_str();
+        };
         int code = -1;
         const int machineCode = tm.run([&] { code = zorvad::cli::runClient(options, io); });
         run.exitCode = code >= 0 ? code : machineCode;
