@@ -99,6 +99,34 @@ std::optional<std::string> checkGatewayOptions(const GatewayOptions& options) {
     return std::nullopt;
 }
 
+namespace {
+
+// A device as one topic level: its file name, wildcards and separators made harmless.
+std::string lineLevel(const std::string& device) {
+    const std::size_t slash = device.find_last_of("/\\");
+    std::string level;
+    for (char c : device.substr(slash == std::string::npos ? 0 : slash + 1))
+        level += c == '+' || c == '#' || c == '/' || static_cast<unsigned char>(c) < 0x20 ? '_' : c;
+    return level.empty() || level.front() == '$' ? "line" + level : level;
+}
+
+}  // namespace
+
+std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, const std::string& hostname,
+                                              const std::vector<std::string>& devices, std::size_t index) {
+    if (!options.enabled() || index >= devices.size()) return {};
+    std::string level = lineLevel(devices[index]);
+    for (std::size_t k = 0; k < index; ++k)
+        if (lineLevel(devices[k]) == level) level += "-" + std::to_string(index + 1);
+    const std::string prefix = options.prefix.empty() ? defaultTopicPrefix(hostname) : options.prefix;
+    std::vector<std::string> arguments = {"--mqtt-prefix", prefix + "/" + level};
+    if (!options.clientId.empty()) {
+        arguments.push_back("--mqtt-client-id");
+        arguments.push_back(options.clientId + "-" + level);
+    }
+    return arguments;
+}
+
 std::string gatewayUsage() {
     return "      --mqtt URL          шлюз: состояния, события и статистика на брокер MQTT\n"
            "                          (mqtt://ХОСТ[:ПОРТ], mqtts://ХОСТ[:ПОРТ] - с TLS)\n"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/MqttUrl.h"
 
@@ -41,6 +42,12 @@ std::string defaultTopicPrefix(const std::string& hostname);
 
 // A topic prefix a gateway may publish under: no wildcards, no empty level at either end, not under $.
 bool validTopicPrefix(std::string_view prefix);
+
+// Several lines, one process each: what the gateway options of line `index` of `devices` add to
+// its command line, so that each has topics, a status and a client id of its own (PREFIX/LINE, LINE
+// the device's file name).
+std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, const std::string& hostname,
+                                              const std::vector<std::string>& devices, std::size_t index);
 
 // The usage lines of the options (UTF-8).
 std::string gatewayUsage();

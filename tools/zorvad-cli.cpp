@@ -3,6 +3,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -39,6 +40,17 @@ constexpr pc::Nanoseconds kMonitorWakeQuantum = 1'000'000;  // 1 ms
 
 bool write(std::FILE* stream, const std::string& text) { return pc::host::writeText(stream, text); }
 
+// The gateway's default topic prefix names the host.
+std::string hostName() {
+#ifdef _WIN32
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr ? name : "";
+#else
+    char name[256] = {};
+    return gethostname(name, sizeof name - 1) == 0 ? name : "";
+#endif
+}
+
 // The command line for one of several lines: every device option left out, that line's put in.
 std::vector<std::string> oneLineArguments(int argc, char** argv, const std::string& device) {
     std::vector<std::string> arguments{argv[0]};
@@ -63,7 +75,14 @@ std::vector<std::string> oneLineArguments(int argc, char** argv, const std::stri
 // never holds up another; their output merged here line by line.
 int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
     std::vector<std::vector<std::string>> arguments;
-    for (const std::string& device : options.devices) arguments.push_back(oneLineArguments(argc, argv, device));
+    for (std::size_t k = 0; k < options.devices.size(); ++k) {
+        arguments.push_back(oneLineArguments(argc, argv, options.devices[k]));
+        // Each line's gateway publishes under a topic level of its own; the options go before a "--".
+        const auto gateway = zorvad::cli::lineGatewayArguments(options.gateway, hostName(), options.devices, k);
+        auto& line = arguments.back();
+        const auto end = std::find(line.begin() + 1, line.end(), "--");
+        line.insert(end, gateway.begin(), gateway.end());
+    }
     zorvad::cli::LineMerge merge;
     bool outputLost = false;
     const std::vector<int> codes = pc::host::runChildLines(arguments, [&](std::size_t child, bool error, const std::string& text) {
@@ -78,16 +97,6 @@ int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
     return zorvad::cli::worstExit(codes);
 }
 
-// The gateway's default topic prefix names the host.
-std::string hostName() {
-#ifdef _WIN32
-    const char* name = std::getenv("COMPUTERNAME");
-    return name != nullptr ? name : "";
-#else
-    char name[256] = {};
-    return gethostname(name, sizeof name - 1) == 0 ? name : "";
-#endif
-}
 
 }  // namespace
 

@@ -129,6 +129,37 @@ def sanitized(pid):
         return "libasan" in f.read()
 
 
+def test_two_lines_of_one_client_publish_under_a_level_each(ctx):
+    with_gateway(ctx)
+    broker = Broker(ctx.dir)
+    other = ctx.path("other-line")
+    sim_b = subprocess.Popen([ctx.sim, "--pty", other] + BAUD + ["--controller", "1:plain"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    leave_nothing_behind("pid", sim_b.pid)
+    try:
+        with SimProcess(ctx, BAUD + DISPENSING) as sim:
+            check(wait_for(lambda: os.path.islink(other), 5), "the second pty")
+            live = Subscriber(broker, PREFIX + "/#")
+            time.sleep(0.3)
+            process = subprocess.Popen([cli_path(ctx), "--devices", sim.link + "," + other] + BAUD +
+                                       ["watch", "1", "--mqtt", broker.url(), "--mqtt-prefix", PREFIX],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                       env=environment())
+            leave_nothing_behind("pid", process.pid)
+            want = {PREFIX + "/tty/1/state", PREFIX + "/other-line/1/state",
+                    PREFIX + "/tty/status", PREFIX + "/other-line/status"}
+            live.wait(lambda ms: want <= {m[1] for m in ms}, 10, "a state and a status for each line")
+            process.send_signal(signal.SIGTERM)
+            process.wait(timeout=10)
+            live.wait(lambda ms: [m[2] for m in ms if m[1].endswith("/status")][-2:] == ["offline", "offline"], 5,
+                      "each line offline at the end")
+            live.stop()
+    finally:
+        sim_b.terminate()
+        sim_b.wait(timeout=5)
+        broker.stop()
+
+
 def log_exchanges(path):
     try:
         with open(path, "rb") as f:
@@ -356,4 +387,5 @@ if __name__ == "__main__":
                test_a_broker_that_takes_the_connection_and_never_answers_does_not_slow_the_poll,
                test_credentials_from_the_environment_and_a_file_and_a_refused_password,
                test_tls_with_a_test_ca_and_a_server_of_another_ca_refused,
+               test_two_lines_of_one_client_publish_under_a_level_each,
                test_bad_urls_ports_and_options_exit_2])

@@ -226,3 +226,25 @@ TEST(GatewayCredentials, FromTheEnvironmentOrAFileOthersCannotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GatewayOptions, SeveralLinesEachGetTopicsAndAClientIdOfTheirOwn) {
+    using zorvad::cli::GatewayOptions;
+    using zorvad::cli::lineGatewayArguments;
+    using Args = std::vector<std::string>;
+    GatewayOptions options;
+    const std::vector<std::string> devices = {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI+1", "/tmp/a/ttyUSB0", "sim"};
+    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 0), Args{}) << "no --mqtt, nothing added";
+    options.url = "mqtt://b";
+    EXPECT_EQ(lineGatewayArguments(options, "st7.example.org", devices, 0), (Args{"--mqtt-prefix", "zorvad/st7/ttyUSB0"}));
+    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 1), (Args{"--mqtt-prefix", "zorvad/st7/usb-FTDI_1"}));
+    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 2), (Args{"--mqtt-prefix", "zorvad/st7/ttyUSB0-3"}));
+    options.prefix = "chain/st7";
+    options.clientId = "gw";
+    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 3),
+              (Args{"--mqtt-prefix", "chain/st7/sim", "--mqtt-client-id", "gw-sim"}));
+    EXPECT_TRUE(zorvad::cli::validTopicPrefix(lineGatewayArguments(options, "st7", {"/dev/$x"}, 0)[1]));
+}
+
+}  // namespace
