@@ -13,7 +13,7 @@ import subprocess
 import threading
 import time
 
-from zorvad_tmux import Failure, Skip, leave_nothing_behind
+from zorvad_tmux import PATIENCE, Failure, Skip, leave_nothing_behind
 
 
 def mosquitto_binary():
@@ -97,6 +97,11 @@ class Subscriber:
     def __init__(self, broker, topic, args=(), port=None):
         self.messages = []
         self.lock = threading.Lock()
+        self.port = port or broker.port
+        # What wait_subscribed() publishes, on a topic `topic` takes; kept out of the messages.
+        self.probe_topic = topic[:-1] + "zorvad-test-probe" if topic.endswith("/#") else topic
+        self.probe = "zorvad-test-probe-%d-%d" % (os.getpid(), id(self))
+        self.probed = False
         command = ["mosquitto_sub", "-h", "127.0.0.1", "-p", str(port or broker.port), "-q", "1", "-t", topic,
                    "-F", "%r %t %p"] + list(args)
         self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -109,9 +114,21 @@ class Subscriber:
         for raw in self.process.stdout:
             line = raw.decode("utf-8", "replace").rstrip("\n")
             parts = line.split(" ", 2)
-            if len(parts) == 3:
+            if len(parts) == 3 and parts[2] == self.probe:
+                self.probed = True
+            elif len(parts) == 3:
                 with self.lock:
                     self.messages.append((parts[0] == "1", parts[1], parts[2]))
+
+    def wait_subscribed(self, timeout=PATIENCE):
+        """Returns once the broker delivers to this subscriber: a probe, published until it comes back."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            subprocess.run(["mosquitto_pub", "-h", "127.0.0.1", "-p", str(self.port), "-q", "1",
+                            "-t", self.probe_topic, "-m", self.probe], capture_output=True, timeout=timeout)
+            if wait_for(lambda: self.probed, 0.5):
+                return
+        raise Failure("the subscriber never took a message in %.0f s" % timeout)
 
     def taken(self):
         with self.lock:

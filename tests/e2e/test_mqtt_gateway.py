@@ -85,7 +85,7 @@ def test_retained_states_changes_and_the_last_will(ctx):
     broker = Broker(ctx.dir)
     with SimProcess(ctx, BAUD + DISPENSING) as sim:
         live = Subscriber(broker, PREFIX + "/#")
-        time.sleep(0.3)  # mosquitto_sub subscribes
+        live.wait_subscribed()
         gateway = Gateway(ctx, sim, broker.url(), ["1-5", "--mqtt-stats-interval", "1"])
         try:
             live.wait(lambda ms: len(states_of(ms)) == 5, 10, "a state of every address")
@@ -175,7 +175,7 @@ def test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_drop
     subscriber_args = ["-c", "-i", "zorvad-test-subscriber"]
     with SimProcess(ctx, BAUD + DISPENSING) as sim:
         first = Subscriber(broker, PREFIX + "/#", subscriber_args)
-        time.sleep(0.3)
+        first.wait_subscribed()
         log = ctx.path("exchanges.log")
         gateway = Gateway(ctx, sim, broker.url(), ["1-4", "--mqtt-queue", "5", "--mqtt-stats-interval", "1",
                                                   "--log", log])
