@@ -1,11 +1,7 @@
 #include "cli/RecordFile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "base/OutputFile.h"
+#include "pc/HostFile.h"
 
 namespace zorvad::cli {
 
@@ -27,21 +23,14 @@ bool RecordFile::open(const std::string& path) {
 
 bool RecordFile::write(std::string_view record) {
     if (file_ == nullptr || failed_) return false;
-    // Straight to the descriptor, never through the stream's buffer: each record is on disk when
+    // Straight to the file, never through the stream's buffer: each record is on disk when
     // written, and a failed one can be taken back whole.
-    const int fd = fileno(file_);
-    std::size_t done = 0;
-    while (done < record.size()) {
-        const ssize_t n = ::write(fd, record.data() + done, record.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        error_ = n < 0 ? std::strerror(errno) : "запись не идёт";
+    std::string reason;
+    if (!pc::writeToFile(file_, record.data(), record.size(), &reason)) {
+        error_ = reason.empty() ? "запись не идёт" : reason;
         failed_ = true;
         // What part of the record got in is cut off again: the file ends with a whole record.
-        if (ftruncate(fd, static_cast<off_t>(size_)) != 0) error_ += "; последняя запись не удалена";
+        if (!pc::cutFile(file_, size_)) error_ += "; последняя запись не удалена";
         return false;
     }
     size_ += static_cast<long long>(record.size());

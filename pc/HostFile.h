@@ -23,4 +23,12 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size);
 // reason in `reason` (when given). The open itself never blocks.
 std::FILE* openRegularFileForWriting(const char* path, std::string* reason);
 
+// Writes `size` bytes to the file `stream` was opened on, straight past the stream's buffer, so
+// that they are on disk when this returns. False when not all got in (a full disk), the system's
+// reason in `reason` (empty when the file took nothing and gave no reason).
+bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::string* reason);
+
+// Cuts the file `stream` was opened on back to its first `size` bytes; false when it cannot.
+bool cutFile(std::FILE* stream, long long size);
+
 }  // namespace pc

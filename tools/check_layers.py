@@ -12,9 +12,10 @@ import sys
 
 RANK = {"pc": 0, "base": 1, "screen": 2, "link": 3, "modes": 4, "core": 5, "cli": 5}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-# The terminal, the serial devices, the signals and Windows' own calls are the host side's alone.
+# The terminal, the serial devices, the signals, the descriptors and Windows' own calls are the host
+# side's alone.
 HOST_HEADER = re.compile(r'^\s*#\s*include\s*<((n?cursesw?/)?n?curses\.h|termios\.h|csignal|signal\.h|poll\.h|'
-                         r'pty\.h|sys/ioctl\.h|windows\.h)>')
+                         r'pty\.h|sys/ioctl\.h|unistd\.h|fcntl\.h|io\.h|windows\.h)>')
 
 
 def layer(path: str, include: bool = False) -> str | None:

@@ -527,11 +527,11 @@ DEFAULT_SETTINGS = settings_bytes()
 
 # zorvad-sim beside the program under test.
 class SimProcess:
-    """zorvad-sim on a new pty, linked at `link`; stopped with SIGTERM."""
+    """zorvad-sim on a new pty, linked at `link`; stopped with SIGTERM. `name` tells several apart."""
 
-    def __init__(self, ctx, args=()):
-        self.link = ctx.path("tty")
-        self.log_path = ctx.path("sim.log")
+    def __init__(self, ctx, args=(), name=""):
+        self.link = ctx.path("tty" + name)
+        self.log_path = ctx.path("sim%s.log" % name)
         self.log = open(self.log_path, "wb")
         self.process = subprocess.Popen([ctx.sim, "--pty", self.link, "-v"] + list(args),
                                         stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,

@@ -186,6 +186,76 @@ def test_cli_scan_and_send_print_what_the_linux_client_prints(ctx):
     check(missing.returncode != 0 and "COM7" in missing.stderr.decode("utf-8", "replace"), "a missing port")
 
 
+def test_cli_on_several_com_ports_tags_each_lines_rows_and_ends_with_the_worst_code(ctx):
+    # Controller 1 answers on the first line only: one line ends well, the other with no link.
+    with SimProcess(ctx, ["--controller", "1:plain"]) as first, \
+            SimProcess(ctx, ["--controller", "3:vegur30,state=1"], name="2") as second:
+        lines = [(PORT, first.link), ("COM6", second.link)]
+        try:
+            for device, link in lines:
+                link_port(device, link)
+            for args in (["scan", "1"], ["--json", "scan", "1"]):
+                windows = subprocess.run(["wine", CLI, "--devices", ",".join(d for d, _ in lines)] + args,
+                                         env=wine_env(), capture_output=True, timeout=120)
+                out = windows.stdout.decode("utf-8", "replace").splitlines()
+                codes = []
+                for device, link in lines:
+                    linux = subprocess.run([LINUX_CLI, "--device", link] + args, capture_output=True, timeout=120)
+                    codes.append(linux.returncode)
+                    expected = [tag_line(device, row) for row in linux.stdout.decode("utf-8").splitlines()]
+                    got = [row for row in out if row.startswith(tags(device))]
+                    check(got == expected, "%s: %s's rows, tagged, in order:\n%s\n---\n%s" % (
+                        args, device, "\n".join(got), "\n".join(expected)))
+                untagged = [row for row in out if not any(row.startswith(tags(d)) for d, _ in lines)]
+                check(not untagged, "%s: rows with no line: %s" % (args, untagged))
+                check(len(set(codes)) > 1 and windows.returncode == max(codes),
+                      "%s: exit %d, the lines' own %s" % (args, windows.returncode, codes))
+            # A line that cannot be opened says so on the error stream, under its name.
+            windows = subprocess.run(["wine", CLI, "--devices", PORT + ",COM7", "scan", "1"], env=wine_env(),
+                                     capture_output=True, timeout=120)
+            err = windows.stderr.decode("utf-8", "replace").splitlines()
+            check(windows.returncode == 3 and any(row.startswith("COM7: ") and "COM7" in row[6:] for row in err)
+                  and windows.stdout.decode("utf-8").startswith(PORT + ": "),
+                  "a missing port among the lines: exit %d\n%s" % (windows.returncode, "\n".join(err)))
+        finally:
+            link_port("COM6", None)
+
+
+def test_ctrl_c_stops_every_line_the_orderly_way(ctx):
+    # The console gives each line's process the Ctrl-C: each resets its controller and reports;
+    # the client that merges them lives on to pass that on.
+    with SimProcess(ctx, ["--controller", "1:plain"]) as first, \
+            SimProcess(ctx, ["--controller", "1:plain"], name="2") as second:
+        try:
+            link_port(PORT, first.link)
+            link_port("COM6", second.link)
+            env = {"WINEPREFIX": PREFIX, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+            with zorvad_tmux.Session(["wine", CLI, "--devices", PORT + ",COM6", "run", "1"], ctx.dir, env) as s:
+                s.wait_for(lambda sc: sc.contains(PORT + ": ") and sc.contains("COM6: "), timeout=30,
+                           what="both lines running")
+                s.keys("CtrlC")
+                code = s.wait_exit(timeout=30)
+                screen = s.capture()
+                check(code == 0 and screen.contains("Линия: Адр Циклы Шаг дозы Ошибки Состояние"),
+                      "exit %d:\n%s" % (code, screen.dump()))
+                for device in (PORT, "COM6"):
+                    check(any(row.startswith(device + ":   1 ") and row.rstrip().endswith("Сброс (дозы нет)")
+                              for row in screen.lines), "%s's summary row:\n%s" % (device, screen.dump()))
+        finally:
+            link_port("COM6", None)
+
+
+def tags(device):
+    return (device + ": ", '{"line":"%s"' % device)
+
+
+def tag_line(device, row):
+    """A line's output row as the several-line client prints it."""
+    if row.startswith("{"):
+        return '{"line":"%s"%s%s' % (device, "," if row[1:2] not in ("}", "") else "", row[1:])
+    return device + ": " + row
+
+
 # A status request to controller 1 and the reply the default line's plain controller gives.
 REQUEST_1 = bytes.fromhex("01 30 31 54 02 30 30 30 38 30 30 30 30 30 30 30 30 30 30 30 30 03 5C")
 REPLY_1 = bytes.fromhex("01 30 31 54 02 30 30 30 38 30 30 30 30 30 30 30 30 30 32 30 35 03 5B")
@@ -233,6 +303,8 @@ TESTS = [
     test_a_port_that_cannot_be_used_is_named_with_its_reason,
     test_rows_go_silent_and_come_back_with_the_adapter,
     test_cli_scan_and_send_print_what_the_linux_client_prints,
+    test_cli_on_several_com_ports_tags_each_lines_rows_and_ends_with_the_worst_code,
+    test_ctrl_c_stops_every_line_the_orderly_way,
     test_the_simulator_serves_a_com_port,
 ]
 

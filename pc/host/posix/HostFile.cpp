@@ -159,4 +159,23 @@ std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
     return file;
 }
 
+bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::string* reason) {
+    const int fd = ::fileno(stream);
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (reason != nullptr) *reason = n < 0 ? std::strerror(errno) : "";
+        return false;
+    }
+    return true;
+}
+
+bool cutFile(std::FILE* stream, long long size) { return ::ftruncate(::fileno(stream), static_cast<off_t>(size)) == 0; }
+
 }  // namespace pc

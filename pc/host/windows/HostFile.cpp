@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace pc {
@@ -113,6 +114,33 @@ std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
         return refuse(reason, "cannot be opened");
     }
     return stream;
+}
+
+bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::string* reason) {
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+        DWORD n = 0;
+        if (!WriteFile(file, bytes + done, chunk, &n, nullptr)) {
+            if (reason != nullptr) *reason = reasonOf(GetLastError());
+            return false;
+        }
+        if (n == 0) {
+            if (reason != nullptr) reason->clear();
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool cutFile(std::FILE* stream, long long size) {
+    HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
 }  // namespace pc
