@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/ClientIo.h"
+#include "pc/HostFile.h"
 
 namespace zorvad::cli {
 
@@ -81,8 +82,7 @@ std::optional<CredentialsProblem> readCredentials(const std::string& passwordFil
         if (failure) return CredentialsProblem{kExitCannotOpen, named + " не открывается: " + failure.message()};
         if (!std::filesystem::is_regular_file(status))
             return CredentialsProblem{kExitCannotOpen, named + " - не обычный файл"};
-        using std::filesystem::perms;
-        if ((status.permissions() & perms::others_read) != perms::none)
+        if (pc::othersMayRead(passwordFile.c_str()))
             return CredentialsProblem{kExitCannotOpen, named + " могут читать все: chmod o-rwx " + passwordFile};
         if (std::filesystem::file_size(passwordFile, failure) > kLargestFile || failure)
             return CredentialsProblem{kExitCannotOpen, named + " слишком велик"};

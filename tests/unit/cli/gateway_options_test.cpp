@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
 #include "cli/MqttCredentials.h"
+#include "pc/HostFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -200,10 +202,14 @@ TEST(GatewayCredentials, FromTheEnvironmentOrAFileOthersCannotRead) {
     EXPECT_EQ(credentials.password, "fromfile");
 
     std::filesystem::permissions(file, perms::owner_read | perms::others_read);
-    auto problem = readCredentials(file, nullptr, nullptr, credentials);
-    ASSERT_TRUE(problem.has_value());
-    EXPECT_EQ(problem->exitCode, kExitCannotOpen);
-    EXPECT_NE(problem->message.find("chmod o-rwx"), std::string::npos) << problem->message;
+    std::optional<CredentialsProblem> problem;
+    // Only where the host keeps access in permission bits can a file be opened to others by them.
+    if (pc::othersMayRead(file.c_str())) {
+        problem = readCredentials(file, nullptr, nullptr, credentials);
+        ASSERT_TRUE(problem.has_value());
+        EXPECT_EQ(problem->exitCode, kExitCannotOpen);
+        EXPECT_NE(problem->message.find("chmod o-rwx"), std::string::npos) << problem->message;
+    }
 
     problem = readCredentials("missing", nullptr, nullptr, credentials);
     ASSERT_TRUE(problem.has_value());
