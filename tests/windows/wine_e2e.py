@@ -63,6 +63,19 @@ def row_of(n):
     return 4 + n
 
 
+def open_poll_mode(s):
+    """Enter on the menu's first item until the Poll mode's frame is drawn: on a busy machine Wine's
+    console can lose a key typed while the program is still setting up its input. A key it took is
+    never pressed twice: the next Enter is sent only while the menu alone is still on the screen."""
+    for attempt in range(3):
+        s.keys("Enter")
+        try:
+            return s.wait_text("═ Опрос ═", row=4, column=2, timeout=10)
+        except zorvad_tmux.Failure:
+            if attempt == 2 or s.capture().contains("Опрос ═"):
+                raise
+
+
 def test_menu_poll_and_commands_modes_on_a_com_port(ctx):
     with SimProcess(ctx, ["--controller", "1:plain", "--controller", "3:vegur30,state=1"]) as sim:
         link_port(PORT, sim.link)
@@ -70,7 +83,7 @@ def test_menu_poll_and_commands_modes_on_a_com_port(ctx):
             screen = s.wait_text(HEADER, row=1, column=25, timeout=30, colours=True)
             check(screen.text_at(2, 2, "Опрос  Прогон  Команды  Настройка  Помощь  Выход"), screen.dump())
             check(screen.text_at(1, 70, "COM1 9600"), screen.dump())
-            s.keys("Enter")
+            open_poll_mode(s)
             screen = s.wait_for(lambda sc: sc.text_at(row_of(16), 24, "Нет связи"), timeout=30, colours=True,
                                 what="all 16 rows of the Poll mode")
             check(screen.text_at(row_of(1), 3, " 1   0.000    8.00   Сброс (дозы нет)"), screen.dump())
@@ -152,7 +165,7 @@ def test_rows_go_silent_and_come_back_with_the_adapter(ctx):
     try:
         with wine_session(ctx, ["--com1=" + PORT]) as s:
             s.wait_text(HEADER, row=1, column=25, timeout=30)
-            s.keys("Enter")
+            open_poll_mode(s)
             s.wait_text("Сброс (дозы нет)", row=row_of(1), column=24, timeout=30)
             sim.stop()  # the adapter pulled out
             s.wait_text("Нет связи", row=row_of(1), column=24, timeout=30)
