@@ -8,7 +8,6 @@
 #include <cctype>
 #include <utility>
 
-#include "pc/host/InputHold.h"
 #include "pc/host/LineFormat.h"
 #include "pc/host/windows/HostMachine.h"
 #include "pc/host/windows/WideText.h"
@@ -20,12 +19,6 @@ namespace {
 // FIFO, so a program that polls the UART instead of taking its interrupts loses none.
 constexpr Nanoseconds kHeldCharacters = 8;
 constexpr std::size_t kReadChunk = 512;
-// An adapter's driver buffer can hand over bytes faster than the line's speed; a UART cannot take
-// them in faster. What waits to reach it is held to this much of the line's time, and the rest is
-// lost as an overrun, so that a flood neither grows memory nor delays what follows it.
-constexpr Nanoseconds kStoreTime = kSecond;
-// Never less than a 16550's FIFO.
-constexpr std::size_t kLeastStore = 16;
 // A read waits for its first byte as long as it takes, and ends when the line has been quiet for
 // a millisecond after it. (Wine never ends the read that returns "as soon as a byte is there".)
 constexpr COMMTIMEOUTS kTimeouts = {1, 0, 0, 0, 0};
@@ -82,6 +75,7 @@ struct SerialDevice::Port {
 
 SerialDevice::SerialDevice(HostMachine& host, std::string name, Nanoseconds reopenInterval)
     : host_(host), name_(std::move(name)), reopenInterval_(reopenInterval) {
+    received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     std::weak_ptr<int> alive = alive_;
     host_.onFinish([this, alive] {
         if (!alive.expired()) release();
@@ -95,14 +89,9 @@ SerialDevice::~SerialDevice() {
 
 bool SerialDevice::isOpen() const { return port_ != nullptr; }
 
-void SerialDevice::attach(LineReceiver* receiver) { receiver_ = receiver; }
+void SerialDevice::attach(LineReceiver* receiver) { received_.attach(receiver); }
 
-void SerialDevice::detach() {
-    receiver_ = nullptr;
-    received_.clear();
-    if (deliveryPending_) cancel(deliveryEvent_);
-    deliveryPending_ = false;
-}
+void SerialDevice::detach() { received_.detach(); }
 
 bool SerialDevice::present() {
     if (!port_) reopenWhenDue();
@@ -122,6 +111,7 @@ void SerialDevice::transmit(std::uint8_t byte) {
 void SerialDevice::configure(int baud, std::uint8_t lineControl) {
     if (baud > 0) baud_ = baud;
     lineControl_ = lineControl;
+    received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     if (port_) applyModes();
 }
 
@@ -237,20 +227,8 @@ void SerialDevice::readDone() {
     }
     port_->readPending = false;
     Nanoseconds readAt = host_.now();
-    Nanoseconds notBefore = std::max(machineTime(), lastRead_);
-    lastRead_ = readAt;
-    if (receiver_) {
-        // Nobody listening: the bytes go, as on a wire nobody listens on.
-        const std::size_t limit = storeLimit();
-        const std::size_t take = std::min<std::size_t>(n, limit - std::min(limit, received_.size()));
-        for (std::size_t i = 0; i < take; ++i)
-            received_.push_back({port_->readBuffer[i], arrivalOf(readAt, i, take, characterTime(), notBefore)});
-        if (take < n) {
-            dropped_ += n - take;
-            receiver_->overrunOnLine();
-        }
-    }
-    scheduleDelivery();
+    const std::size_t take = std::min<std::size_t>(n, received_.room());
+    received_.store(port_->readBuffer, take, n - take, readAt);
     if (n == 0) {
         // A read that ends with nothing is a port that stopped waiting: it is gone.
         lose("порт пропал");
@@ -298,15 +276,9 @@ void SerialDevice::writeDone() {
 }
 
 void SerialDevice::discardReceived() {
-    received_.clear();
-    if (deliveryPending_) cancel(deliveryEvent_);
-    deliveryPending_ = false;
+    received_.discard();
     // What the driver still holds for us came before now too.
     if (port_) PurgeComm(port_->handle, PURGE_RXCLEAR);
-}
-
-std::size_t SerialDevice::storeLimit() const {
-    return std::max(kLeastStore, static_cast<std::size_t>(kStoreTime / std::max<Nanoseconds>(1, characterTime())));
 }
 
 void SerialDevice::lose(const std::string& reason) {
@@ -322,28 +294,6 @@ void SerialDevice::closePort() {
     host_.unwatch(port_->writing.hEvent);
     port_.reset();
     unsent_.clear();
-}
-
-Nanoseconds SerialDevice::characterTime() const { return characterTimeOf(baud_, lineControl_); }
-
-// The bytes reach the UART when they came, at least one character time apart, as the wire
-// delivers them; never before the machine time already reached.
-void SerialDevice::scheduleDelivery() {
-    if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
-    Nanoseconds at = std::max({machineTime(), lastDelivery_ + characterTime(), received_.front().came});
-    deliveryPending_ = true;
-    deliveryEvent_ = schedule(at, [this] { deliver(); });
-}
-
-void SerialDevice::deliver() {
-    deliveryPending_ = false;
-    if (received_.empty() || receiver_ == nullptr) return;
-    std::uint8_t byte = received_.front().byte;
-    deliveredCame_ = received_.front().came;
-    received_.pop_front();
-    lastDelivery_ = machineTime();
-    receiver_->receiveFromLine(byte, false);
-    scheduleDelivery();
 }
 
 }  // namespace pc::host
