@@ -1,6 +1,6 @@
 // The simulator's COM port: exclusive, 8N1 at the line's speed, no flow control; one overlapped
 // read waited on together with the console's control event.
-#include "pc/host/windows/SimPort.h"
+#include "pc/host/SimPort.h"
 
 #include <windows.h>
 
@@ -42,6 +42,9 @@ struct SimPort::Handles {
     OVERLAPPED writing{};
     std::uint8_t buffer[kReadChunk]{};
     bool readPending = false;
+
+    // Writes `bytes`, waiting up to `stallMs` for the other side to take them.
+    bool send(const std::vector<std::uint8_t>& bytes, DWORD stallMs);
 };
 
 SimPort::SimPort() : handles_(std::make_unique<Handles>()) {
@@ -145,12 +148,12 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
     }
 }
 
-bool SimPort::write(const std::vector<std::uint8_t>& bytes) { return send(bytes, kWriteStallMs); }
+bool SimPort::write(const std::vector<std::uint8_t>& bytes) { return handles_->send(bytes, kWriteStallMs); }
 
-bool SimPort::offer(const std::vector<std::uint8_t>& bytes) { return send(bytes, 0); }
+bool SimPort::offer(const std::vector<std::uint8_t>& bytes) { return handles_->send(bytes, 0); }
 
-bool SimPort::send(const std::vector<std::uint8_t>& bytes, unsigned long stallMs) {
-    Handles& h = *handles_;
+bool SimPort::Handles::send(const std::vector<std::uint8_t>& bytes, DWORD stallMs) {
+    Handles& h = *this;
     if (bytes.empty()) return true;
     ResetEvent(h.writing.hEvent);
     DWORD n = 0;
