@@ -53,7 +53,7 @@ LinkStamp linkStampOf(const std::string& path) {
 }
 
 SerialDevice::SerialDevice(HostMachine& host, std::string path, Nanoseconds reopenInterval)
-    : host_(host), path_(std::move(path)), reopenInterval_(reopenInterval) {
+    : host_(host), path_(std::move(path)), reopen_(reopenInterval) {
     received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     std::weak_ptr<int> alive = alive_;
     host_.onFinish([this, alive] {
@@ -123,10 +123,7 @@ void SerialDevice::release() {
 
 void SerialDevice::reopenWhenDue() {
     if (released_) return;
-    Nanoseconds now = host_.now();
-    if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
-    attempted_ = true;
-    lastAttempt_ = now;
+    if (!reopen_.due(host_.now())) return;
     // The link left as it was: where it points may no longer be ours.
     if (everOpened_ && openedThrough_.isLink && linkStampOf(path_) == openedThrough_) return;
     open();
@@ -260,8 +257,7 @@ void SerialDevice::discardReceived() {
 void SerialDevice::lose(const std::string& reason) {
     closeFd();
     problem_ = reason;
-    attempted_ = true;
-    lastAttempt_ = host_.now();
+    reopen_.tried(host_.now());
 }
 
 void SerialDevice::closeFd() {

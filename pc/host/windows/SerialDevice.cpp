@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "pc/host/LineFormat.h"
+#include "pc/host/windows/CommState.h"
 #include "pc/host/windows/HostMachine.h"
 #include "pc/host/windows/WideText.h"
 
@@ -74,7 +75,7 @@ struct SerialDevice::Port {
 };
 
 SerialDevice::SerialDevice(HostMachine& host, std::string name, Nanoseconds reopenInterval)
-    : host_(host), name_(std::move(name)), reopenInterval_(reopenInterval) {
+    : host_(host), name_(std::move(name)), reopen_(reopenInterval) {
     received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     std::weak_ptr<int> alive = alive_;
     host_.onFinish([this, alive] {
@@ -128,10 +129,7 @@ void SerialDevice::release() {
 
 void SerialDevice::reopenWhenDue() {
     if (released_) return;
-    Nanoseconds now = host_.now();
-    if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
-    attempted_ = true;
-    lastAttempt_ = now;
+    if (!reopen_.due(host_.now())) return;
     open();
 }
 
@@ -172,24 +170,8 @@ bool SerialDevice::applyModes() {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(port_->handle, &dcb)) return false;
-    std::uint8_t lcr = lineControl_ & 0x3F;  // the divisor latch and break bits are not the line's format
-    dcb.BaudRate = static_cast<DWORD>(baud_);
-    dcb.ByteSize = static_cast<BYTE>(5 + (lcr & 0x03));
-    if (!(lcr & kLcrParity)) dcb.Parity = NOPARITY;
-    else if (lcr & kLcrStickParity) dcb.Parity = (lcr & kLcrEvenParity) ? SPACEPARITY : MARKPARITY;
-    else dcb.Parity = (lcr & kLcrEvenParity) ? EVENPARITY : ODDPARITY;
-    dcb.fParity = (lcr & kLcrParity) ? TRUE : FALSE;
-    dcb.StopBits = (lcr & kLcrTwoStopBits) ? ((lcr & 0x03) == 0 ? ONE5STOPBITS : TWOSTOPBITS) : ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    // No flow control of any kind; DTR and RTS as the UART's MCR sets them.
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fErrorChar = FALSE;
-    dcb.fAbortOnError = FALSE;
+    setCommFormat(dcb, baud_, lineControl_);
+    // DTR and RTS as the UART's MCR sets them.
     dcb.fDtrControl = dtr_ ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     dcb.fRtsControl = rts_ ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
     return SetCommState(port_->handle, &dcb) != 0;
@@ -284,8 +266,7 @@ void SerialDevice::discardReceived() {
 void SerialDevice::lose(const std::string& reason) {
     closePort();
     problem_ = reason;
-    attempted_ = true;
-    lastAttempt_ = host_.now();
+    reopen_.tried(host_.now());
 }
 
 void SerialDevice::closePort() {

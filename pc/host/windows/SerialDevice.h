@@ -10,6 +10,7 @@
 #include "pc/Clock.h"
 #include "pc/Serial.h"
 #include "pc/host/ReceiveStore.h"
+#include "pc/host/ReopenPace.h"
 
 namespace pc::host {
 
@@ -66,12 +67,10 @@ private:
 
     HostMachine& host_;
     std::string name_;
-    Nanoseconds reopenInterval_;
+    ReopenPace reopen_;
     std::unique_ptr<Port> port_;
     bool everOpened_ = false;
     bool released_ = false;
-    bool attempted_ = false;
-    Nanoseconds lastAttempt_ = 0;
     std::string problem_;
     int baud_ = 9600;
     std::uint8_t lineControl_ = 0x03;  // 8N1

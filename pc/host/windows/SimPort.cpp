@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "pc/host/LineFormat.h"
+#include "pc/host/windows/CommState.h"
 #include "pc/host/windows/ControlEvents.h"
 #include "pc/host/windows/SerialDevice.h"
 #include "pc/host/windows/WideText.h"
@@ -84,19 +86,7 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
         error = device + ": not a serial port";
         return nullptr;
     }
-    dcb.BaudRate = static_cast<DWORD>(baud);
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.fParity = FALSE;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fAbortOnError = FALSE;
+    setCommFormat(dcb, baud, kLine8N1);
     dcb.fDtrControl = DTR_CONTROL_ENABLE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     COMMTIMEOUTS wait = kTimeouts;
