@@ -21,6 +21,9 @@ import sys
 import termios
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from processes import rss_kb  # noqa: E402
+
 
 def reply_for(request):
     """The reply of a plain controller to a 23-byte request: accepted, state 5 (no dose)."""
@@ -29,14 +32,6 @@ def reply_for(request):
     for b in frame[1:22]:
         check ^= b
     return bytes(frame) + bytes([check])
-
-
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def main():

@@ -5,8 +5,12 @@ import os
 import re
 import signal
 import subprocess
+import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import processes  # noqa: E402
 
 TURNAROUND = 0.003
 BAUDS = (2400, 4800, 9600, 19200)
@@ -62,13 +66,7 @@ class Simulator:
         return time.monotonic() - self.started
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        processes.stop(self.process)
         self.trace.close()
 
 
@@ -128,11 +126,4 @@ def measure(process_pid, simulators, warmup, seconds):
 
 
 def stop(process, how=signal.SIGINT):
-    if process.poll() is None:
-        process.send_signal(how)
-        try:
-            process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    return process.returncode
+    return processes.stop(process, how, timeout=10)

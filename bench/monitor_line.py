@@ -18,6 +18,9 @@ import termios
 import time
 import tty
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from processes import cpu_seconds, rss_kb  # noqa: E402
+
 BAUD = 19200
 CHARACTER = 10 / BAUD          # seconds a character takes on the wire (8N1)
 TURNAROUND = 0.003
@@ -32,20 +35,6 @@ def frame(address, command, params=b"0000"):
     for b in body[1:]:
         check ^= b
     return bytes(body + bytes([check]))
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def pcap_stamps(path):

@@ -22,14 +22,15 @@ import math
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from idle_menu import TITLE, Program  # noqa: E402
+from processes import stop  # noqa: E402
 
 TICK_HZ = 1193182.0 / 65536.0
 TURNAROUND_MS = 3
@@ -62,12 +63,7 @@ class Sim:
             return sum(1 for line in f if b" in " in line[:20])
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
+        stop(self.process)
         self.log.close()
 
 

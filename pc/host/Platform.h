@@ -5,12 +5,11 @@
 #ifdef _WIN32
 #include "pc/host/windows/HostMachine.h"
 #include "pc/host/windows/SerialDevice.h"
-#include "pc/host/windows/SimPort.h"
 #else
 #include "pc/host/posix/HostMachine.h"
 #include "pc/host/posix/SerialDevice.h"
-#include "pc/host/posix/SimPort.h"
 #endif
+#include "pc/host/SimPort.h"
 
 namespace pc::host {
 

@@ -7,13 +7,13 @@ the user running the test, so that the broker can read the test's private folder
 import os
 import pwd
 import shutil
-import signal
 import socket
 import subprocess
 import threading
 import time
 
-from zorvad_tmux import PATIENCE, Failure, Skip, leave_nothing_behind
+from processes import free_port, stop
+from zorvad_tmux import PATIENCE, Failure, Skip, leave_nothing_behind, wait_until
 
 
 def mosquitto_binary():
@@ -21,21 +21,6 @@ def mosquitto_binary():
     if found is None or shutil.which("mosquitto_sub") is None:
         raise Failure("mosquitto and mosquitto_sub are needed (tools/install-deps.sh test installs them)")
     return found
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(predicate, timeout, step=0.02):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(step)
-    return predicate()
 
 
 class Broker:
@@ -67,17 +52,12 @@ class Broker:
             except OSError:
                 return False
 
-        if not wait_for(listening, 5) or self.process.poll() is not None:
+        if not wait_until(listening, 5) or self.process.poll() is not None:
             raise Failure("mosquitto did not start: %s" % self.log())
 
     def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        if self.process is not None:
+            stop(self.process)
         self.process = None
 
     def log(self):
@@ -126,7 +106,7 @@ class Subscriber:
         while time.monotonic() < deadline:
             subprocess.run(["mosquitto_pub", "-h", "127.0.0.1", "-p", str(self.port), "-q", "1",
                             "-t", self.probe_topic, "-m", self.probe], capture_output=True, timeout=timeout)
-            if wait_for(lambda: self.probed, 0.5):
+            if wait_until(lambda: self.probed, 0.5):
                 return
         raise Failure("the subscriber never took a message in %.0f s" % timeout)
 
@@ -138,16 +118,10 @@ class Subscriber:
         return [m for m in self.taken() if m[1] == topic]
 
     def wait(self, predicate, timeout, what):
-        if not wait_for(lambda: predicate(self.taken()), timeout):
+        if not wait_until(lambda: predicate(self.taken()), timeout):
             raise Failure("%s: not within %.0f s; got %d messages, last %r"
                           % (what, timeout, len(self.taken()), self.taken()[-3:]))
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         self.reader.join(timeout=5)

@@ -9,6 +9,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import processes  # noqa: E402
 from zorvad_tmux import check, leave_nothing_behind, run_tests, wait_until  # noqa: E402
 
 DISSECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "share", "zorvad", "zorvad.lua")
@@ -25,13 +26,7 @@ def start(argv, ctx, **kwargs):
 
 
 def stop(process, sig=signal.SIGINT, timeout=10):
-    if process.poll() is None:
-        process.send_signal(sig)
-    try:
-        return process.wait(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        process.kill()
-        return process.wait()
+    return processes.stop(process, sig, timeout)
 
 
 def holds(process, path):

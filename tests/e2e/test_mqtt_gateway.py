@@ -15,9 +15,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from mqtt_broker import Broker, Subscriber, wait_for  # noqa: E402
+from processes import rss_kb, sanitized, stop  # noqa: E402
+from mqtt_broker import Broker, Subscriber  # noqa: E402
 from test_port import SimProcess  # noqa: E402
-from zorvad_tmux import Skip, check, leave_nothing_behind, run_tests  # noqa: E402
+from zorvad_tmux import Skip, check, leave_nothing_behind, run_tests, wait_until  # noqa: E402
 
 PREFIX = "test/station"
 DISPENSING = ["--controller", "1:vegur30,state=3,flow=6", "--controller", "2:plain,state=3,flow=6",
@@ -66,14 +67,7 @@ class Gateway:
             return [json.loads(line) for line in f.read().splitlines() if line.endswith("}")]
 
     def end(self, sig=signal.SIGTERM, timeout=10):
-        if self.process.poll() is None:
-            self.process.send_signal(sig)
-        try:
-            return self.process.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            return None
+        return stop(self.process, sig, timeout)
 
 
 def states_of(messages):
@@ -116,19 +110,6 @@ def test_retained_states_changes_and_the_last_will(ctx):
             broker.stop()
 
 
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
-def sanitized(pid):
-    with open("/proc/%d/maps" % pid) as f:
-        return "libasan" in f.read()
-
-
 def test_two_lines_of_one_client_publish_under_a_level_each(ctx):
     with_gateway(ctx)
     broker = Broker(ctx.dir)
@@ -138,7 +119,7 @@ def test_two_lines_of_one_client_publish_under_a_level_each(ctx):
     leave_nothing_behind("pid", sim_b.pid)
     try:
         with SimProcess(ctx, BAUD + DISPENSING) as sim:
-            check(wait_for(lambda: os.path.islink(other), 5), "the second pty")
+            check(wait_until(lambda: os.path.islink(other), 5), "the second pty")
             live = Subscriber(broker, PREFIX + "/#")
             time.sleep(0.3)
             process = subprocess.Popen([cli_path(ctx), "--devices", sim.link + "," + other] + BAUD +
@@ -199,7 +180,7 @@ def test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_drop
                 check(grown <= 256, "memory grew by %d kB while the broker was away" % grown)
             broker.start()
             second = Subscriber(broker, PREFIX + "/#", subscriber_args)
-            check(wait_for(lambda: gateway.err().count("связь есть") >= 2, 40), "reconnected: %s" % gateway.err())
+            check(wait_until(lambda: gateway.err().count("связь есть") >= 2, 40), "reconnected: %s" % gateway.err())
             second.wait(lambda ms: len(states_of(ms)) == 4, 10, "every state again after the reconnection")
             second.wait(lambda ms: any(m[1] == PREFIX + "/stats" and json.loads(m[2])["gateway"]["sessions"] == 2
                                        for m in ms), 5, "statistics of the second session")
@@ -242,7 +223,7 @@ def test_a_broker_that_takes_the_connection_and_never_answers_does_not_slow_the_
         with SimProcess(ctx, BAUD + DISPENSING) as sim:
             log = ctx.path("exchanges.log")
             gateway = Gateway(ctx, sim, url, ["1-4", "--log", log])
-            check(wait_for(lambda: log_exchanges(log) > 0, 5), "the poll starts")
+            check(wait_until(lambda: log_exchanges(log) > 0, 5), "the poll starts")
             start, before = time.monotonic(), log_exchanges(log)
             time.sleep(3)
             rate = (log_exchanges(log) - before) / (time.monotonic() - start)
@@ -285,7 +266,7 @@ def test_credentials_from_the_environment_and_a_file_and_a_refused_password(ctx)
                 check(code == 0 and "связь есть" in gateway.err(), "%s: exit %s, %s" % (name, code, gateway.err()))
             gateway = Gateway(ctx, sim, broker.url(), ["1"], name="wrong",
                               env=environment(ZORVAD_MQTT_USERNAME="gw", ZORVAD_MQTT_PASSWORD="wrong-secret"))
-            check(wait_for(lambda: gateway.err().count("не приняты") >= 2, 10),
+            check(wait_until(lambda: gateway.err().count("не приняты") >= 2, 10),
                   "a refused password, said and tried again: %s" % gateway.err())
             check(gateway.process.poll() is None, "the gateway goes on polling")
             check(len(gateway.lines()) > 0, "the poll runs while the broker refuses")
@@ -349,7 +330,7 @@ def test_tls_with_a_test_ca_and_a_server_of_another_ca_refused(ctx):
             seen = len(watcher.taken())
             gateway = Gateway(ctx, sim, broker.url("mqtts"), ["1", "--mqtt-cafile", "other-ca.pem",
                                                               "--mqtt-prefix", PREFIX + "/refused"], name="other")
-            check(wait_for(lambda: "сертификат сервера не прошёл проверку" in gateway.err(), 10),
+            check(wait_until(lambda: "сертификат сервера не прошёл проверку" in gateway.err(), 10),
                   "a server certificate of another CA is refused: %s" % gateway.err())
             check("связь есть" not in gateway.err(), "no connection to it")
             check(gateway.end() == 0, "ends with 0")

@@ -7,6 +7,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from processes import rss_kb, sanitized  # noqa: E402
 from zorvad_tmux import SimProcess, check, run_tests  # noqa: E402
 
 HEADER = "Программа проверки КУ ТРК"
@@ -21,21 +22,6 @@ RSS_SLACK_KB = 256
 
 def rows_show(text, rows=range(1, 17)):
     return lambda screen: all(screen.text_at(4 + n, STATE_COLUMN, text) for n in rows)
-
-
-def rss_kb(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
-
-
-def sanitized(pid):
-    """Under the address sanitizer freed memory is held back on purpose; its leak check at the
-    exit stands in for the memory figure."""
-    with open("/proc/%d/maps" % pid) as f:
-        return "libasan" in f.read()
 
 
 def fd_count(pid):

@@ -15,12 +15,13 @@ import os
 import re
 import shlex
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 import traceback
+
+import processes
 
 WIDTH = 80
 HEIGHT = 25
@@ -559,16 +560,10 @@ class SimProcess:
         return [line.split(tag, 1)[1].strip() for line in self.output().splitlines() if tag in line]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(timeout=PATIENCE)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        code = processes.stop(self.process, timeout=PATIENCE)
         if not self.log.closed:
             self.log.close()
-        return self.process.returncode
+        return code
 
     def __enter__(self):
         return self

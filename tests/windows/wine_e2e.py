@@ -12,13 +12,13 @@ stopped before a link changes and when the run ends.
 import argparse
 import os
 import select
-import signal
 import subprocess
 import sys
 import time
 import tty
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import processes  # noqa: E402
 import zorvad_tmux  # noqa: E402
 from test_port import SimProcess  # noqa: E402
 from zorvad_tmux import check, run_tests  # noqa: E402
@@ -296,12 +296,7 @@ def test_the_simulator_serves_a_com_port(ctx):
                         reply += os.read(master, 64)
             check(reply == REPLY_1, "zorvad-sim.exe on COM6 answered %s" % reply.hex(" "))
         finally:
-            sim.send_signal(signal.SIGTERM)
-            try:
-                sim.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                sim.kill()
-                sim.wait()
+            processes.stop(sim, timeout=10)
     finally:
         link_port("COM6", None)
         os.close(master)

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pc/host/posix/HostMachine.h"
-#include "pc/host/InputHold.h"
+#include "pc/host/LineFormat.h"
 #include "pc/host/posix/LineModes.h"
 
 namespace pc::host {
@@ -27,12 +27,6 @@ namespace {
 // FIFO, so a program that polls the UART instead of taking its interrupts loses none.
 constexpr Nanoseconds kHeldCharacters = 8;
 
-// A pty, or an adapter's driver buffer, can hand over bytes faster than the line's speed; a UART
-// cannot take them in faster. What waits to reach it is held to this much of the line's time, and
-// the rest is lost as an overrun, so that a flood neither grows memory nor delays what follows it.
-constexpr Nanoseconds kStoreTime = kSecond;
-// Never less than a 16550's FIFO.
-constexpr std::size_t kLeastStore = 16;
 // At most this many reads empty the system's buffer when what came is thrown away.
 constexpr int kDiscardReads = 64;
 
@@ -59,7 +53,8 @@ LinkStamp linkStampOf(const std::string& path) {
 }
 
 SerialDevice::SerialDevice(HostMachine& host, std::string path, Nanoseconds reopenInterval)
-    : host_(host), path_(std::move(path)), reopenInterval_(reopenInterval) {
+    : host_(host), path_(std::move(path)), reopen_(reopenInterval) {
+    received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     std::weak_ptr<int> alive = alive_;
     host_.onFinish([this, alive] {
         if (!alive.expired()) release();
@@ -74,14 +69,9 @@ SerialDevice::~SerialDevice() {
     release();
 }
 
-void SerialDevice::attach(LineReceiver* receiver) { receiver_ = receiver; }
+void SerialDevice::attach(LineReceiver* receiver) { received_.attach(receiver); }
 
-void SerialDevice::detach() {
-    receiver_ = nullptr;
-    received_.clear();
-    if (deliveryPending_) cancel(deliveryEvent_);
-    deliveryPending_ = false;
-}
+void SerialDevice::detach() { received_.detach(); }
 
 bool SerialDevice::present() {
     if (fd_ < 0) reopenWhenDue();
@@ -115,6 +105,7 @@ void SerialDevice::configure(int baud, std::uint8_t lineControl) {
     flush();  // what went out went at the old speed
     if (baud > 0) baud_ = baud;
     lineControl_ = lineControl;
+    received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     if (fd_ >= 0) applyModes();
 }
 
@@ -132,10 +123,7 @@ void SerialDevice::release() {
 
 void SerialDevice::reopenWhenDue() {
     if (released_) return;
-    Nanoseconds now = host_.now();
-    if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
-    attempted_ = true;
-    lastAttempt_ = now;
+    if (!reopen_.due(host_.now())) return;
     // The link left as it was: where it points may no longer be ours.
     if (everOpened_ && openedThrough_.isLink && linkStampOf(path_) == openedThrough_) return;
     open();
@@ -193,9 +181,7 @@ void SerialDevice::applyModemControl() {
 void SerialDevice::readable(short revents) {
     if (fd_ < 0) return;
     if (revents & POLLIN) {
-        // Nobody listening: the bytes go, as on a wire nobody listens on.
-        const std::size_t limit = receiver_ ? storeLimit() : 0;
-        const std::size_t room = limit - std::min(limit, received_.size());
+        const std::size_t room = received_.room();
         std::vector<std::uint8_t> bytes;
         std::uint64_t overrun = 0;
         std::uint8_t buffer[512];
@@ -206,7 +192,7 @@ void SerialDevice::readable(short revents) {
                 anything = true;
                 const std::size_t take = std::min(static_cast<std::size_t>(n), room - bytes.size());
                 bytes.insert(bytes.end(), buffer, buffer + take);
-                if (receiver_) overrun += static_cast<std::uint64_t>(n) - take;
+                if (received_.attached()) overrun += static_cast<std::uint64_t>(n) - take;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -221,15 +207,7 @@ void SerialDevice::readable(short revents) {
         const auto after = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size() + bytes.size());
         if (expected_ > 0 && awaitedEnd_ != INT64_MIN && after >= 0)
             readAt = std::min(readAt, awaitedEnd_ - after * characterTime());
-        Nanoseconds notBefore = std::max(machineTime(), lastRead_);
-        lastRead_ = readAt;
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            received_.push_back({bytes[i], arrivalOf(readAt, i, bytes.size(), characterTime(), notBefore)});
-        if (overrun > 0) {
-            dropped_ += overrun;
-            receiver_->overrunOnLine();
-        }
-        scheduleDelivery();
+        received_.store(bytes.data(), bytes.size(), overrun, readAt);
         if (fd_ >= 0 && anything) holdFor(readAt);
     }
     if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
@@ -245,7 +223,7 @@ void SerialDevice::holdFor(Nanoseconds readAt) {
     }
     const auto toCome = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size());
     if (toCome <= 0) return;
-    const Nanoseconds last = received_.back().came + toCome * characterTime();
+    const Nanoseconds last = received_.lastCame() + toCome * characterTime();
     if (awaitedEnd_ == INT64_MIN) awaitedEnd_ = last;
     // Past the reckoned end the far end is late: from what came last, then; the last byte, once
     // its time is past, wakes the host as it comes.
@@ -261,9 +239,7 @@ void SerialDevice::expect(int bytes) {
 }
 
 void SerialDevice::discardReceived() {
-    received_.clear();
-    if (deliveryPending_) cancel(deliveryEvent_);
-    deliveryPending_ = false;
+    received_.discard();
     if (fd_ < 0) return;
     // What the system still holds for us came before now too.
     std::uint8_t buffer[512];
@@ -278,15 +254,10 @@ void SerialDevice::discardReceived() {
     }
 }
 
-std::size_t SerialDevice::storeLimit() const {
-    return std::max(kLeastStore, static_cast<std::size_t>(kStoreTime / std::max<Nanoseconds>(1, characterTime())));
-}
-
 void SerialDevice::lose(const std::string& reason) {
     closeFd();
     problem_ = reason;
-    attempted_ = true;
-    lastAttempt_ = host_.now();
+    reopen_.tried(host_.now());
 }
 
 void SerialDevice::closeFd() {
@@ -295,34 +266,6 @@ void SerialDevice::closeFd() {
     host_.unwatch(fd_);
     ::close(fd_);
     fd_ = -1;
-}
-
-Nanoseconds SerialDevice::characterTime() const {
-    int bits = 1 + 5 + (lineControl_ & 0x03) + ((lineControl_ & kLcrParity) ? 1 : 0) +
-               ((lineControl_ & kLcrTwoStopBits) ? 2 : 1);
-    return static_cast<Nanoseconds>(bits) * kSecond / std::max(1, baud_);
-}
-
-// The bytes reach the UART when they came, at least one character time apart, as the wire
-// delivers them, whatever bursts the host hands them over in; never before the machine time
-// already reached.
-void SerialDevice::scheduleDelivery() {
-    if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
-    Nanoseconds at = std::max({machineTime(), lastDelivery_ + characterTime(), received_.front().came});
-    deliveryPending_ = true;
-    // The bytes are in hand: an awake host may hand them over ahead, each on its own due time.
-    deliveryEvent_ = scheduleAhead(at, [this] { deliver(); });
-}
-
-void SerialDevice::deliver() {
-    deliveryPending_ = false;
-    if (received_.empty() || receiver_ == nullptr) return;
-    std::uint8_t byte = received_.front().byte;
-    deliveredCame_ = received_.front().came;
-    received_.pop_front();
-    lastDelivery_ = machineTime();
-    receiver_->receiveFromLine(byte, false);
-    scheduleDelivery();
 }
 
 }  // namespace pc::host

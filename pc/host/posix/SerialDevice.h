@@ -2,14 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/Clock.h"
-#include "pc/Schedule.h"
 #include "pc/Serial.h"
+#include "pc/host/ReceiveStore.h"
+#include "pc/host/ReopenPace.h"
 
 namespace pc::host {
 
@@ -51,15 +51,15 @@ public:
     std::string deviceName() const override { return path_; }
     std::string problem() const override { return problem_; }
     void discardReceived() override;
-    std::uint64_t droppedBytes() const override { return dropped_; }
-    std::int64_t arrivalOfDelivered() const override { return deliveredCame_; }
+    std::uint64_t droppedBytes() const override { return received_.dropped(); }
+    std::int64_t arrivalOfDelivered() const override { return received_.deliveredCame(); }
 
     // Lets go of the device for good (the program's end).
     void release();
     bool isOpen() const { return fd_ >= 0; }
     // Received characters waiting to reach the UART, and the most that may wait.
     std::size_t heldBytes() const { return received_.size(); }
-    std::size_t storeLimit() const;
+    std::size_t storeLimit() const { return received_.limit(); }
 
 private:
     void reopenWhenDue();
@@ -71,37 +71,22 @@ private:
     void closeFd();
     void flush();
     void holdFor(Nanoseconds readAt);
-    void scheduleDelivery();
-    void deliver();
-    Nanoseconds characterTime() const;
+    Nanoseconds characterTime() const { return received_.characterTime(); }
 
     HostMachine& host_;
     std::string path_;
-    Nanoseconds reopenInterval_;
+    ReopenPace reopen_;
     int fd_ = -1;
     bool everOpened_ = false;
     bool released_ = false;
-    bool attempted_ = false;
-    Nanoseconds lastAttempt_ = 0;
     std::string problem_;
-    LineReceiver* receiver_ = nullptr;
     int baud_ = 9600;
     std::uint8_t lineControl_ = 0x03;  // 8N1
     int appliedBaud_ = 0;
     int appliedLineControl_ = -1;
     bool dtr_ = false;
     bool rts_ = false;
-    struct Received {
-        std::uint8_t byte;
-        Nanoseconds came;
-    };
-    std::deque<Received> received_;
-    std::uint64_t dropped_ = 0;
-    Nanoseconds deliveredCame_ = 0;
-    bool deliveryPending_ = false;
-    EventId deliveryEvent_ = 0;
-    Nanoseconds lastDelivery_ = INT64_MIN / 2;
-    Nanoseconds lastRead_ = INT64_MIN / 2;
+    ReceiveStore received_{ReceiveStore::Pace::Ahead};
     int expected_ = 0;
     Nanoseconds awaitedEnd_ = INT64_MIN;  // when the last awaited byte can be in; INT64_MIN: not yet reckoned
     Nanoseconds heldTo_ = INT64_MAX;

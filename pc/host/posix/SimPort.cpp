@@ -1,4 +1,4 @@
-#include "pc/host/posix/SimPort.h"
+#include "pc/host/SimPort.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -120,6 +120,15 @@ int claimLink(const std::string& linkPath, std::string& error) {
 
 }  // namespace
 
+struct SimPort::Handles {
+    int fd = -1;
+    int claim = -1;  // held while this instance serves linkPath
+    bool pty = false;
+    std::string linkPath;
+};
+
+SimPort::SimPort() : handles_(std::make_unique<Handles>()) {}
+
 std::int64_t steadyNow() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -148,14 +157,15 @@ bool stopRequested() { return stopSignal != 0; }
 
 std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int baud, std::string& error) {
     std::unique_ptr<SimPort> port(new SimPort);
-    port->pty_ = true;
-    port->fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (port->fd_ < 0) {
+    Handles& h = *port->handles_;
+    h.pty = true;
+    h.fd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (h.fd < 0) {
         error = systemError("posix_openpt");
         return nullptr;
     }
     char name[256];
-    if (grantpt(port->fd_) != 0 || unlockpt(port->fd_) != 0 || ptsname_r(port->fd_, name, sizeof name) != 0) {
+    if (grantpt(h.fd) != 0 || unlockpt(h.fd) != 0 || ptsname_r(h.fd, name, sizeof name) != 0) {
         error = systemError("pty");
         return nullptr;
     }
@@ -171,8 +181,8 @@ std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int bau
     if (!raw) return nullptr;
 
     if (!linkPath.empty()) {
-        port->claim_ = claimLink(linkPath, error);
-        if (port->claim_ < 0) return nullptr;
+        h.claim = claimLink(linkPath, error);
+        if (h.claim < 0) return nullptr;
         struct stat st{};
         if (lstat(linkPath.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
@@ -185,7 +195,7 @@ std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int bau
             error = systemError(linkPath);
             return nullptr;
         }
-        port->linkPath_ = linkPath;
+        h.linkPath = linkPath;
     }
     return port;
 }
@@ -208,27 +218,27 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(errno == EWOULDBLOCK ? device + ": Device or resource busy (in use by another program)" : systemError(device));
     if (ioctl(fd, TIOCEXCL) != 0) return fail(systemError(device));
-    port->fd_ = fd;
-    if (!makeRaw(port->fd_, baud, error)) {
+    port->handles_->fd = fd;
+    if (!makeRaw(fd, baud, error)) {
         error = device + ": " + error;
         return nullptr;
     }
-    tcflush(port->fd_, TCIOFLUSH);
+    tcflush(fd, TCIOFLUSH);
     return port;
 }
 
 SimPort::~SimPort() {
-    if (!linkPath_.empty()) {
+    if (!handles_->linkPath.empty()) {
         // Only our own link: someone may have put another one there meanwhile.
         char target[512];
-        const ssize_t n = readlink(linkPath_.c_str(), target, sizeof target - 1);
-        if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == path_) unlink(linkPath_.c_str());
+        const ssize_t n = readlink(handles_->linkPath.c_str(), target, sizeof target - 1);
+        if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == path_) unlink(handles_->linkPath.c_str());
     }
-    if (fd_ >= 0) {
-        if (!pty_) ioctl(fd_, TIOCNXCL);
-        close(fd_);
+    if (handles_->fd >= 0) {
+        if (!handles_->pty) ioctl(handles_->fd, TIOCNXCL);
+        close(handles_->fd);
     }
-    if (claim_ >= 0) close(claim_);
+    if (handles_->claim >= 0) close(handles_->claim);
 }
 
 SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& input) {
@@ -241,7 +251,7 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
         std::int64_t timeout = deadline > now ? deadline - now : 0;
         if (hungUp && timeout > kHangUpRecheckNs) timeout = kHangUpRecheckNs;
         const timespec ts = toTimespec(timeout);
-        pollfd pfd{fd_, POLLIN, 0};
+        pollfd pfd{handles_->fd, POLLIN, 0};
         const int n = ppoll(hungUp ? nullptr : &pfd, hungUp ? 0 : 1, &ts, &mask);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -258,7 +268,7 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
         if (pfd.revents & POLLIN) {
             std::uint8_t buffer[512];
             for (;;) {
-                const ssize_t r = read(fd_, buffer, sizeof buffer);
+                const ssize_t r = read(handles_->fd, buffer, sizeof buffer);
                 if (r > 0) {
                     input.insert(input.end(), buffer, buffer + r);
                     got = true;
@@ -266,15 +276,15 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
                 }
                 if (r < 0 && errno == EINTR) continue;
                 if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-                if (r < 0 && errno == EIO && pty_) break;  // the slave side was closed
-                if (r == 0 && pty_) break;
+                if (r < 0 && errno == EIO && handles_->pty) break;  // the slave side was closed
+                if (r == 0 && handles_->pty) break;
                 problem_ = r == 0 ? path_ + ": end of file" : systemError(path_);
                 return Wait::Failed;
             }
         }
         if (got) return Wait::Input;
         if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL | POLLIN)) {
-            if (!pty_) {
+            if (!handles_->pty) {
                 problem_ = path_ + ": the device hung up";
                 return Wait::Failed;
             }
@@ -284,11 +294,11 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
 }
 
 bool SimPort::write(const std::vector<std::uint8_t>& bytes) {
-    return writeAll(fd_, bytes.data(), bytes.size(), kWriteWaitMs);
+    return writeAll(handles_->fd, bytes.data(), bytes.size(), kWriteWaitMs);
 }
 
 bool SimPort::offer(const std::vector<std::uint8_t>& bytes) {
-    return writeAll(fd_, bytes.data(), bytes.size(), 0);
+    return writeAll(handles_->fd, bytes.data(), bytes.size(), 0);
 }
 
 }  // namespace pc::host

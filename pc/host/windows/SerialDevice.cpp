@@ -8,8 +8,8 @@
 #include <cctype>
 #include <utility>
 
-#include "pc/host/InputHold.h"
 #include "pc/host/LineFormat.h"
+#include "pc/host/windows/CommState.h"
 #include "pc/host/windows/HostMachine.h"
 #include "pc/host/windows/WideText.h"
 
@@ -20,12 +20,6 @@ namespace {
 // FIFO, so a program that polls the UART instead of taking its interrupts loses none.
 constexpr Nanoseconds kHeldCharacters = 8;
 constexpr std::size_t kReadChunk = 512;
-// An adapter's driver buffer can hand over bytes faster than the line's speed; a UART cannot take
-// them in faster. What waits to reach it is held to this much of the line's time, and the rest is
-// lost as an overrun, so that a flood neither grows memory nor delays what follows it.
-constexpr Nanoseconds kStoreTime = kSecond;
-// Never less than a 16550's FIFO.
-constexpr std::size_t kLeastStore = 16;
 // A read waits for its first byte as long as it takes, and ends when the line has been quiet for
 // a millisecond after it. (Wine never ends the read that returns "as soon as a byte is there".)
 constexpr COMMTIMEOUTS kTimeouts = {1, 0, 0, 0, 0};
@@ -81,7 +75,8 @@ struct SerialDevice::Port {
 };
 
 SerialDevice::SerialDevice(HostMachine& host, std::string name, Nanoseconds reopenInterval)
-    : host_(host), name_(std::move(name)), reopenInterval_(reopenInterval) {
+    : host_(host), name_(std::move(name)), reopen_(reopenInterval) {
+    received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     std::weak_ptr<int> alive = alive_;
     host_.onFinish([this, alive] {
         if (!alive.expired()) release();
@@ -95,14 +90,9 @@ SerialDevice::~SerialDevice() {
 
 bool SerialDevice::isOpen() const { return port_ != nullptr; }
 
-void SerialDevice::attach(LineReceiver* receiver) { receiver_ = receiver; }
+void SerialDevice::attach(LineReceiver* receiver) { received_.attach(receiver); }
 
-void SerialDevice::detach() {
-    receiver_ = nullptr;
-    received_.clear();
-    if (deliveryPending_) cancel(deliveryEvent_);
-    deliveryPending_ = false;
-}
+void SerialDevice::detach() { received_.detach(); }
 
 bool SerialDevice::present() {
     if (!port_) reopenWhenDue();
@@ -122,6 +112,7 @@ void SerialDevice::transmit(std::uint8_t byte) {
 void SerialDevice::configure(int baud, std::uint8_t lineControl) {
     if (baud > 0) baud_ = baud;
     lineControl_ = lineControl;
+    received_.setCharacterTime(characterTimeOf(baud_, lineControl_));
     if (port_) applyModes();
 }
 
@@ -138,10 +129,7 @@ void SerialDevice::release() {
 
 void SerialDevice::reopenWhenDue() {
     if (released_) return;
-    Nanoseconds now = host_.now();
-    if (attempted_ && now - lastAttempt_ < reopenInterval_) return;
-    attempted_ = true;
-    lastAttempt_ = now;
+    if (!reopen_.due(host_.now())) return;
     open();
 }
 
@@ -182,24 +170,8 @@ bool SerialDevice::applyModes() {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(port_->handle, &dcb)) return false;
-    std::uint8_t lcr = lineControl_ & 0x3F;  // the divisor latch and break bits are not the line's format
-    dcb.BaudRate = static_cast<DWORD>(baud_);
-    dcb.ByteSize = static_cast<BYTE>(5 + (lcr & 0x03));
-    if (!(lcr & kLcrParity)) dcb.Parity = NOPARITY;
-    else if (lcr & kLcrStickParity) dcb.Parity = (lcr & kLcrEvenParity) ? SPACEPARITY : MARKPARITY;
-    else dcb.Parity = (lcr & kLcrEvenParity) ? EVENPARITY : ODDPARITY;
-    dcb.fParity = (lcr & kLcrParity) ? TRUE : FALSE;
-    dcb.StopBits = (lcr & kLcrTwoStopBits) ? ((lcr & 0x03) == 0 ? ONE5STOPBITS : TWOSTOPBITS) : ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    // No flow control of any kind; DTR and RTS as the UART's MCR sets them.
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fErrorChar = FALSE;
-    dcb.fAbortOnError = FALSE;
+    setCommFormat(dcb, baud_, lineControl_);
+    // DTR and RTS as the UART's MCR sets them.
     dcb.fDtrControl = dtr_ ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
     dcb.fRtsControl = rts_ ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
     return SetCommState(port_->handle, &dcb) != 0;
@@ -237,20 +209,8 @@ void SerialDevice::readDone() {
     }
     port_->readPending = false;
     Nanoseconds readAt = host_.now();
-    Nanoseconds notBefore = std::max(machineTime(), lastRead_);
-    lastRead_ = readAt;
-    if (receiver_) {
-        // Nobody listening: the bytes go, as on a wire nobody listens on.
-        const std::size_t limit = storeLimit();
-        const std::size_t take = std::min<std::size_t>(n, limit - std::min(limit, received_.size()));
-        for (std::size_t i = 0; i < take; ++i)
-            received_.push_back({port_->readBuffer[i], arrivalOf(readAt, i, take, characterTime(), notBefore)});
-        if (take < n) {
-            dropped_ += n - take;
-            receiver_->overrunOnLine();
-        }
-    }
-    scheduleDelivery();
+    const std::size_t take = std::min<std::size_t>(n, received_.room());
+    received_.store(port_->readBuffer, take, n - take, readAt);
     if (n == 0) {
         // A read that ends with nothing is a port that stopped waiting: it is gone.
         lose("порт пропал");
@@ -298,22 +258,15 @@ void SerialDevice::writeDone() {
 }
 
 void SerialDevice::discardReceived() {
-    received_.clear();
-    if (deliveryPending_) cancel(deliveryEvent_);
-    deliveryPending_ = false;
+    received_.discard();
     // What the driver still holds for us came before now too.
     if (port_) PurgeComm(port_->handle, PURGE_RXCLEAR);
-}
-
-std::size_t SerialDevice::storeLimit() const {
-    return std::max(kLeastStore, static_cast<std::size_t>(kStoreTime / std::max<Nanoseconds>(1, characterTime())));
 }
 
 void SerialDevice::lose(const std::string& reason) {
     closePort();
     problem_ = reason;
-    attempted_ = true;
-    lastAttempt_ = host_.now();
+    reopen_.tried(host_.now());
 }
 
 void SerialDevice::closePort() {
@@ -322,28 +275,6 @@ void SerialDevice::closePort() {
     host_.unwatch(port_->writing.hEvent);
     port_.reset();
     unsent_.clear();
-}
-
-Nanoseconds SerialDevice::characterTime() const { return characterTimeOf(baud_, lineControl_); }
-
-// The bytes reach the UART when they came, at least one character time apart, as the wire
-// delivers them; never before the machine time already reached.
-void SerialDevice::scheduleDelivery() {
-    if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
-    Nanoseconds at = std::max({machineTime(), lastDelivery_ + characterTime(), received_.front().came});
-    deliveryPending_ = true;
-    deliveryEvent_ = schedule(at, [this] { deliver(); });
-}
-
-void SerialDevice::deliver() {
-    deliveryPending_ = false;
-    if (received_.empty() || receiver_ == nullptr) return;
-    std::uint8_t byte = received_.front().byte;
-    deliveredCame_ = received_.front().came;
-    received_.pop_front();
-    lastDelivery_ = machineTime();
-    receiver_->receiveFromLine(byte, false);
-    scheduleDelivery();
 }
 
 }  // namespace pc::host

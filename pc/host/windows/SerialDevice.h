@@ -3,14 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pc/Clock.h"
-#include "pc/Schedule.h"
 #include "pc/Serial.h"
+#include "pc/host/ReceiveStore.h"
+#include "pc/host/ReopenPace.h"
 
 namespace pc::host {
 
@@ -42,15 +42,15 @@ public:
     std::string deviceName() const override { return name_; }
     std::string problem() const override { return problem_; }
     void discardReceived() override;
-    std::uint64_t droppedBytes() const override { return dropped_; }
-    std::int64_t arrivalOfDelivered() const override { return deliveredCame_; }
+    std::uint64_t droppedBytes() const override { return received_.dropped(); }
+    std::int64_t arrivalOfDelivered() const override { return received_.deliveredCame(); }
 
     // Lets go of the port for good (the program's end).
     void release();
     bool isOpen() const;
     // Received characters waiting to reach the UART, and the most that may wait.
     std::size_t heldBytes() const { return received_.size(); }
-    std::size_t storeLimit() const;
+    std::size_t storeLimit() const { return received_.limit(); }
 
 private:
     struct Port;
@@ -63,36 +63,21 @@ private:
     void writeDone();
     void lose(const std::string& reason);
     void closePort();
-    void scheduleDelivery();
-    void deliver();
-    Nanoseconds characterTime() const;
+    Nanoseconds characterTime() const { return received_.characterTime(); }
 
     HostMachine& host_;
     std::string name_;
-    Nanoseconds reopenInterval_;
+    ReopenPace reopen_;
     std::unique_ptr<Port> port_;
     bool everOpened_ = false;
     bool released_ = false;
-    bool attempted_ = false;
-    Nanoseconds lastAttempt_ = 0;
     std::string problem_;
-    LineReceiver* receiver_ = nullptr;
     int baud_ = 9600;
     std::uint8_t lineControl_ = 0x03;  // 8N1
     bool dtr_ = false;
     bool rts_ = false;
-    struct Received {
-        std::uint8_t byte;
-        Nanoseconds came;
-    };
-    std::deque<Received> received_;
+    ReceiveStore received_{ReceiveStore::Pace::OnTime};
     std::vector<std::uint8_t> unsent_;
-    bool deliveryPending_ = false;
-    EventId deliveryEvent_ = 0;
-    Nanoseconds lastDelivery_ = INT64_MIN / 2;
-    Nanoseconds lastRead_ = INT64_MIN / 2;
-    std::uint64_t dropped_ = 0;
-    Nanoseconds deliveredCame_ = 0;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

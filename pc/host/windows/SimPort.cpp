@@ -1,11 +1,13 @@
 // The simulator's COM port: exclusive, 8N1 at the line's speed, no flow control; one overlapped
 // read waited on together with the console's control event.
-#include "pc/host/windows/SimPort.h"
+#include "pc/host/SimPort.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
+#include "pc/host/LineFormat.h"
+#include "pc/host/windows/CommState.h"
 #include "pc/host/windows/ControlEvents.h"
 #include "pc/host/windows/SerialDevice.h"
 #include "pc/host/windows/WideText.h"
@@ -42,6 +44,9 @@ struct SimPort::Handles {
     OVERLAPPED writing{};
     std::uint8_t buffer[kReadChunk]{};
     bool readPending = false;
+
+    // Writes `bytes`, waiting up to `stallMs` for the other side to take them.
+    bool send(const std::vector<std::uint8_t>& bytes, DWORD stallMs);
 };
 
 SimPort::SimPort() : handles_(std::make_unique<Handles>()) {
@@ -81,19 +86,7 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
         error = device + ": not a serial port";
         return nullptr;
     }
-    dcb.BaudRate = static_cast<DWORD>(baud);
-    dcb.ByteSize = 8;
-    dcb.Parity = NOPARITY;
-    dcb.fParity = FALSE;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fAbortOnError = FALSE;
+    setCommFormat(dcb, baud, kLine8N1);
     dcb.fDtrControl = DTR_CONTROL_ENABLE;
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     COMMTIMEOUTS wait = kTimeouts;
@@ -145,12 +138,12 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
     }
 }
 
-bool SimPort::write(const std::vector<std::uint8_t>& bytes) { return send(bytes, kWriteStallMs); }
+bool SimPort::write(const std::vector<std::uint8_t>& bytes) { return handles_->send(bytes, kWriteStallMs); }
 
-bool SimPort::offer(const std::vector<std::uint8_t>& bytes) { return send(bytes, 0); }
+bool SimPort::offer(const std::vector<std::uint8_t>& bytes) { return handles_->send(bytes, 0); }
 
-bool SimPort::send(const std::vector<std::uint8_t>& bytes, unsigned long stallMs) {
-    Handles& h = *handles_;
+bool SimPort::Handles::send(const std::vector<std::uint8_t>& bytes, DWORD stallMs) {
+    Handles& h = *this;
     if (bytes.empty()) return true;
     ResetEvent(h.writing.hEvent);
     DWORD n = 0;

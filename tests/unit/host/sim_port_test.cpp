@@ -12,7 +12,7 @@
 #include "pc/internal/Devices.h"
 #include "pc/host/posix/HostMachine.h"
 #include "pc/host/posix/SerialDevice.h"
-#include "pc/host/posix/SimPort.h"
+#include "pc/host/SimPort.h"
 
 namespace pc::host {
 namespace {

@@ -1,4 +1,5 @@
-// zorvad-sim's end of the wire on Windows: a COM port (one of a null-modem or virtual pair), raw 8N1.
+// zorvad-sim's end of the wire: a serial device (a COM port on Windows, one of a null-modem or
+// virtual pair) or, on POSIX, a new pty optionally linked from a path; raw 8N1.
 #pragma once
 
 #include <cstdint>
@@ -11,26 +12,31 @@ namespace pc::host {
 // Monotonic time in nanoseconds, the simulator's clock in zorvad-sim.
 std::int64_t steadyNow();
 
-// Ctrl-C, Ctrl-Break and closing the console end the program cleanly: they only set a flag that
-// wait() sees.
+// The stop signals (SIGINT, SIGTERM, SIGHUP and SIGQUIT; on Windows Ctrl-C, Ctrl-Break and closing
+// the console) end the program cleanly: they only set a flag that wait() sees.
 void catchStopSignals();
 bool stopRequested();
 
 class SimPort {
 public:
-    // Windows has no ptys: refused, with the reason in `error`.
+    // A new pty at `baud`; `linkPath` (may be empty) becomes a symbolic link to it until the port
+    // is destroyed. An existing symbolic link there is replaced (a stale one from an earlier run),
+    // anything else is left alone; a path another live instance serves is refused. Windows has no
+    // ptys: refused there, with the reason in `error`.
     static std::unique_ptr<SimPort> createPty(const std::string& linkPath, int baud, std::string& error);
-    // A COM port (COM8, \\.\COM12), opened for exclusive use.
+    // A serial device (on Windows COM8, \\.\COM12), opened for exclusive use: on POSIX locked as
+    // zorvad and zorvad-cli lock it, so that not even root serves a device another program holds.
     static std::unique_ptr<SimPort> openDevice(const std::string& device, int baud, std::string& error);
     ~SimPort();
     SimPort(const SimPort&) = delete;
     SimPort& operator=(const SimPort&) = delete;
 
+    // The pty's slave device, or the serial device.
     const std::string& path() const { return path_; }
 
     enum class Wait { Input, Timeout, Stop, Failed };
     // Waits until bytes arrive (appended to `input`), steadyNow() reaches `deadline`, or a stop
-    // comes. Failed: the port is gone (see problem()).
+    // signal comes. Failed: the device is gone (see problem()).
     Wait wait(std::int64_t deadline, std::vector<std::uint8_t>& input);
     // Writes all of `bytes`; false when the other side cannot take them (they are dropped).
     bool write(const std::vector<std::uint8_t>& bytes);
@@ -39,10 +45,8 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    struct Handles;
+    struct Handles;  // the platform's own
     SimPort();
-    // Writes `bytes`, waiting up to `stallMs` for the other side to take them.
-    bool send(const std::vector<std::uint8_t>& bytes, unsigned long stallMs);
     std::unique_ptr<Handles> handles_;
     std::string path_;
     std::string problem_;

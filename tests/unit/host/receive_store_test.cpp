@@ -1,0 +1,90 @@
+// The received bytes' store and the reopen pace shared by both platforms' serial devices, on
+// virtual time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "pc/Clock.h"
+#include "pc/TestMachine.h"
+#include "pc/host/ReceiveStore.h"
+#include "pc/host/ReopenPace.h"
+
+namespace pc::host {
+namespace {
+
+constexpr Nanoseconds kCharacter = kMillisecond;  // a round character time
+
+struct Taken : LineReceiver {
+    std::vector<std::pair<std::uint8_t, Nanoseconds>> bytes;  // each with when it reached the UART
+    int overruns = 0;
+    void receiveFromLine(std::uint8_t byte, bool) override { bytes.push_back({byte, machineTime()}); }
+    void overrunOnLine() override { ++overruns; }
+};
+
+struct StoreTest : ::testing::Test {
+    TestMachine machine;
+    Taken taken;
+    ReceiveStore store{ReceiveStore::Pace::OnTime};
+    void SetUp() override {
+        store.setCharacterTime(kCharacter);
+        store.attach(&taken);
+    }
+};
+
+TEST_F(StoreTest, BytesReadTogetherReachTheUartACharacterApartEndingAtTheRead) {
+    machine.advance(10 * kMillisecond);
+    const std::uint8_t bytes[] = {1, 2, 3};
+    store.store(bytes, 3, 0, 20 * kMillisecond);
+    machine.advance(20 * kMillisecond);
+    ASSERT_EQ(taken.bytes.size(), 3u);
+    EXPECT_EQ(taken.bytes[0], std::make_pair(std::uint8_t{1}, 18 * kMillisecond));
+    EXPECT_EQ(taken.bytes[2], std::make_pair(std::uint8_t{3}, 20 * kMillisecond));
+    EXPECT_EQ(store.deliveredCame(), 20 * kMillisecond);
+    EXPECT_TRUE(store.empty());
+}
+
+TEST_F(StoreTest, HeldToASecondOfTheLineTheRestAnOverrunEvenOfOneByte) {
+    EXPECT_EQ(store.limit(), 1000u);
+    std::vector<std::uint8_t> flood(store.room() + 1, 0x55);
+    store.store(flood.data(), flood.size() - 1, 1, 0);
+    EXPECT_EQ(store.room(), 0u);
+    EXPECT_EQ(store.dropped(), 1u);
+    EXPECT_EQ(taken.overruns, 1);
+    // Never less than a 16550's FIFO, however slow the line.
+    store.setCharacterTime(kSecond);
+    EXPECT_EQ(store.limit(), 16u);
+}
+
+TEST_F(StoreTest, NobodyListeningTakesNothingAndCountsNoOverrun) {
+    store.detach();
+    EXPECT_EQ(store.room(), 0u);
+    const std::uint8_t byte = 7;
+    store.store(&byte, 0, 1, 0);
+    EXPECT_EQ(store.dropped(), 0u);
+    store.attach(&taken);
+    machine.advance(10 * kMillisecond);
+    EXPECT_TRUE(taken.bytes.empty());
+}
+
+TEST_F(StoreTest, DiscardedBytesNeverReachTheUart) {
+    const std::uint8_t bytes[] = {1, 2};
+    store.store(bytes, 2, 0, 5 * kMillisecond);
+    store.discard();
+    machine.advance(10 * kMillisecond);
+    EXPECT_TRUE(taken.bytes.empty());
+}
+
+TEST(ReopenPace, OnceAnIntervalCountingALossAsATry) {
+    ReopenPace pace(kSecond);
+    EXPECT_TRUE(pace.due(0));
+    EXPECT_FALSE(pace.due(kSecond - 1));
+    EXPECT_TRUE(pace.due(kSecond));
+    pace.tried(5 * kSecond);  // lost then
+    EXPECT_FALSE(pace.due(6 * kSecond - 1));
+    EXPECT_TRUE(pace.due(6 * kSecond));
+}
+
+}  // namespace
+}  // namespace pc::host
