@@ -3,8 +3,8 @@
 
 namespace zorvad {
 
-int nextRandom();            // 0..32767
+int nextRandom();  // 0..32767
 void seedRandom(unsigned seed);
-void resetRandom();          // load-time state: as if seeded with 1
+void resetRandom();  // load-time state: as if seeded with 1
 
 }  // namespace zorvad

@@ -6,8 +6,6 @@
 
 namespace zorvad {
 
-void speakerOff() {
-    pc::outb(pc::kSpeakerPort, static_cast<std::uint8_t>(pc::inb(pc::kSpeakerPort) & ~0x03));
-}
+void speakerOff() { pc::outb(pc::kSpeakerPort, static_cast<std::uint8_t>(pc::inb(pc::kSpeakerPort) & ~0x03)); }
 
 }  // namespace zorvad

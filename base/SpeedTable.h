@@ -7,7 +7,7 @@
 namespace zorvad {
 
 struct LineSpeed {
-    int code;          // Settings.speedCode, and the byte of zorvad.cfg
+    int code;  // Settings.speedCode, and the byte of zorvad.cfg
     int baud;
     const char* text;  // as the menu header, Setup and the command lines write it
 };

@@ -21,13 +21,13 @@ struct BrokerMessage {
 
 struct BrokerSettings {
     BrokerAddress address;
-    std::string clientId;        // "" the library makes one
+    std::string clientId;  // "" the library makes one
     BrokerCredentials credentials;
     std::string caFile;
     std::string certFile;
     std::string keyFile;
     int qos = 1;
-    BrokerMessage will;          // sent by the broker when the gateway goes without a word
+    BrokerMessage will;  // sent by the broker when the gateway goes without a word
 };
 
 class BrokerLink {

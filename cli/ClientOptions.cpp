@@ -23,28 +23,34 @@ struct CommandName {
 
 // The Commands mode's commands by name; the command characters themselves are accepted too.
 constexpr CommandName kCommandNames[] = {
-    {"test", '4'},         {"dose", '1'},          {"start", '5'}, {"stop", '6'},    {"reset", '7'},
-    {"full-tank", '9'},    {"general-stop", '0'},  {"setup", '3'}, {"extended-test", 'T'},
-    {"params", '8'},       {"version", 'U'},
+    {"test", '4'},          {"dose", '1'},      {"start", '5'},        {"stop", '6'},
+    {"reset", '7'},         {"full-tank", '9'}, {"general-stop", '0'}, {"setup", '3'},
+    {"extended-test", 'T'}, {"params", '8'},    {"version", 'U'},
 };
 
 struct SubcommandName {
     const char* name;
     Subcommand subcommand;
 };
-constexpr SubcommandName kSubcommands[] = {
-    {"scan", Subcommand::Scan}, {"send", Subcommand::Send}, {"watch", Subcommand::Watch}, {"run", Subcommand::Run},
-    {"monitor", Subcommand::Monitor}};
+constexpr SubcommandName kSubcommands[] = {{"scan", Subcommand::Scan},
+                                           {"send", Subcommand::Send},
+                                           {"watch", Subcommand::Watch},
+                                           {"run", Subcommand::Run},
+                                           {"monitor", Subcommand::Monitor}};
 
 enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8 };
 
 // An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
 constexpr pc::OptionSpec kOptions[] = {
-    {"--help", false, true},           {"--version", false, true},
-    {"--device", true},                {"--devices", true},
+    {"--help", false, true},
+    {"--version", false, true},
+    {"--device", true},
+    {"--devices", true},
     {"--baud", true},
-    {"--price", true},                 {"--json"},
-    {"--log", true},                   {"--fast"},
+    {"--price", true},
+    {"--json"},
+    {"--log", true},
+    {"--fast"},
     {"--dose", true, false, "значение", OnlySend | OnlyRun},
     {"--params", true, false, "значение", OnlySend},
     {"--precheck", false, false, "значение", OnlySend},
@@ -120,10 +126,9 @@ std::optional<std::string> parseDoseText(const std::string& text, int& dose) {
 std::optional<std::string> parseParamsText(const std::string& text, std::array<char, 4>& params) {
     const bool fieldForm = text.find_first_of(",-.:;") != std::string::npos;
     // The hexadecimal form of the program never fails; a script gets a clear refusal instead.
-    const bool hexForm = !text.empty() && text.size() <= 4 &&
-                         std::all_of(text.begin(), text.end(), [](char c) {
-                             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-                         });
+    const bool hexForm = !text.empty() && text.size() <= 4 && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
     if (!fieldForm && !hexForm)
         return "неправильные параметры ТРК «" + text + "»: до четырёх шестнадцатеричных цифр или поля через запятую";
     const ParsedParams parsed = parseParams(text);

@@ -15,36 +15,36 @@ enum class Subcommand { None, Scan, Send, Watch, Run, Monitor };
 struct ClientOptions {
     bool help = false;
     bool version = false;
-    std::string device;              // a device path or "sim": the first of `devices`
+    std::string device;                // a device path or "sim": the first of `devices`
     std::vector<std::string> devices;  // every --device and --devices entry, in order, each once
-    std::optional<int> speedCode;    // Settings.speedCode; unset: the settings file's, else 9600
-    std::optional<int> price;        // hundredths; unset: the settings file's, else 8.00
+    std::optional<int> speedCode;      // Settings.speedCode; unset: the settings file's, else 9600
+    std::optional<int> price;          // hundredths; unset: the settings file's, else 8.00
     bool json = false;
     bool fast = false;
-    std::string logFile;             // "" no log
-    std::string traceFile;           // "" no trace
-    std::string pcapFile;            // "" no pcap file
-    bool stats = false;              // monitor, watch, run: the statistics at the end
+    std::string logFile;    // "" no log
+    std::string traceFile;  // "" no trace
+    std::string pcapFile;   // "" no pcap file
+    bool stats = false;     // monitor, watch, run: the statistics at the end
     Subcommand subcommand = Subcommand::None;
-    std::vector<int> addresses;      // scan, watch, run, monitor: 1..16 unless given
+    std::vector<int> addresses;  // scan, watch, run, monitor: 1..16 unless given
     bool addressesGiven = false;
     // send
     int address = 0;
     char command = 0;
-    std::optional<int> dose;         // millilitres (send dose, run)
+    std::optional<int> dose;  // millilitres (send dose, run)
     std::array<char, 4> params = {'0', '0', '0', '0'};
     bool paramsGiven = false;
-    std::optional<bool> precheck;    // --precheck / --no-precheck; unset: the settings file's
+    std::optional<bool> precheck;  // --precheck / --no-precheck; unset: the settings file's
     // watch
     int intervalTicks = 0;
-    long count = 0;                  // 0: until Ctrl-C
-    GatewayOptions gateway;          // --mqtt and its company
-    long polls = 0;                  // passes over the addresses; 0: until Ctrl-C
-    long durationSeconds = 0;        // watch, monitor; 0: until Ctrl-C
+    long count = 0;            // 0: until Ctrl-C
+    GatewayOptions gateway;    // --mqtt and its company
+    long polls = 0;            // passes over the addresses; 0: until Ctrl-C
+    long durationSeconds = 0;  // watch, monitor; 0: until Ctrl-C
     // monitor
-    int replyWindowMs = 150;         // a reply starts this soon after its request's last byte
+    int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
     // run
-    long cycles = 0;                 // 0: until Ctrl-C
+    long cycles = 0;  // 0: until Ctrl-C
 };
 
 // Parses argv; `environmentDevice` is ZORVAD_COM1 (nullptr or empty: /dev/ttyS0). Returns an error

@@ -25,8 +25,16 @@ struct Column {
 enum ColumnIndex { Address, Link, State, Dose, Price, Model, Version, Params, Dip, Circuits };
 
 constexpr std::array<Column, 10> kColumns = {{
-    {"Адр", 3}, {"Связь", 5}, {"Состояние", 24}, {"Доза", 7}, {"Цена", 7}, {"Модель", 11},
-    {"Верс", 4}, {"Парм", 4}, {"DIP", 29}, {"Цепи", 4},
+    {"Адр", 3},
+    {"Связь", 5},
+    {"Состояние", 24},
+    {"Доза", 7},
+    {"Цена", 7},
+    {"Модель", 11},
+    {"Верс", 4},
+    {"Парм", 4},
+    {"DIP", 29},
+    {"Цепи", 4},
 }};
 
 struct CircuitName {

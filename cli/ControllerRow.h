@@ -12,7 +12,7 @@ namespace zorvad::cli {
 
 struct ControllerRow {
     int address = 0;
-    int result = 0;         // of the poll that filled the slot
+    int result = 0;  // of the poll that filled the slot
     // What the row shows (CP866); compared to tell a change.
     std::string link;       // "есть", "нет", "искл"
     char state = 0;         // the state character, 0 when the poll got none
@@ -22,9 +22,9 @@ struct ControllerRow {
     std::string model;      // "ВЕГУР-30" ... for a ВЕГУР-series controller, else ""
     std::string modelCode;  // "302", "030" ... beside it, else ""
     std::string version;
-    std::string params;     // the four parameter characters, "" when there are none
-    std::string dip;        // the DIP switches, groups of four, "" when there are none
-    std::string circuits;   // four digits 0/1 (button, pulses, start, valve), "" when not known
+    std::string params;    // the four parameter characters, "" when there are none
+    std::string dip;       // the DIP switches, groups of four, "" when there are none
+    std::string circuits;  // four digits 0/1 (button, pulses, start, valve), "" when not known
 
     bool sameView(const ControllerRow& other) const;
     // The row shows a link ("есть"): what "Отвечают K из N" counts.

@@ -35,7 +35,8 @@ int Diagnostics::open() {
     if (inner_ != nullptr) {
         // The monitor hears a line it does not drive: which way a byte went is for the pairing to tell.
         const bool heard = options_.subcommand == Subcommand::Monitor;
-        recorder_ = std::make_unique<LineRecorder>(*inner_, [this, heard](std::uint8_t b, Direction d, pc::Nanoseconds at) {
+        recorder_ = std::make_unique<LineRecorder>(*inner_, [this, heard](std::uint8_t b, Direction d,
+                                                                          pc::Nanoseconds at) {
             byte(b, heard && d == Direction::Reply ? Direction::Unknown : d, at);
         });
         pc::attachLine(pc::kCom1, recorder_.get());

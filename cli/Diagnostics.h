@@ -13,8 +13,8 @@
 #include "cli/LineRecorder.h"
 #include "cli/MonitorFrames.h"
 #include "cli/MonitorPairing.h"
-#include "cli/RecordFile.h"
 #include "cli/Pcap.h"
+#include "cli/RecordFile.h"
 #include "cli/Stats.h"
 #include "cli/Trace.h"
 

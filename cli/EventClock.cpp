@@ -7,9 +7,9 @@ namespace zorvad::cli {
 
 EventClock::EventClock()
     : start_(pc::machineTime()),
-      startMicroseconds_(std::chrono::duration_cast<std::chrono::microseconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count()) {}
+      startMicroseconds_(
+          std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count()) {}
 
 void EventClock::epochAt(pc::Nanoseconds t, long long& seconds, long& microseconds) const {
     const pc::Nanoseconds since = t - start_ < 0 ? 0 : t - start_;

@@ -106,8 +106,9 @@ void replyJson(JsonLine& json, const MonitorEvent& e) {
     }
     if (c == 'T') {
         const int bits = replyCircuitBits(r);
-        json.field("circuits", bits < 0 ? std::string() : std::string{char('0' + (bits & 1)), char('0' + (bits >> 1 & 1)),
-                                                                         char('0' + (bits >> 2 & 1)), char('0' + (bits >> 3 & 1))});
+        json.field("circuits", bits < 0 ? std::string()
+                                        : std::string{char('0' + (bits & 1)), char('0' + (bits >> 1 & 1)),
+                                                      char('0' + (bits >> 2 & 1)), char('0' + (bits >> 3 & 1))});
     } else if (c == '8') {
         json.field("params", pc::cp866ToUtf8(replyParams(r)));
     } else if (c == 'U') {
@@ -166,7 +167,8 @@ JsonLine eventJson(const MonitorEvent& e, const EventClock& clock) {
             json.number("delayMs", static_cast<double>(e.delay()) / 1e6, 3);
             json.field("result", e.result);
             json.field("otherCommand", e.otherCommand);
-            if (e.otherCommand) json.field("replyCommand", std::string(1, static_cast<char>(e.reply.bytes[kFrameCommand])));
+            if (e.otherCommand)
+                json.field("replyCommand", std::string(1, static_cast<char>(e.reply.bytes[kFrameCommand])));
             replyJson(json, e);
             break;
         }
@@ -196,9 +198,11 @@ std::string eventText(const MonitorEvent& e, const EventClock& clock) {
             const char c = commandOf(e);
             char delay[64];
             std::snprintf(delay, sizeof delay, ", ответ через %.1f мс", static_cast<double>(e.delay()) / 1e6);
-            line += "КУ " + addressText(e.address) + " " + std::string(1, c) + " " + commandName(c) + replyText(e) + delay;
+            line += "КУ " + addressText(e.address) + " " + std::string(1, c) + " " + commandName(c) + replyText(e) +
+                    delay;
             if (e.otherCommand)
-                line += ", ответ на другую команду (" + std::string(1, static_cast<char>(e.reply.bytes[kFrameCommand])) + ")";
+                line += ", ответ на другую команду (" +
+                        std::string(1, static_cast<char>(e.reply.bytes[kFrameCommand])) + ")";
             break;
         }
         case EventType::Unanswered: {

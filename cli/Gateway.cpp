@@ -20,8 +20,8 @@ constexpr char kFailureState = '6';
 const char* eventKind(const std::string& lastLink, char lastState, const ControllerRow& row) {
     const std::string link = shownText(row.link);
     if (link == "нет" && lastLink == "есть") return "linkLost";
-    const bool badReply =
-        row.result == exchangeBadReply || row.result == exchangeWrongCheck || row.result == exchangeOutOfRange;
+    const bool badReply = row.result == exchangeBadReply || row.result == exchangeWrongCheck ||
+                          row.result == exchangeOutOfRange;
     if ((row.state == kFailureState && lastState != kFailureState) || badReply) return "fault";
     return "change";
 }

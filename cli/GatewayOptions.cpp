@@ -10,7 +10,7 @@ constexpr std::size_t kLargestPrefix = 1024;
 constexpr std::size_t kLargestClientId = 256;
 
 constexpr std::string_view kGatewayOptions[] = {
-    "--mqtt",        "--mqtt-prefix", "--mqtt-qos", "--mqtt-client-id", "--mqtt-password-file",
+    "--mqtt",        "--mqtt-prefix", "--mqtt-qos", "--mqtt-client-id",      "--mqtt-password-file",
     "--mqtt-cafile", "--mqtt-cert",   "--mqtt-key", "--mqtt-stats-interval", "--mqtt-queue",
 };
 
@@ -51,7 +51,8 @@ bool validTopicPrefix(std::string_view prefix) {
     return true;
 }
 
-std::optional<std::string> applyGatewayOption(std::string_view name, const std::string& value, GatewayOptions& options) {
+std::optional<std::string> applyGatewayOption(std::string_view name, const std::string& value,
+                                              GatewayOptions& options) {
     if (name != "--mqtt") options.othersGiven = true;
     if (name == "--mqtt") {
         if (auto error = parseBrokerUrl(value, options.broker)) return error;

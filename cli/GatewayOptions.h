@@ -12,18 +12,18 @@
 namespace zorvad::cli {
 
 struct GatewayOptions {
-    std::string url;                 // --mqtt; "" no gateway
+    std::string url;  // --mqtt; "" no gateway
     BrokerAddress broker;
-    std::string prefix;              // "" until defaulted to zorvad/HOSTNAME
+    std::string prefix;  // "" until defaulted to zorvad/HOSTNAME
     int qos = 1;
-    std::string clientId;            // "" the library makes one
+    std::string clientId;  // "" the library makes one
     std::string passwordFile;
     std::string caFile;
     std::string certFile;
     std::string keyFile;
     int statsIntervalSeconds = 60;
-    std::size_t queueLimit = 1000;   // events held while the broker is away
-    bool othersGiven = false;        // any --mqtt-... option
+    std::size_t queueLimit = 1000;  // events held while the broker is away
+    bool othersGiven = false;       // any --mqtt-... option
 
     bool enabled() const { return !url.empty(); }
 };

@@ -11,7 +11,9 @@ GatewayStart startGateway(const GatewayOptions& options, ClientIo& io) {
         start.exitCode = kExitBadUsage;
         return start;
     }
-    const auto variable = [&](const char* name) -> const char* { return io.environment ? io.environment(name) : nullptr; };
+    const auto variable = [&](const char* name) -> const char* {
+        return io.environment ? io.environment(name) : nullptr;
+    };
     BrokerSettings settings;
     settings.address = options.broker;
     settings.clientId = options.clientId;

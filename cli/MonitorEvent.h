@@ -25,13 +25,13 @@ struct MonitorEvent {
     EventType type = EventType::Noise;
     int address = -1;  // of the request; a bad frame's own when it names one; -1 none
     TimedFrame request;
-    TimedFrame reply;            // Exchange
-    ExchangeResult result = 0;   // Exchange: the link's check of the reply
-    bool otherCommand = false;   // Exchange: the reply names another command
-    FrameFault fault = FrameFault::None;  // BadFrame
+    TimedFrame reply;                          // Exchange
+    ExchangeResult result = 0;                 // Exchange: the link's check of the reply
+    bool otherCommand = false;                 // Exchange: the reply names another command
+    FrameFault fault = FrameFault::None;       // BadFrame
     Direction direction = Direction::Unknown;  // BadFrame: what the frame was taken for
-    std::vector<std::uint8_t> bytes;  // BadFrame, Noise
-    pc::Nanoseconds first = 0;   // BadFrame, Noise: first and last byte
+    std::vector<std::uint8_t> bytes;           // BadFrame, Noise
+    pc::Nanoseconds first = 0;                 // BadFrame, Noise: first and last byte
     pc::Nanoseconds last = 0;
 
     // When the event happened: the last byte it is made of, or the time-out of an unanswered request.

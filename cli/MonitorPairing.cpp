@@ -112,9 +112,7 @@ void ExchangePairer::advance(pc::Nanoseconds now, std::vector<MonitorEvent>& out
     if (pending_ && now - pending_->last > timeout_) unanswered(pending_->last + timeout_, out);
 }
 
-void ExchangePairer::finish(pc::Nanoseconds now, std::vector<MonitorEvent>& out) {
-    advance(now, out);
-}
+void ExchangePairer::finish(pc::Nanoseconds now, std::vector<MonitorEvent>& out) { advance(now, out); }
 
 void ExchangePairer::unanswered(pc::Nanoseconds at, std::vector<MonitorEvent>& out) {
     MonitorEvent e;

@@ -31,7 +31,8 @@ std::optional<int> portOf(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> parseBrokerUrl(const std::string& url, BrokerAddress& address) {
-    const std::string bad = "неправильный адрес брокера «" + url + "»: нужно mqtt://ХОСТ[:ПОРТ] или mqtts://ХОСТ[:ПОРТ]";
+    const std::string bad = "неправильный адрес брокера «" + url +
+                            "»: нужно mqtt://ХОСТ[:ПОРТ] или mqtts://ХОСТ[:ПОРТ]";
     std::string_view rest = url;
     BrokerAddress parsed;
     if (rest.starts_with("mqtt://")) {

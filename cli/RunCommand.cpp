@@ -104,7 +104,8 @@ int runCommand(const ClientOptions& options, ClientIo& io) {
     int handledStops = 0;
     bool leftAtOnce = false;
     std::size_t next = 0;
-    report.note(options.dose ? "прогон, доза " + litres(*options.dose) + " л" : "прогон, доза " + litres(runDose) + " л");
+    report.note(options.dose ? "прогон, доза " + litres(*options.dose) + " л"
+                             : "прогон, доза " + litres(runDose) + " л");
 
     for (;;) {
         while (handledStops < ClientSession::stopRequests()) {
@@ -141,7 +142,9 @@ int runCommand(const ClientOptions& options, ClientIo& io) {
             ++run.cycles;
             report.event("cycle", address,
                          "цикл " + std::to_string(run.cycles) + " пройден, отпущено " + stripped(slot.doseText) + " л",
-                         [&](JsonLine& json) { json.field("cycle", run.cycles).field("dose", stripped(slot.doseText)); });
+                         [&](JsonLine& json) {
+                             json.field("cycle", run.cycles).field("dose", stripped(slot.doseText));
+                         });
         }
         const bool failure = result == exchangeOk && state == stateFailure && run.lastState != stateFailure;
         const bool errorReply = result != exchangeOk && result != exchangeSkipped && result != run.lastResult &&

@@ -89,8 +89,8 @@ int sendCommand(const ClientOptions& options, ClientIo& io) {
                 json.field("testState", std::string(1, outcome.stateChar));
             }
         }
-        const bool commandSent =
-            !cutShort && (outcome.precheckUsed == 0 || (outcome.precheckDone != 0 && outcome.result != 14));
+        const bool commandSent = !cutShort &&
+                                 (outcome.precheckUsed == 0 || (outcome.precheckDone != 0 && outcome.result != 14));
         if (commandSent) json.field("request", frameHexLine('>', outcome.request).substr(1));
         if (commandSent && outcome.command != '0' && outcome.result != 10)
             json.field("reply", frameHexLine('<', outcome.reply).substr(1));

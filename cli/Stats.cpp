@@ -20,7 +20,8 @@ void DelaySpread::add(pc::Nanoseconds delay) {
 double DelaySpread::quantileMs(double fraction) const {
     if (count_ == 0) return 0;
     // The rank of the nearest-rank quantile, 1-based.
-    const long long rank = std::max<long long>(1, static_cast<long long>(std::ceil(fraction * static_cast<double>(count_))));
+    const long long rank = std::max<long long>(1, static_cast<long long>(
+                                                      std::ceil(fraction * static_cast<double>(count_))));
     long long seen = 0;
     for (std::size_t k = 0; k <= kBuckets; ++k) {
         seen += counts_[k];
@@ -98,7 +99,8 @@ std::string Stats::json() const {
         else
             o.field("address", static_cast<int>(a));
         o.field("requests", r.requests).field("answered", r.answered).field("unanswered", r.unanswered);
-        o.raw("badFrames", JsonLine().field("framing", r.framing).field("check", r.check).field("cutShort", r.cutShort).object());
+        o.raw("badFrames",
+              JsonLine().field("framing", r.framing).field("check", r.check).field("cutShort", r.cutShort).object());
         o.field("otherCommand", r.otherCommand);
         if (r.delay.count() > 0)
             o.raw("delayMs", JsonLine()
@@ -113,8 +115,10 @@ std::string Stats::json() const {
     }
     JsonLine json;
     json.field("type", "stats").raw("addresses", addresses + "]").field("noiseBytes", noise_);
-    if (dropped_) json.field("droppedBytes", *dropped_);
-    else json.raw("droppedBytes", "null");
+    if (dropped_)
+        json.field("droppedBytes", *dropped_);
+    else
+        json.raw("droppedBytes", "null");
     return json.line();
 }
 

@@ -44,8 +44,8 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
     long lines = 0;
     long polls = 0;  // exchanges asked for, counted in whole passes over the addresses
     const long pollLimit = options.polls * static_cast<long>(options.addresses.size());
-    const pc::Nanoseconds end =
-        options.durationSeconds > 0 ? pc::machineTime() + options.durationSeconds * pc::kSecond : 0;
+    const pc::Nanoseconds end = options.durationSeconds > 0 ? pc::machineTime() + options.durationSeconds * pc::kSecond
+                                                            : 0;
     std::size_t next = 0;
     GatewayStart gatewayStart;
     std::unique_ptr<Gateway> gateway;

@@ -25,18 +25,12 @@ struct SwitchRule {
 };
 
 constexpr SwitchRule kSwitchRules[] = {
-    {'1', '9', '2', SwitchAction::Speed, 19200},
-    {'1', '\0', '\0', SwitchAction::Port, 0},
-    {'2', '4', '\0', SwitchAction::Speed, 2400},
-    {'2', '\0', '\0', SwitchAction::Port, 1},
-    {'4', '8', '\0', SwitchAction::Speed, 4800},
-    {'9', '6', '\0', SwitchAction::Speed, 9600},
-    {'m', '\0', '\0', SwitchAction::Monochrome, 1},
-    {'M', '\0', '\0', SwitchAction::Monochrome, 1},
-    {'d', '\0', '\0', SwitchAction::About, 1},
-    {'D', '\0', '\0', SwitchAction::About, 1},
-    {'?', '\0', '\0', SwitchAction::Help, 0},
-    {'h', '\0', '\0', SwitchAction::Help, 0},
+    {'1', '9', '2', SwitchAction::Speed, 19200},    {'1', '\0', '\0', SwitchAction::Port, 0},
+    {'2', '4', '\0', SwitchAction::Speed, 2400},    {'2', '\0', '\0', SwitchAction::Port, 1},
+    {'4', '8', '\0', SwitchAction::Speed, 4800},    {'9', '6', '\0', SwitchAction::Speed, 9600},
+    {'m', '\0', '\0', SwitchAction::Monochrome, 1}, {'M', '\0', '\0', SwitchAction::Monochrome, 1},
+    {'d', '\0', '\0', SwitchAction::About, 1},      {'D', '\0', '\0', SwitchAction::About, 1},
+    {'?', '\0', '\0', SwitchAction::Help, 0},       {'h', '\0', '\0', SwitchAction::Help, 0},
     {'H', '\0', '\0', SwitchAction::Help, 0},
 };
 
@@ -73,11 +67,11 @@ int processCommandLine(int argc, const char* const* argv) {
         const SwitchRule* rule = findRule(arg);
         if (rule == nullptr) continue;
         switch (rule->action) {
-        case SwitchAction::Speed: setSpeedCode(lineSpeedOfBaud(rule->value)->code); break;
-        case SwitchAction::Port: setPort(rule->value); break;
-        case SwitchAction::Monochrome: setMonochrome(1); break;
-        case SwitchAction::About: showAboutAtStart = 1; break;
-        case SwitchAction::Help: return 1;
+            case SwitchAction::Speed: setSpeedCode(lineSpeedOfBaud(rule->value)->code); break;
+            case SwitchAction::Port: setPort(rule->value); break;
+            case SwitchAction::Monochrome: setMonochrome(1); break;
+            case SwitchAction::About: showAboutAtStart = 1; break;
+            case SwitchAction::Help: return 1;
         }
     }
     return 0;

@@ -49,13 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tm.at(at, [&tm, escape] { tm.key(escape ? 27 : 13); });
 
     int result = -1;
-    const int code = tm.run([&] {
-        hookTimer(1);
-        for (std::size_t i = 0; i < pc::kScreenBytes; ++i) before[i] = video[i];
-        lineBuffer = start;
-        result = editLine(row, column, width);
-        hookTimer(0);
-    }, 3600 * pc::kSecond);
+    const int code = tm.run(
+        [&] {
+            hookTimer(1);
+            for (std::size_t i = 0; i < pc::kScreenBytes; ++i) before[i] = video[i];
+            lineBuffer = start;
+            result = editLine(row, column, width);
+            hookTimer(0);
+        },
+        3600 * pc::kSecond);
     require(code == 0);
     require(result == 0 || result == 1);
     if (result == 0) require(lineBuffer.size() == static_cast<std::size_t>(width));

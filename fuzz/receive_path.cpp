@@ -76,24 +76,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzLine line(data + 1, size - 1);
     pc::TestMachine tm;
     pc::attachLine(pc::kCom1, &line);
-    const int code = tm.run([&] {
-        hookTimer(1);
-        require(openPort() == 0);
-        if (bios) {
-            biosMode = 1;
+    const int code = tm.run(
+        [&] {
+            hookTimer(1);
+            require(openPort() == 0);
+            if (bios) {
+                biosMode = 1;
+                closePort();
+            }
+            const char commands[] = {'4', 'T', '8', 'U', '5'};
+            for (int round = 0; round < 12 && !line.exhausted(); ++round) {
+                const ExchangeResult r = exchange(1 + round % 16, commands[round % 5], 800, 0);
+                require(known(r));
+                require(transferActive == 0 && transferState == 0);
+                require(requestFrame[0] == 0x01 && requestFrame[kFrameCheck] == frameCheck(requestFrame));
+                if (r != exchangeNoLink && r != exchangeBadReply) require(replyFrame[0] == 0x01);
+            }
             closePort();
-        }
-        const char commands[] = {'4', 'T', '8', 'U', '5'};
-        for (int round = 0; round < 12 && !line.exhausted(); ++round) {
-            const ExchangeResult r = exchange(1 + round % 16, commands[round % 5], 800, 0);
-            require(known(r));
-            require(transferActive == 0 && transferState == 0);
-            require(requestFrame[0] == 0x01 && requestFrame[kFrameCheck] == frameCheck(requestFrame));
-            if (r != exchangeNoLink && r != exchangeBadReply) require(replyFrame[0] == 0x01);
-        }
-        closePort();
-        hookTimer(0);
-    }, 600 * pc::kSecond);
+            hookTimer(0);
+        },
+        600 * pc::kSecond);
     require(code == 0);
     pc::attachLine(pc::kCom1, nullptr);
     resetSystemState();

@@ -12,7 +12,7 @@ using fuzzsupport::require;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The default line, with the faults switched on at the upper addresses.
     std::vector<sim::ControllerConfig> line = sim::defaultLine();
-    const sim::Fault faults[] = {sim::Fault::Silent, sim::Fault::Late,  sim::Fault::BadCheck,
+    const sim::Fault faults[] = {sim::Fault::Silent,  sim::Fault::Late,  sim::Fault::BadCheck,
                                  sim::Fault::Foreign, sim::Fault::Noise, sim::Fault::Short};
     int faultyAddress = 11;
     for (sim::Fault fault : faults) {

@@ -20,10 +20,10 @@ namespace {
 // command may be sent after the Test; nullptr means any state.
 struct CommandRule {
     char command;
-    const char* strictStates;      // full conformance to protocol version 1.72
-    const char* extendedStates;    // with the ВЕГУР extensions
-    bool keepsParams;              // the request carries the caller's requestParams
-    bool returnsParams;            // reply bytes 17..20 go back into requestParams
+    const char* strictStates;    // full conformance to protocol version 1.72
+    const char* extendedStates;  // with the ВЕГУР extensions
+    bool keepsParams;            // the request carries the caller's requestParams
+    bool returnsParams;          // reply bytes 17..20 go back into requestParams
 };
 
 constexpr CommandRule kDose{'1', "5", "5", false, false};
@@ -99,9 +99,7 @@ ExchangeResult cmdDose(int addressIndex, int precheck) {
 ExchangeResult cmdStart(int addressIndex, int precheck) { return runCommand(kStart, addressIndex, precheck); }
 ExchangeResult cmdStop(int addressIndex, int precheck) { return runCommand(kStop, addressIndex, precheck); }
 ExchangeResult cmdReset(int addressIndex) { return runCommand(kReset, addressIndex, 0); }
-ExchangeResult cmdFullTank(int addressIndex, int precheck) {
-    return runCommand(kFullTank, addressIndex, precheck);
-}
+ExchangeResult cmdFullTank(int addressIndex, int precheck) { return runCommand(kFullTank, addressIndex, precheck); }
 ExchangeResult cmdSetup(int addressIndex, int precheck) { return runCommand(kSetup, addressIndex, precheck); }
 ExchangeResult cmdExtendedTest(int addressIndex) { return runCommand(kExtendedTest, addressIndex, 0); }
 ExchangeResult cmdQueryParams(int addressIndex, int precheck) {

@@ -7,10 +7,10 @@
 
 namespace zorvad {
 
-extern int doseToSend;      // input of cmdDose, millilitres
-extern int deliveredDose;   // output of cmdDose; 0 after a failed exchange
-extern char stateChar;      // reply byte 20 of the last successful Test
-extern int precheckDone;    // the routine just called ran its Test and the Test succeeded
+extern int doseToSend;     // input of cmdDose, millilitres
+extern int deliveredDose;  // output of cmdDose; 0 after a failed exchange
+extern char stateChar;     // reply byte 20 of the last successful Test
+extern int precheckDone;   // the routine just called ran its Test and the Test succeeded
 extern Frame lastTestRequest;
 extern Frame lastTestReply;
 

@@ -13,16 +13,16 @@ inline constexpr std::size_t kFrameSize = 23;
 using Frame = std::array<std::uint8_t, kFrameSize>;
 
 // Byte positions in a frame.
-inline constexpr std::size_t kFrameStart = 0;      // 01h
-inline constexpr std::size_t kFrameAddress = 1;    // two hexadecimal digits
+inline constexpr std::size_t kFrameStart = 0;    // 01h
+inline constexpr std::size_t kFrameAddress = 1;  // two hexadecimal digits
 inline constexpr std::size_t kFrameCommand = 3;
-inline constexpr std::size_t kFrameNumber1 = 5;    // six decimal digits
-inline constexpr std::size_t kFrameNumber2 = 11;   // six decimal digits
-inline constexpr std::size_t kFrameParams = 17;    // four characters
-inline constexpr std::size_t kFrameStatus = 18;    // the controller's status digit in a reply
-inline constexpr std::size_t kFrameState = 20;     // the dispenser state in a reply
-inline constexpr std::size_t kFrameEnd = 21;       // 03h
-inline constexpr std::size_t kFrameCheck = 22;     // XOR of bytes 1..21
+inline constexpr std::size_t kFrameNumber1 = 5;   // six decimal digits
+inline constexpr std::size_t kFrameNumber2 = 11;  // six decimal digits
+inline constexpr std::size_t kFrameParams = 17;   // four characters
+inline constexpr std::size_t kFrameStatus = 18;   // the controller's status digit in a reply
+inline constexpr std::size_t kFrameState = 20;    // the dispenser state in a reply
+inline constexpr std::size_t kFrameEnd = 21;      // 03h
+inline constexpr std::size_t kFrameCheck = 22;    // XOR of bytes 1..21
 
 extern Frame requestFrame;
 extern Frame replyFrame;

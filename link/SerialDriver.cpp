@@ -53,7 +53,7 @@ constexpr int kFrameBytes = static_cast<int>(kFrameSize);
 constexpr int kTxWaitTurns = 100;
 constexpr int kStaleReadTurns = 17;  // a 16550's FIFO and its receive buffer
 
-int endAtLastByte = 0;  // endTransfersAtLastByte
+int endAtLastByte = 0;                             // endTransfersAtLastByte
 pc::InterruptHandler savedSerialVector = nullptr;  // the port's vector before openPort
 int watchId = 0, watchTicks = 0;                   // the transfer the watchdog counts, and its ticks
 
@@ -75,9 +75,7 @@ constexpr std::uint8_t kInitBits8N1At9600 = 0xE3;
 const PortMapping& mappingForSetting() { return kPorts[settings.port == 1 ? 1 : 0]; }
 
 // The port the driver works on: the one it opened, whatever the setting says since.
-const PortMapping& currentMapping() {
-    return uartBase == pc::kCom2Base ? kPorts[1] : kPorts[0];
-}
+const PortMapping& currentMapping() { return uartBase == pc::kCom2Base ? kPorts[1] : kPorts[0]; }
 
 // The line is told how much of the reply is still to come, so that its device may read the
 // bytes together instead of waking for each, and still hand over the last one at once.
@@ -228,16 +226,20 @@ void serialInterruptHandler() {
         if (transferState == 1 || transferState == 2) dataStep();
         for (std::uint8_t iir = readUart(kIir); (iir & kIirNothing) == 0; iir = readUart(kIir)) {
             switch (iir & kIirCauseMask) {
-            case kIirTransmit:
-                if (transferState == 1) dataStep();
-                else writeUart(kThr, 0xFF);
-                break;
-            case kIirReceive:
-                if (transferState == 2) dataStep();
-                else readUart(kRbr);
-                break;
-            case kIirLine: readUart(kLsr); break;
-            case kIirModem: readUart(kMsr); break;
+                case kIirTransmit:
+                    if (transferState == 1)
+                        dataStep();
+                    else
+                        writeUart(kThr, 0xFF);
+                    break;
+                case kIirReceive:
+                    if (transferState == 2)
+                        dataStep();
+                    else
+                        readUart(kRbr);
+                    break;
+                case kIirLine: readUart(kLsr); break;
+                case kIirModem: readUart(kMsr); break;
             }
         }
         isrBusy = 0;

@@ -25,18 +25,18 @@
 namespace zorvad {
 
 // The main flow changes several of these together only with interrupts disabled.
-extern int portOpen;          // the interrupt-driven port is open (vector hooked)
-extern int uartBase;          // 3F8h or 2F8h
-extern int transferState;     // 0 idle, 1 transmitting, 2 receiving
-extern int transferIndex;     // next byte to send or receive, 0..23
-extern int transferPhase;     // 0 running, 1 request sent, 2 reply received
-extern int transferOutcome;   // 0 pending, 1 reply complete, 2 timed out
-extern int transferActive;    // a transfer is under way and watched
-extern int transferId;        // drawn afresh for each transfer
-extern int txSeen;            // the handler has written a byte to the transmitter
-extern int isrBusy;           // the serial handler is running
-extern int watchWasActive;    // the watchdog saw an active transfer at its last step
-extern int biosMode;          // exchanges go through INT 14h
+extern int portOpen;         // the interrupt-driven port is open (vector hooked)
+extern int uartBase;         // 3F8h or 2F8h
+extern int transferState;    // 0 idle, 1 transmitting, 2 receiving
+extern int transferIndex;    // next byte to send or receive, 0..23
+extern int transferPhase;    // 0 running, 1 request sent, 2 reply received
+extern int transferOutcome;  // 0 pending, 1 reply complete, 2 timed out
+extern int transferActive;   // a transfer is under way and watched
+extern int transferId;       // drawn afresh for each transfer
+extern int txSeen;           // the handler has written a byte to the transmitter
+extern int isrBusy;          // the serial handler is running
+extern int watchWasActive;   // the watchdog saw an active transfer at its last step
+extern int biosMode;         // exchanges go through INT 14h
 
 // 0 open and answering; 1 already open; otherwise the modem control register read back
 // after it was set to 0: access to the port is blocked (the port is open all the same).

@@ -72,8 +72,7 @@ void clearAfterWarning() {
 }  // namespace
 
 int probeMouseConflict(int port) {
-    if (mouseState != 0)
-        return (port == 1 && mouseIrqClass == 1) || (port == 0 && mouseIrqClass == 0) ? 1 : 0;
+    if (mouseState != 0) return (port == 1 && mouseIrqClass == 1) || (port == 0 && mouseIrqClass == 0) ? 1 : 0;
     if (mouseCall(kMouseSoftwareReset).ax == kMouseSoftwareReset) {
         setMouseState(0);
         return 0;
@@ -117,8 +116,7 @@ int startupChecks() {
     }
     if (openPort() == 0) return 0;
     std::string problem = lineProblem(settings.port);
-    int goOn = showWarningScreen(kPortBlockedScreen, static_cast<int>(std::size(kPortBlockedScreen)),
-                                 problem.c_str());
+    int goOn = showWarningScreen(kPortBlockedScreen, static_cast<int>(std::size(kPortBlockedScreen)), problem.c_str());
     int result;
     if (goOn) {
         setBiosMode(1);

@@ -10,10 +10,10 @@
 namespace zorvad {
 
 struct CommandItem {
-    const char* text;    // CP866, 23 characters
-    char command;        // the command character executeCommand sends
-    char hotLetter;      // CP866, drawn highlighted over the same letter of the text
-    int hotPosition;     // 0 = the first character of the text
+    const char* text;  // CP866, 23 characters
+    char command;      // the command character executeCommand sends
+    char hotLetter;    // CP866, drawn highlighted over the same letter of the text
+    int hotPosition;   // 0 = the first character of the text
 };
 
 inline constexpr int commandItemCount = 11;

@@ -49,8 +49,13 @@ struct ModelName {
     const char* designation;
 };
 constexpr std::array<ModelName, 7> modelNames = {{
-    {"301", "-30.1 "}, {"302", "-30.2 "}, {"034", "-34 "}, {"040", "-40 "},
-    {"042", "-42 "},   {"060", "-60 "},   {"150", "-150 "},
+    {"301", "-30.1 "},
+    {"302", "-30.2 "},
+    {"034", "-34 "},
+    {"040", "-40 "},
+    {"042", "-42 "},
+    {"060", "-60 "},
+    {"150", "-150 "},
 }};
 
 constexpr const char* errorLead = kCp866Literal<"Ошибка: ">.c_str();
@@ -73,9 +78,7 @@ constexpr const char* offText = kCp866Literal<"выключен">.c_str();
 // A reply byte as shown in a decoded line: control codes would end or break the text.
 char shown(std::uint8_t byte) { return byte < 0x20 ? ' ' : static_cast<char>(byte); }
 
-bool bytesAre(const Frame& frame, std::size_t at, const char* three) {
-    return std::memcmp(&frame[at], three, 3) == 0;
-}
+bool bytesAre(const Frame& frame, std::size_t at, const char* three) { return std::memcmp(&frame[at], three, 3) == 0; }
 
 std::string circuitLine(int bits) {
     auto bit = [bits](int k) { return bits >= 0 && (bits >> k & 1) != 0; };

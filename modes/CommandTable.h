@@ -11,11 +11,11 @@ namespace zorvad {
 enum class CommandInput { None, Dose, Params };
 
 struct CommandSpec {
-    char command;          // the command character ("4", "T", ...)
-    const char* name;      // CP866, with its blanks: written on the result window's border
+    char command;      // the command character ("4", "T", ...)
+    const char* name;  // CP866, with its blanks: written on the result window's border
     CommandInput input;
-    bool takesPrecheck;    // the routine runs the Test first when the pre-check is on
-    bool broadcast;        // sent to the address "00" whatever controller is chosen
+    bool takesPrecheck;  // the routine runs the Test first when the pre-check is on
+    bool broadcast;      // sent to the address "00" whatever controller is chosen
     // The routine; precheck is ignored by the routines that take none.
     ExchangeResult (*routine)(int addressIndex, int precheck);
 };

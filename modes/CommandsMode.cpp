@@ -34,28 +34,40 @@ constexpr int controllerCount = 16;
 enum Focus { onControllers = 0, onCommands = 1, passingToControllers = 2, passingToCommands = 3 };
 
 enum class KeyAction {
-    None, Tab, Back, Forward, Enter, Escape, Up, Down, First, Last,
-    Include, Exclude, IncludeAll, ExcludeAll, Help, Log, Menu, Leave,
+    None,
+    Tab,
+    Back,
+    Forward,
+    Enter,
+    Escape,
+    Up,
+    Down,
+    First,
+    Last,
+    Include,
+    Exclude,
+    IncludeAll,
+    ExcludeAll,
+    Help,
+    Log,
+    Menu,
+    Leave,
 };
 
 constexpr KeyBinding<KeyAction> commandsKeys[] = {
-    {keys::tab, KeyAction::Tab},          {keys::shiftTab, KeyAction::Back},
-    {keys::left, KeyAction::Back},        {keys::right, KeyAction::Forward},
-    {keys::enter, KeyAction::Enter},      {keys::esc, KeyAction::Escape},
-    {keys::space, KeyAction::Escape},     {keys::up, KeyAction::Up},
-    {keys::down, KeyAction::Down},        {keys::home, KeyAction::First},
-    {keys::pageUp, KeyAction::First},     {keys::ctrlLeft, KeyAction::First},
-    {keys::end, KeyAction::Last},         {keys::pageDown, KeyAction::Last},
-    {keys::ctrlRight, KeyAction::Last},   {keys::insert, KeyAction::Include},
-    {keys::del, KeyAction::Exclude},      {keys::f7, KeyAction::IncludeAll},
-    {keys::f8, KeyAction::ExcludeAll},    {keys::f1, KeyAction::Help},
-    {keys::f2, KeyAction::Log},           {keys::f9, KeyAction::Menu},
-    {keys::f10, KeyAction::Leave},
+    {keys::tab, KeyAction::Tab},        {keys::shiftTab, KeyAction::Back}, {keys::left, KeyAction::Back},
+    {keys::right, KeyAction::Forward},  {keys::enter, KeyAction::Enter},   {keys::esc, KeyAction::Escape},
+    {keys::space, KeyAction::Escape},   {keys::up, KeyAction::Up},         {keys::down, KeyAction::Down},
+    {keys::home, KeyAction::First},     {keys::pageUp, KeyAction::First},  {keys::ctrlLeft, KeyAction::First},
+    {keys::end, KeyAction::Last},       {keys::pageDown, KeyAction::Last}, {keys::ctrlRight, KeyAction::Last},
+    {keys::insert, KeyAction::Include}, {keys::del, KeyAction::Exclude},   {keys::f7, KeyAction::IncludeAll},
+    {keys::f8, KeyAction::ExcludeAll},  {keys::f1, KeyAction::Help},       {keys::f2, KeyAction::Log},
+    {keys::f9, KeyAction::Menu},        {keys::f10, KeyAction::Leave},
 };
 
 // Keys after which the next pass skips its poll, so that the screen answers at once.
-constexpr KeyAction quickKeys[] = {KeyAction::Up,      KeyAction::Down,       KeyAction::First,
-                                   KeyAction::Last,    KeyAction::Include,    KeyAction::Exclude,
+constexpr KeyAction quickKeys[] = {KeyAction::Up,         KeyAction::Down,       KeyAction::First,
+                                   KeyAction::Last,       KeyAction::Include,    KeyAction::Exclude,
                                    KeyAction::IncludeAll, KeyAction::ExcludeAll, KeyAction::Log};
 
 bool isQuick(KeyAction action) {
@@ -166,8 +178,7 @@ void drawCommandItem(int item, bool selected, int focus) {
 }
 
 void commandListStep(CommandsState& s) {
-    if (s.selectedCommand == s.highlightedCommand && s.focus != passingToControllers &&
-        s.focus != passingToCommands)
+    if (s.selectedCommand == s.highlightedCommand && s.focus != passingToControllers && s.focus != passingToCommands)
         return;
     if (s.focus == passingToControllers) s.focus = onControllers;
     if (s.focus == passingToCommands) s.focus = onCommands;
@@ -240,24 +251,16 @@ void controllerKey(CommandsState& s, KeyAction action) {
     switch (action) {
         case KeyAction::Tab:
         case KeyAction::Forward:
-        case KeyAction::Enter:
-            s.focus = passingToCommands;
-            break;
-        case KeyAction::Escape:
-            s.result = modeCommandsFor(s.selectedController);
-            break;
+        case KeyAction::Enter: s.focus = passingToCommands; break;
+        case KeyAction::Escape: s.result = modeCommandsFor(s.selectedController); break;
         case KeyAction::Up:
             s.selectedController = s.selectedController <= 1 ? controllerCount : s.selectedController - 1;
             break;
         case KeyAction::Down:
             s.selectedController = s.selectedController >= controllerCount ? 1 : s.selectedController + 1;
             break;
-        case KeyAction::First:
-            s.selectedController = 1;
-            break;
-        case KeyAction::Last:
-            s.selectedController = controllerCount;
-            break;
+        case KeyAction::First: s.selectedController = 1; break;
+        case KeyAction::Last: s.selectedController = controllerCount; break;
         case KeyAction::Include:
             if (selected.included == 0) {
                 selected.included = 1;
@@ -285,8 +288,7 @@ void controllerKey(CommandsState& s, KeyAction action) {
             s.rowChanged = 1;
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -294,26 +296,15 @@ void commandKey(CommandsState& s, KeyAction action) {
     switch (action) {
         case KeyAction::Tab:
         case KeyAction::Back:
-        case KeyAction::Escape:
-            s.focus = passingToControllers;
-            break;
-        case KeyAction::Enter:
-            executeItem(s, s.selectedCommand);
-            break;
-        case KeyAction::Up:
-            s.selectedCommand = s.selectedCommand <= 1 ? s.commandCount : s.selectedCommand - 1;
-            break;
+        case KeyAction::Escape: s.focus = passingToControllers; break;
+        case KeyAction::Enter: executeItem(s, s.selectedCommand); break;
+        case KeyAction::Up: s.selectedCommand = s.selectedCommand <= 1 ? s.commandCount : s.selectedCommand - 1; break;
         case KeyAction::Down:
             s.selectedCommand = s.selectedCommand >= s.commandCount ? 1 : s.selectedCommand + 1;
             break;
-        case KeyAction::First:
-            s.selectedCommand = 1;
-            break;
-        case KeyAction::Last:
-            s.selectedCommand = s.commandCount;
-            break;
-        default:
-            break;
+        case KeyAction::First: s.selectedCommand = 1; break;
+        case KeyAction::Last: s.selectedCommand = s.commandCount; break;
+        default: break;
     }
 }
 
@@ -342,14 +333,9 @@ void keyStep(CommandsState& s) {
         case KeyAction::Log:
             if (!exchangeLog) openExchangeLog();  // a file that cannot be opened leaves the log off
             return;
-        case KeyAction::Menu:
-            s.result = modeBackToMenu;
-            return;
-        case KeyAction::Leave:
-            s.result = modeLeaveProgram;
-            return;
-        default:
-            break;
+        case KeyAction::Menu: s.result = modeBackToMenu; return;
+        case KeyAction::Leave: s.result = modeLeaveProgram; return;
+        default: break;
     }
     if (s.focus == onControllers)
         controllerKey(s, action);

@@ -22,15 +22,12 @@ namespace {
 enum class KeyAction { None, Previous, Next, First, Last, Run, Help, Leave };
 
 constexpr KeyBinding<KeyAction> menuKeys[] = {
-    {keys::up, KeyAction::Previous},      {keys::left, KeyAction::Previous},
-    {keys::shiftTab, KeyAction::Previous}, {keys::down, KeyAction::Next},
-    {keys::right, KeyAction::Next},       {keys::home, KeyAction::First},
-    {keys::pageUp, KeyAction::First},     {keys::ctrlLeft, KeyAction::First},
-    {keys::end, KeyAction::Last},         {keys::pageDown, KeyAction::Last},
-    {keys::ctrlRight, KeyAction::Last},   {keys::enter, KeyAction::Run},
-    {keys::space, KeyAction::Run},        {keys::f1, KeyAction::Help},
-    {keys::f10, KeyAction::Leave},        {keys::altX, KeyAction::Leave},
-    {keys::altF4, KeyAction::Leave},      {charKey('Q'), KeyAction::Leave},
+    {keys::up, KeyAction::Previous},   {keys::left, KeyAction::Previous},  {keys::shiftTab, KeyAction::Previous},
+    {keys::down, KeyAction::Next},     {keys::right, KeyAction::Next},     {keys::home, KeyAction::First},
+    {keys::pageUp, KeyAction::First},  {keys::ctrlLeft, KeyAction::First}, {keys::end, KeyAction::Last},
+    {keys::pageDown, KeyAction::Last}, {keys::ctrlRight, KeyAction::Last}, {keys::enter, KeyAction::Run},
+    {keys::space, KeyAction::Run},     {keys::f1, KeyAction::Help},        {keys::f10, KeyAction::Leave},
+    {keys::altX, KeyAction::Leave},    {keys::altF4, KeyAction::Leave},    {charKey('Q'), KeyAction::Leave},
     {charKey('q'), KeyAction::Leave},
 };
 
@@ -42,7 +39,7 @@ constexpr const char* headerTitle = kCp866Literal<"Программа прове
 struct MenuState {
     int interactive;
     int selected;
-    int lastDrawn = 0;          // 0 forces the bar and the prompt to be drawn
+    int lastDrawn = 0;           // 0 forces the bar and the prompt to be drawn
     int commandsController = 0;  // 0 lets the Commands mode choose its default
 };
 
@@ -129,9 +126,7 @@ Next runSelected(MenuState& state) {
     int result = modeBackToMenu;
     switch (state.selected) {
         case menuItemPoll:
-        case menuItemRun:
-            result = runPollOrRun(state.selected == menuItemRun ? 1 : 0);
-            break;
+        case menuItemRun: result = runPollOrRun(state.selected == menuItemRun ? 1 : 0); break;
         case menuItemCommands:
             result = modeDispatch.commands(state.commandsController);
             if (isCommandsResult(result)) {
@@ -140,16 +135,10 @@ Next runSelected(MenuState& state) {
             }
             if (result != modeMenuClicked && result != modeLeaveProgram) state.commandsController = 0;
             break;
-        case menuItemSetup:
-            result = modeDispatch.setup();
-            break;
-        case menuItemHelp:
-            result = modeDispatch.help(helpGeneral);
-            break;
-        case menuItemExit:
-            return Next::Leave;
-        default:
-            break;
+        case menuItemSetup: result = modeDispatch.setup(); break;
+        case menuItemHelp: result = modeDispatch.help(helpGeneral); break;
+        case menuItemExit: return Next::Leave;
+        default: break;
     }
     return handleResult(state, result);
 }
@@ -168,27 +157,14 @@ Next pollInput(MenuState& state) {
     if (!keyWaiting()) return Next::ShowMenu;
     readKey();
     switch (actionOfLastKey()) {
-        case KeyAction::Previous:
-            state.selected = state.selected <= 1 ? menuItemCount : state.selected - 1;
-            break;
-        case KeyAction::Next:
-            state.selected = state.selected >= menuItemCount ? 1 : state.selected + 1;
-            break;
-        case KeyAction::First:
-            state.selected = 1;
-            break;
-        case KeyAction::Last:
-            state.selected = menuItemCount;
-            break;
-        case KeyAction::Run:
-            return Next::RunSelected;
-        case KeyAction::Help:
-            state.selected = menuItemHelp;
-            return Next::RunSelected;
-        case KeyAction::Leave:
-            return Next::Leave;
-        case KeyAction::None:
-            break;
+        case KeyAction::Previous: state.selected = state.selected <= 1 ? menuItemCount : state.selected - 1; break;
+        case KeyAction::Next: state.selected = state.selected >= menuItemCount ? 1 : state.selected + 1; break;
+        case KeyAction::First: state.selected = 1; break;
+        case KeyAction::Last: state.selected = menuItemCount; break;
+        case KeyAction::Run: return Next::RunSelected;
+        case KeyAction::Help: state.selected = menuItemHelp; return Next::RunSelected;
+        case KeyAction::Leave: return Next::Leave;
+        case KeyAction::None: break;
     }
     return Next::ShowMenu;
 }

@@ -28,26 +28,34 @@ constexpr auto kF9Message = "Подождите или нажмите F9 нес�
 constexpr auto kClickMessage = "Подождите или нажмите кнопку несколько раз для быстрого выхода в меню"_cp;
 
 enum class KeyAction {
-    None, Commands, Exit, Digit, Previous, Next, First, Last, Toggle, Exclude, IncludeAll, ExcludeAll,
-    Help, Menu, Leave,
+    None,
+    Commands,
+    Exit,
+    Digit,
+    Previous,
+    Next,
+    First,
+    Last,
+    Toggle,
+    Exclude,
+    IncludeAll,
+    ExcludeAll,
+    Help,
+    Menu,
+    Leave,
 };
 
 constexpr KeyBinding<KeyAction> pollRunKeys[] = {
-    {keys::enter, KeyAction::Commands},     {keys::esc, KeyAction::Exit},
-    {keys::space, KeyAction::Exit},         {charKey('0'), KeyAction::Digit},
-    {charKey('1'), KeyAction::Digit},       {charKey('2'), KeyAction::Digit},
-    {charKey('3'), KeyAction::Digit},       {charKey('4'), KeyAction::Digit},
-    {charKey('5'), KeyAction::Digit},       {charKey('6'), KeyAction::Digit},
-    {charKey('7'), KeyAction::Digit},       {charKey('8'), KeyAction::Digit},
-    {charKey('9'), KeyAction::Digit},       {keys::up, KeyAction::Previous},
-    {keys::left, KeyAction::Previous},      {keys::shiftTab, KeyAction::Previous},
-    {keys::down, KeyAction::Next},          {keys::right, KeyAction::Next},
-    {keys::home, KeyAction::First},         {keys::pageUp, KeyAction::First},
-    {keys::ctrlLeft, KeyAction::First},     {keys::end, KeyAction::Last},
-    {keys::pageDown, KeyAction::Last},      {keys::ctrlRight, KeyAction::Last},
-    {keys::insert, KeyAction::Toggle},      {keys::del, KeyAction::Exclude},
-    {keys::f7, KeyAction::IncludeAll},      {keys::f8, KeyAction::ExcludeAll},
-    {keys::f1, KeyAction::Help},            {keys::f9, KeyAction::Menu},
+    {keys::enter, KeyAction::Commands},    {keys::esc, KeyAction::Exit},      {keys::space, KeyAction::Exit},
+    {charKey('0'), KeyAction::Digit},      {charKey('1'), KeyAction::Digit},  {charKey('2'), KeyAction::Digit},
+    {charKey('3'), KeyAction::Digit},      {charKey('4'), KeyAction::Digit},  {charKey('5'), KeyAction::Digit},
+    {charKey('6'), KeyAction::Digit},      {charKey('7'), KeyAction::Digit},  {charKey('8'), KeyAction::Digit},
+    {charKey('9'), KeyAction::Digit},      {keys::up, KeyAction::Previous},   {keys::left, KeyAction::Previous},
+    {keys::shiftTab, KeyAction::Previous}, {keys::down, KeyAction::Next},     {keys::right, KeyAction::Next},
+    {keys::home, KeyAction::First},        {keys::pageUp, KeyAction::First},  {keys::ctrlLeft, KeyAction::First},
+    {keys::end, KeyAction::Last},          {keys::pageDown, KeyAction::Last}, {keys::ctrlRight, KeyAction::Last},
+    {keys::insert, KeyAction::Toggle},     {keys::del, KeyAction::Exclude},   {keys::f7, KeyAction::IncludeAll},
+    {keys::f8, KeyAction::ExcludeAll},     {keys::f1, KeyAction::Help},       {keys::f9, KeyAction::Menu},
     {keys::f10, KeyAction::Leave},
 };
 
@@ -156,25 +164,13 @@ Next keyStep(PollRunState& s) {
     readKey();
     s.digitPrefix = s.digitPrefix == afterOne ? readingSecond : noPrefix;
     switch (lookupKey(pollRunKeys, lastReadKey(), KeyAction::None)) {
-        case KeyAction::Commands:
-            return leaveWith(modeCommandsFor(s.selected));
-        case KeyAction::Exit:
-            return askToLeave(s, nullptr);
-        case KeyAction::Digit:
-            selectByDigit(s, lastKey - '0');
-            return goDisplay;
-        case KeyAction::Previous:
-            s.selected = preceding(s.selected);
-            return goDisplay;
-        case KeyAction::Next:
-            s.selected = following(s.selected);
-            return goDisplay;
-        case KeyAction::First:
-            s.selected = 1;
-            return goDisplay;
-        case KeyAction::Last:
-            s.selected = kControllers;
-            return goDisplay;
+        case KeyAction::Commands: return leaveWith(modeCommandsFor(s.selected));
+        case KeyAction::Exit: return askToLeave(s, nullptr);
+        case KeyAction::Digit: selectByDigit(s, lastKey - '0'); return goDisplay;
+        case KeyAction::Previous: s.selected = preceding(s.selected); return goDisplay;
+        case KeyAction::Next: s.selected = following(s.selected); return goDisplay;
+        case KeyAction::First: s.selected = 1; return goDisplay;
+        case KeyAction::Last: s.selected = kControllers; return goDisplay;
         case KeyAction::Toggle: {
             ControllerSlot& slot = slotOf(s.selected);
             slot.included = slot.included ? 0 : 1;
@@ -186,12 +182,8 @@ Next keyStep(PollRunState& s) {
             slotOf(s.selected).included = 0;
             markForRefresh(s);
             return goDisplay;
-        case KeyAction::IncludeAll:
-            includeAll(s, 1);
-            return goDisplay;
-        case KeyAction::ExcludeAll:
-            includeAll(s, 0);
-            return goDisplay;
+        case KeyAction::IncludeAll: includeAll(s, 1); return goDisplay;
+        case KeyAction::ExcludeAll: includeAll(s, 0); return goDisplay;
         case KeyAction::Help: {
             const int result = helpFromMode(s.runFlag ? helpRun : helpPoll);
             return result == modeStays ? goPoll : leaveWith(result);
@@ -199,10 +191,8 @@ Next keyStep(PollRunState& s) {
         case KeyAction::Menu:
             if (!s.runFlag) return leaveWith(s.result);
             return askToLeave(s, kF9Message.c_str());
-        case KeyAction::Leave:
-            return leaveWith(modeLeaveProgram);
-        case KeyAction::None:
-            break;
+        case KeyAction::Leave: return leaveWith(modeLeaveProgram);
+        case KeyAction::None: break;
     }
     return goPoll;
 }

@@ -27,8 +27,8 @@ struct StateAction {
 
 // Each controller is driven until it dispenses (or has no status) before the loop moves on.
 constexpr StateAction kRunActions[] = {
-    {'0', RunAction::None, true},  {'1', RunAction::Start, false}, {'2', RunAction::Start, false},
-    {'3', RunAction::None, true},  {'4', RunAction::Start, false}, {'5', RunAction::Dose, false},
+    {'0', RunAction::None, true},   {'1', RunAction::Start, false}, {'2', RunAction::Start, false},
+    {'3', RunAction::None, true},   {'4', RunAction::Start, false}, {'5', RunAction::Dose, false},
     {'6', RunAction::Reset, false}, {'7', RunAction::Reset, false},
 };
 
@@ -69,12 +69,8 @@ RunStep runDispensing(int address, int& probeMarker, int dose) {
         step.advance = row.advance;
     }
     switch (step.action) {
-        case RunAction::Start:
-            step.result = cmdStart(address, 0);
-            break;
-        case RunAction::Reset:
-            step.result = cmdReset(address);
-            break;
+        case RunAction::Start: step.result = cmdStart(address, 0); break;
+        case RunAction::Reset: step.result = cmdReset(address); break;
         case RunAction::Dose:
             if (probeMarker == extendedDone) {
                 step.action = RunAction::Probe;
@@ -89,8 +85,7 @@ RunStep runDispensing(int address, int& probeMarker, int dose) {
                 step.result = cmdDose(address, 0);
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return step;
 }
@@ -119,9 +114,7 @@ RunStep exitSequenceStep(ExitSequence& sequence, int address, bool& done) {
     for (const StateExit& row : kExitActions) {
         if (row.state != state) continue;
         switch (row.kind) {
-            case ExitKind::Idle:
-                done = ++sequence.idleCount >= kControllers;
-                break;
+            case ExitKind::Idle: done = ++sequence.idleCount >= kControllers; break;
             case ExitKind::Stop:
                 step.action = RunAction::Stop;
                 step.advance = false;

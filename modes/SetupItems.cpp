@@ -65,12 +65,12 @@ static_assert(kPriceLabel.size() == 59);
 const std::array<SetupItem, setupItemCount> setupItems = {{
     {7, kCp866Literal<" Последовательный порт ">.c_str(), 30, portValue, runPort, always},
     {8, kCp866Literal<" Скорость обмена ">.c_str(), 30, speedValue, runSpeed, always},
-    {11, kCp866Literal<" Полное соответствие протоколу версии 1.72 ">.c_str(), 55, conformanceValue,
-     runConformance, always},
+    {11, kCp866Literal<" Полное соответствие протоколу версии 1.72 ">.c_str(), 55, conformanceValue, runConformance,
+     always},
     {12, kCp866Literal<" Опрос состояния КУ ТРК перед посылкой команды ">.c_str(), 55, precheckValue, runPrecheck,
      whileExtensionsAllowed},
-    {13, kCp866Literal<" Дополнительные команды КУ ТРК \"ВЕГУР\" ">.c_str(), 55, extraCommandsValue,
-     runExtraCommands, whileExtensionsAllowed},
+    {13, kCp866Literal<" Дополнительные команды КУ ТРК \"ВЕГУР\" ">.c_str(), 55, extraCommandsValue, runExtraCommands,
+     whileExtensionsAllowed},
     {14, kPriceLabel.c_str(), 55, priceValue, runPriceEntry, always},
     {17, kCp866Literal<" Монохромный режим ">.c_str(), 30, monochromeValue, runMonochrome, always},
 }};

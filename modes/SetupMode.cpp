@@ -18,15 +18,12 @@ namespace {
 enum class SetupAction { None, Run, Next, Previous, First, Last, Help, Apply, Cancel, Leave };
 
 constexpr KeyBinding<SetupAction> kSetupKeys[] = {
-    {keys::enter, SetupAction::Run},         {keys::space, SetupAction::Run},
-    {keys::tab, SetupAction::Next},          {keys::down, SetupAction::Next},
-    {keys::right, SetupAction::Next},        {keys::shiftTab, SetupAction::Previous},
-    {keys::up, SetupAction::Previous},       {keys::left, SetupAction::Previous},
-    {keys::home, SetupAction::First},        {keys::pageUp, SetupAction::First},
-    {keys::ctrlLeft, SetupAction::First},    {keys::end, SetupAction::Last},
-    {keys::pageDown, SetupAction::Last},     {keys::ctrlRight, SetupAction::Last},
-    {keys::f1, SetupAction::Help},           {keys::f9, SetupAction::Apply},
-    {keys::esc, SetupAction::Cancel},        {keys::f10, SetupAction::Leave},
+    {keys::enter, SetupAction::Run},     {keys::space, SetupAction::Run},      {keys::tab, SetupAction::Next},
+    {keys::down, SetupAction::Next},     {keys::right, SetupAction::Next},     {keys::shiftTab, SetupAction::Previous},
+    {keys::up, SetupAction::Previous},   {keys::left, SetupAction::Previous},  {keys::home, SetupAction::First},
+    {keys::pageUp, SetupAction::First},  {keys::ctrlLeft, SetupAction::First}, {keys::end, SetupAction::Last},
+    {keys::pageDown, SetupAction::Last}, {keys::ctrlRight, SetupAction::Last}, {keys::f1, SetupAction::Help},
+    {keys::f9, SetupAction::Apply},      {keys::esc, SetupAction::Cancel},     {keys::f10, SetupAction::Leave},
 };
 
 struct Heading {

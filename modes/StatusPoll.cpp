@@ -18,7 +18,7 @@ constexpr int kModelWithoutExtendedTurns = 150;  // asked for "T" only when a mo
 constexpr int kModelWithSecondDipGroup = 302;
 constexpr std::size_t kVersionCode = 5;  // "U" reply: model code in bytes 5..7, version in 8..10
 constexpr std::size_t kVersionDigits = 8;
-constexpr std::size_t kCircuit = 19;     // "T" reply: the circuit character
+constexpr std::size_t kCircuit = 19;  // "T" reply: the circuit character
 
 // Reply bytes go into texts that are shown as C strings; a NUL would cut a field short and leave
 // the previous value on screen.
@@ -32,8 +32,7 @@ void blankNumbers(ControllerSlot& slot) {
 }
 
 // Leading zeros blanked from the left, over the first `blankable` characters only.
-void numberText(char* out, std::size_t from, std::size_t integerDigits, std::size_t decimals,
-                std::size_t blankable) {
+void numberText(char* out, std::size_t from, std::size_t integerDigits, std::size_t decimals, std::size_t blankable) {
     std::size_t o = 0;
     bool leading = true;
     for (std::size_t k = 0; k < integerDigits; ++k) {
@@ -54,8 +53,7 @@ int hexValue(std::uint8_t c) {
 
 void decodeCircuits(ControllerSlot& slot, std::uint8_t circuit) {
     const int value = hexValue(circuit);
-    for (int k = 0; k < 4; ++k)
-        slot.circuits[k] = value < 0 ? 2 : static_cast<std::uint8_t>((value >> k) & 1);
+    for (int k = 0; k < 4; ++k) slot.circuits[k] = value < 0 ? 2 : static_cast<std::uint8_t>((value >> k) & 1);
 }
 
 // A plain Test carries no circuit states.

@@ -7,9 +7,9 @@
 namespace pc {
 
 // Vectors the program and the PC use.
-inline constexpr int kVectorTimer = 0x08;      // IRQ0: the BIOS tick, which raises INT 1Ch
-inline constexpr int kVectorCom2 = 0x0B;       // IRQ3
-inline constexpr int kVectorCom1 = 0x0C;       // IRQ4
+inline constexpr int kVectorTimer = 0x08;  // IRQ0: the BIOS tick, which raises INT 1Ch
+inline constexpr int kVectorCom2 = 0x0B;   // IRQ3
+inline constexpr int kVectorCom1 = 0x0C;   // IRQ4
 inline constexpr int kVectorVideo = 0x10;
 inline constexpr int kVectorSerial = 0x14;
 inline constexpr int kVectorKeyboard = 0x16;

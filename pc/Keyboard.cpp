@@ -1,8 +1,8 @@
 // The BIOS key buffer, INT 16h (wait for a key, peek at a key), INT 21h function 08h, Ctrl-Break.
 #include <array>
 
-#include "pc/Keyboard.h"
 #include "pc/Interrupts.h"
+#include "pc/Keyboard.h"
 #include "pc/Registers.h"
 #include "pc/internal/Devices.h"
 
@@ -38,8 +38,8 @@ void pushKey(std::uint8_t character, std::uint8_t scanCode) {
     // A word of 0 would read as "no key" to a poll and block the buffer for good.
     if (character == 0 && scanCode == 0) return;
     if (count == kBufferKeys) return;
-    buffer[static_cast<std::size_t>((head + count) % kBufferKeys)] =
-        static_cast<std::uint16_t>(scanCode << 8 | character);
+    buffer[static_cast<std::size_t>((head + count) % kBufferKeys)] = static_cast<std::uint16_t>(scanCode << 8 |
+                                                                                                character);
     ++count;
 }
 
@@ -59,9 +59,7 @@ namespace detail {
 void keyboardService(Registers& regs) {
     switch (regs.ah) {
         case 0x00:
-        case 0x10:
-            regs.ax = waitForKey();
-            break;
+        case 0x10: regs.ax = waitForKey(); break;
         case 0x01:
         case 0x11:
             // A poll lets time and input move on, so a polling loop sees the key arrive.
@@ -72,8 +70,7 @@ void keyboardService(Registers& regs) {
         case 0x02:
             regs.al = 0;  // no shift keys held
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -90,8 +87,7 @@ void dosService(Registers& regs) {
             if (regs.al == 0) pendingScanCode = key >> 8;
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstddef>
 
-#include "pc/MouseDriver.h"
 #include "pc/Interrupts.h"
+#include "pc/MouseDriver.h"
 #include "pc/Registers.h"
 #include "pc/internal/Devices.h"
 

@@ -25,8 +25,8 @@ void moveTo(int x, int y);
 void setButton(int button, bool down);
 
 // For the renderer and tests.
-bool cursorShown();        // show/hide nesting at 0
-bool driverDisabled();     // switched off by function 1Fh
-int hideCount();           // how far below shown
+bool cursorShown();     // show/hide nesting at 0
+bool driverDisabled();  // switched off by function 1Fh
+int hideCount();        // how far below shown
 
 }  // namespace pc::mouse

@@ -1,8 +1,8 @@
 // The 8259 at ports 20h/21h: request, mask and in-service registers, priority 0 highest.
 #include <cstdint>
 
-#include "pc/Pic.h"
 #include "pc/IoPorts.h"
+#include "pc/Pic.h"
 #include "pc/internal/Devices.h"
 
 namespace pc {

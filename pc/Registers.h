@@ -46,7 +46,11 @@ struct Registers {
     Registers() = default;
     // A copy's halves are those of its own words.
     Registers(const Registers& other)
-        : ax(other.ax), bx(other.bx), cx(other.cx), dx(other.dx), zeroFlag(other.zeroFlag),
+        : ax(other.ax),
+          bx(other.bx),
+          cx(other.cx),
+          dx(other.dx),
+          zeroFlag(other.zeroFlag),
           carryFlag(other.carryFlag) {}
     Registers& operator=(const Registers& other) {
         ax = other.ax;

@@ -3,10 +3,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "pc/Schedule.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 #include "pc/Machine.h"
+#include "pc/Schedule.h"
 #include "pc/internal/Devices.h"
 
 namespace pc {

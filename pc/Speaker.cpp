@@ -1,9 +1,9 @@
 // The speaker: PIT channel 2's square wave, gated by bits 0 and 1 of port 61h.
 #include <cstdint>
 
-#include "pc/Speaker.h"
 #include "pc/IoPorts.h"
 #include "pc/Machine.h"
+#include "pc/Speaker.h"
 #include "pc/internal/Devices.h"
 
 namespace pc {

@@ -1,9 +1,9 @@
 // Standard output, kept in CP866 until the end, and the end of the program.
 #include <string>
 
-#include "pc/Terminate.h"
 #include "pc/Cp866.h"
 #include "pc/Machine.h"
+#include "pc/Terminate.h"
 #include "pc/internal/Devices.h"
 
 namespace pc {

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "pc/TestMachine.h"
 #include "pc/Cp866.h"
 #include "pc/Keyboard.h"
 #include "pc/Schedule.h"
 #include "pc/Terminate.h"
+#include "pc/TestMachine.h"
 #include "pc/Video.h"
 #include "pc/internal/Devices.h"
 

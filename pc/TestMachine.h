@@ -38,9 +38,9 @@ public:
     void after(Nanoseconds delay, std::function<void()> step);
 
     // Keys as DOS delivers them.
-    void key(std::uint8_t character);           // CP866 code
-    void extendedKey(std::uint8_t scanCode);    // 0 then the scan code
-    void typeText(std::string_view utf8);       // each character as a key
+    void key(std::uint8_t character);         // CP866 code
+    void extendedKey(std::uint8_t scanCode);  // 0 then the scan code
+    void typeText(std::string_view utf8);     // each character as a key
     void ctrlBreak();
 
     // Mouse: the driver is absent until installed. Positions in text cells, 1-based.

@@ -21,9 +21,7 @@ int clampTo(int value, int low, int high) { return value < low ? low : value > h
 
 std::uint8_t attribute() { return static_cast<std::uint8_t>((background << 4) | colour); }
 
-std::uint8_t* cell(int row, int column) {
-    return videoMemory() + ((row - 1) * kScreenColumns + (column - 1)) * 2;
-}
+std::uint8_t* cell(int row, int column) { return videoMemory() + ((row - 1) * kScreenColumns + (column - 1)) * 2; }
 
 // With the display switch on, the hardware cursor stands at the text position.
 void followWithCursor() {

@@ -23,7 +23,7 @@ void write(const char* cp866);
 // Fills the screen with blanks in the current colours; the position goes to (1, 1).
 void clearScreen();
 // Cursor display switch: when on, the hardware cursor follows the text position.
-bool displayCursor(bool on);  // returns the previous setting
+bool displayCursor(bool on);               // returns the previous setting
 void setCursorShape(std::uint16_t shape);  // start line << 8 | end line
 
 }  // namespace pc::text

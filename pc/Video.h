@@ -16,7 +16,7 @@ std::uint8_t* videoMemory();
 
 // The hardware text cursor, as the renderer shows it.
 struct HardwareCursor {
-    int row = 0;     // 0-based, as the BIOS counts
+    int row = 0;  // 0-based, as the BIOS counts
     int column = 0;
     std::uint8_t startLine = 6, endLine = 7;  // shape; start bit 5 set hides it
     bool visible() const { return (startLine & 0x20) == 0 && startLine <= endLine; }

@@ -208,9 +208,7 @@ static_assert(kTopics[2].count == 15);
 static_assert(kTopics[3].count == 21);
 static_assert(kTopics[4].count == 17);
 
-constexpr bool endsWithMarker(const TopicTable& table) {
-    return std::string_view(table.lines[table.count]) == "<END>";
-}
+constexpr bool endsWithMarker(const TopicTable& table) { return std::string_view(table.lines[table.count]) == "<END>"; }
 static_assert(endsWithMarker(kTopics[0]) && endsWithMarker(kTopics[1]) && endsWithMarker(kTopics[2]) &&
               endsWithMarker(kTopics[3]) && endsWithMarker(kTopics[4]));
 

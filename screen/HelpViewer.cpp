@@ -4,11 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "screen/HelpViewer.h"
 #include "base/ModeResult.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
 #include "screen/HelpTexts.h"
+#include "screen/HelpViewer.h"
 #include "screen/Keyboard.h"
 #include "screen/Keys.h"
 #include "screen/Mouse.h"
@@ -80,11 +80,20 @@ using HelpAction = void (*)(Viewer&);
 void ignore(Viewer&) {}
 
 constexpr KeyBinding<HelpAction> kHelpKeys[] = {
-    {keys::enter, closeUnchanged}, {keys::esc, closeUnchanged}, {keys::space, closeUnchanged},
-    {keys::f9, closeUnchanged},    {keys::f10, closeByF10},      {keys::up, lineUp},
-    {keys::left, lineUp},          {keys::shiftTab, lineUp},     {keys::down, lineDown},
-    {keys::right, lineDown},       {keys::pageUp, pageUp},       {keys::pageDown, pageDown},
-    {keys::home, top},             {keys::end, lastPage},
+    {keys::enter, closeUnchanged},
+    {keys::esc, closeUnchanged},
+    {keys::space, closeUnchanged},
+    {keys::f9, closeUnchanged},
+    {keys::f10, closeByF10},
+    {keys::up, lineUp},
+    {keys::left, lineUp},
+    {keys::shiftTab, lineUp},
+    {keys::down, lineDown},
+    {keys::right, lineDown},
+    {keys::pageUp, pageUp},
+    {keys::pageDown, pageDown},
+    {keys::home, top},
+    {keys::end, lastPage},
 };
 
 void actOnKey(Viewer& v) { lookupKey(kHelpKeys, lastReadKey(), &ignore)(v); }

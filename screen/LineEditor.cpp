@@ -128,12 +128,18 @@ using EditAction = Outcome (*)(Field&);
 Outcome stay(Field&) { return Outcome::Stay; }
 
 constexpr KeyBinding<EditAction> kEditKeys[] = {
-    {keys::backspace, backspace},     {keys::tab, tab},
-    {keys::enter, accept},            {keys::esc, cancel},
-    {keys::shiftTab, backTab},        {keys::home, home},
-    {keys::left, left},               {keys::right, right},
-    {keys::end, end},                 {keys::insert, toggleInsert},
-    {keys::del, deleteAtCursor},      {keys::ctrlLeft, previousSeparator},
+    {keys::backspace, backspace},
+    {keys::tab, tab},
+    {keys::enter, accept},
+    {keys::esc, cancel},
+    {keys::shiftTab, backTab},
+    {keys::home, home},
+    {keys::left, left},
+    {keys::right, right},
+    {keys::end, end},
+    {keys::insert, toggleInsert},
+    {keys::del, deleteAtCursor},
+    {keys::ctrlLeft, previousSeparator},
     {keys::ctrlRight, nextSeparator},
 };
 

@@ -9,7 +9,7 @@
 namespace zorvad {
 namespace {
 
-constexpr int kLowestTone = 18;           // lower ones would need a divisor beyond 16 bits
+constexpr int kLowestTone = 18;             // lower ones would need a divisor beyond 16 bits
 constexpr std::uint8_t kSquareWave = 0xB6;  // channel 2, low then high byte, mode 3, binary
 constexpr std::uint8_t kSpeakerGates = 0x03;
 // The program's tones have always been timed from this rounded clock, not the PIT's exact 1193182 Hz.

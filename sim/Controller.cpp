@@ -17,9 +17,9 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
-    {'4', &Controller::cmdTest},        {'T', &Controller::cmdExtendedTest}, {'8', &Controller::cmdQueryParams},
-    {'U', &Controller::cmdQueryVersion}, {'1', &Controller::cmdDose},        {'9', &Controller::cmdFullTank},
-    {'5', &Controller::cmdStart},       {'6', &Controller::cmdStop},         {'7', &Controller::cmdReset},
+    {'4', &Controller::cmdTest},         {'T', &Controller::cmdExtendedTest}, {'8', &Controller::cmdQueryParams},
+    {'U', &Controller::cmdQueryVersion}, {'1', &Controller::cmdDose},         {'9', &Controller::cmdFullTank},
+    {'5', &Controller::cmdStart},        {'6', &Controller::cmdStop},         {'7', &Controller::cmdReset},
     {'3', &Controller::cmdSetup},
 };
 
@@ -171,23 +171,17 @@ std::vector<std::uint8_t> Controller::wireBytes(const Frame& reply) const {
     Frame frame = reply;
     std::vector<std::uint8_t> bytes;
     switch (config_.fault) {
-        case Fault::Silent:
-            return bytes;
-        case Fault::BadCheck:
-            frame[kCheckAt] = static_cast<std::uint8_t>(~frame[kCheckAt]);
-            break;
+        case Fault::Silent: return bytes;
+        case Fault::BadCheck: frame[kCheckAt] = static_cast<std::uint8_t>(~frame[kCheckAt]); break;
         case Fault::Foreign:
             frame[kAddressAt] = nextHexDigit(frame[kAddressAt]);
             frame[kAddressAt + 1] = nextHexDigit(frame[kAddressAt + 1]);
             seal(frame);  // only the address gives it away
             break;
-        case Fault::Noise:
-            bytes.assign(std::begin(kNoise), std::end(kNoise));
-            break;
+        case Fault::Noise: bytes.assign(std::begin(kNoise), std::end(kNoise)); break;
         case Fault::None:
         case Fault::Late:
-        case Fault::Short:
-            break;
+        case Fault::Short: break;
     }
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     if (config_.fault == Fault::Short) bytes.pop_back();

@@ -20,8 +20,7 @@ std::optional<int> parseInteger(std::string_view text, Range range) {
     if (text.empty() || text.size() > 9) return std::nullopt;
     long long value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text[0] == '-' || text[0] == '+')
-        return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || text[0] == '-' || text[0] == '+') return std::nullopt;
     if (value < range.low || value > range.high) return std::nullopt;
     return static_cast<int>(value);
 }
@@ -34,7 +33,8 @@ std::optional<int> hexDigit(char c) {
 }
 
 bool hexDigits(std::string_view value, std::size_t count) {
-    return value.size() == count && std::all_of(value.begin(), value.end(), [](char c) { return hexDigit(c).has_value(); });
+    return value.size() == count &&
+           std::all_of(value.begin(), value.end(), [](char c) { return hexDigit(c).has_value(); });
 }
 
 using KeyParser = bool (*)(std::string_view value, ControllerConfig& config);

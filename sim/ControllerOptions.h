@@ -16,8 +16,8 @@ enum class Fault { None, Silent, Late, BadCheck, Foreign, Noise, Short };
 struct ControllerConfig {
     int address = 1;  // 1..16
     Kind kind = Kind::Plain;
-    int stepMl = 10;            // dose step in millilitres
-    int flowLpm = 40;           // litres a minute
+    int stepMl = 10;   // dose step in millilitres
+    int flowLpm = 40;  // litres a minute
     std::string version = "1.0";
     std::string params = "0000";
     std::uint8_t dip[3] = {0, 0, 0};  // reply bytes 18..20 of "U"

@@ -11,7 +11,7 @@ namespace sim {
 inline constexpr std::size_t kFrameSize = 23;
 using Frame = std::array<std::uint8_t, kFrameSize>;
 
-inline constexpr std::uint8_t kStart = 0x01;     // byte 0
+inline constexpr std::uint8_t kStart = 0x01;      // byte 0
 inline constexpr std::uint8_t kTextStart = 0x02;  // byte 4
 inline constexpr std::uint8_t kTextEnd = 0x03;    // byte 21
 

@@ -17,16 +17,11 @@ struct KindInfo {
 };
 
 inline constexpr KindInfo kKinds[] = {
-    {Kind::Plain, "plain", 0, false, false},
-    {Kind::PlainSilentT, "plain-silent-t", 0, false, true},
-    {Kind::Vegur30, "vegur30", 30, true, false},
-    {Kind::Vegur34, "vegur34", 34, true, false},
-    {Kind::Vegur40, "vegur40", 40, true, false},
-    {Kind::Vegur42, "vegur42", 42, true, false},
-    {Kind::Vegur60, "vegur60", 60, true, false},
-    {Kind::Vegur301, "vegur301", 301, true, false},
-    {Kind::Vegur302, "vegur302", 302, true, false},
-    {Kind::Vegur150, "vegur150", 150, true, false},
+    {Kind::Plain, "plain", 0, false, false},        {Kind::PlainSilentT, "plain-silent-t", 0, false, true},
+    {Kind::Vegur30, "vegur30", 30, true, false},    {Kind::Vegur34, "vegur34", 34, true, false},
+    {Kind::Vegur40, "vegur40", 40, true, false},    {Kind::Vegur42, "vegur42", 42, true, false},
+    {Kind::Vegur60, "vegur60", 60, true, false},    {Kind::Vegur301, "vegur301", 301, true, false},
+    {Kind::Vegur302, "vegur302", 302, true, false}, {Kind::Vegur150, "vegur150", 150, true, false},
 };
 
 struct FaultInfo {
@@ -35,9 +30,8 @@ struct FaultInfo {
 };
 
 inline constexpr FaultInfo kFaults[] = {
-    {Fault::None, "none"},       {Fault::Silent, "silent"}, {Fault::Late, "late"},
-    {Fault::BadCheck, "badcheck"}, {Fault::Foreign, "foreign"}, {Fault::Noise, "noise"},
-    {Fault::Short, "short"},
+    {Fault::None, "none"},       {Fault::Silent, "silent"}, {Fault::Late, "late"},   {Fault::BadCheck, "badcheck"},
+    {Fault::Foreign, "foreign"}, {Fault::Noise, "noise"},   {Fault::Short, "short"},
 };
 
 constexpr const KindInfo& kindInfo(Kind kind) {

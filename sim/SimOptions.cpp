@@ -9,11 +9,15 @@ namespace sim {
 namespace {
 
 constexpr pc::OptionSpec kOptions[] = {
-    {"--pty", true},          {"--device", true, false, "устройство"},
+    {"--pty", true},
+    {"--device", true, false, "устройство"},
     {"--tap", true, false, "путь"},
-    {"--baud", true},         {"--controller", true},
-    {"-v"},                   {"--verbose"},
-    {"-h", false, true},      {"--help", false, true},
+    {"--baud", true},
+    {"--controller", true},
+    {"-v"},
+    {"--verbose"},
+    {"-h", false, true},
+    {"--help", false, true},
     {"--version", false, true},
 };
 

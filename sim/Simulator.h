@@ -37,9 +37,9 @@ public:
     int baud() const;
     void setBaud(int baud);
     // Inspection and injected events, for tests and the -v trace.
-    int state(int address) const;          // 0 when no controller there
-    int delivered(int address) const;      // millilitres so far
-    void injectFailure(int address);       // state 6
+    int state(int address) const;      // 0 when no controller there
+    int delivered(int address) const;  // millilitres so far
+    void injectFailure(int address);   // state 6
     void setFault(int address, Fault fault);
     void setCircuits(int address, char circuits);  // reply byte 19 of "T": button and signal circuits
 

@@ -85,7 +85,8 @@ int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
     }
     zorvad::cli::LineMerge merge;
     bool outputLost = false;
-    const std::vector<int> codes = pc::host::runChildLines(arguments, [&](std::size_t child, bool error, const std::string& text) {
+    const std::vector<int> codes = pc::host::runChildLines(arguments, [&](std::size_t child, bool error,
+                                                                          const std::string& text) {
         const std::string& device = options.devices[child];
         if (error) {
             write(stderr, zorvad::cli::tagLine(device, text) + "\n");

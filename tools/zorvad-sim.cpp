@@ -35,9 +35,9 @@ void traceFrame(std::int64_t start, sim::Simulator::TraceKind kind, sim::Nanosec
 int serve(const sim::SimOptions& options) {
     pc::host::catchStopSignals();
     std::string error;
-    std::unique_ptr<pc::host::SimPort> port =
-        options.device.empty() ? pc::host::SimPort::createPty(options.pty, options.baud, error)
-                               : pc::host::SimPort::openDevice(options.device, options.baud, error);
+    std::unique_ptr<pc::host::SimPort> port = options.device.empty()
+                                                  ? pc::host::SimPort::createPty(options.pty, options.baud, error)
+                                                  : pc::host::SimPort::openDevice(options.device, options.baud, error);
     if (!port) {
         std::fprintf(stderr, "zorvad-sim: %s\n", error.c_str());
         return kFailure;

@@ -54,12 +54,12 @@ int main(int argc, char** argv) {
         if (const char* value = std::getenv(kEnvironment[p]); value != nullptr && *value != '\0') devices[p] = value;
     pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
     switch (options.action) {
-    case pc::host::HostAction::Run: break;
-    case pc::host::HostAction::Help: pc::host::writeText(stdout, zorvad::zorvadUsage()); return 0;
-    case pc::host::HostAction::Version: pc::host::writeText(stdout, zorvad::versionText("zorvad")); return 0;
-    case pc::host::HostAction::BadUsage:
-        pc::host::writeText(stderr, pc::usageErrorText("zorvad", options.error));
-        return pc::kExitBadUsage;
+        case pc::host::HostAction::Run: break;
+        case pc::host::HostAction::Help: pc::host::writeText(stdout, zorvad::zorvadUsage()); return 0;
+        case pc::host::HostAction::Version: pc::host::writeText(stdout, zorvad::versionText("zorvad")); return 0;
+        case pc::host::HostAction::BadUsage:
+            pc::host::writeText(stderr, pc::usageErrorText("zorvad", options.error));
+            return pc::kExitBadUsage;
     }
     // The program's own switches never see a long option or its value.
     const int programArgc = static_cast<int>(options.programArguments.size());

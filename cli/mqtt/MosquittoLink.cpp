@@ -113,14 +113,14 @@ private:
     std::condition_variable progress_;  // a message finished, the connection ended
     std::condition_variable wake_;      // the end is asked for
     std::deque<std::string> notes_;
-    std::string lastError_;             // the library's last error line (TLS)
+    std::string lastError_;  // the library's last error line (TLS)
     std::atomic<bool> connected_{false};
     std::atomic<bool> ending_{false};
     std::atomic<bool> ended_{false};
     std::atomic<long> sessions_{0};
     std::atomic<long> handed_{0};
     std::atomic<long> finished_{0};
-    int failures_ = 0;   // the thread's own, and onConnect's, which runs on it
+    int failures_ = 0;  // the thread's own, and onConnect's, which runs on it
     int refusal_ = 0;
     bool leaked_ = false;
 };
@@ -161,8 +161,9 @@ bool MosquittoLink::setUp(BrokerSettings& settings, std::string& problem) {
             if (mosquitto_tls_set(mosq_, name(settings.caFile), nullptr, name(settings.certFile),
                                   name(settings.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
                 problem = "файлы TLS не читаются (--mqtt-cafile " + settings.caFile +
-                          (settings.certFile.empty() ? "" : ", --mqtt-cert " + settings.certFile + ", --mqtt-key " +
-                                                                settings.keyFile) +
+                          (settings.certFile.empty()
+                               ? ""
+                               : ", --mqtt-cert " + settings.certFile + ", --mqtt-key " + settings.keyFile) +
                           ")";
                 return false;
             }
@@ -211,8 +212,7 @@ std::string MosquittoLink::failureText(int rc) {
 void MosquittoLink::run() {
     bool first = true;
     while (!ending_.load()) {
-        int rc = first ? mosquitto_connect_async(mosq_, address_.host.c_str(), address_.port,
-                                                 kKeepaliveSeconds)
+        int rc = first ? mosquitto_connect_async(mosq_, address_.host.c_str(), address_.port, kKeepaliveSeconds)
                        : mosquitto_reconnect_async(mosq_);
         first = false;
         const long sessionsBefore = sessions_.load();
@@ -262,7 +262,8 @@ void MosquittoLink::finish(std::chrono::milliseconds grace) {
     mosquitto_disconnect(mosq_);
     wake_.notify_all();
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool ended = progress_.wait_for(lock, kEndTimeout + std::chrono::milliseconds(500), [&] { return ended_.load(); });
+    const bool ended = progress_.wait_for(lock, kEndTimeout + std::chrono::milliseconds(500),
+                                          [&] { return ended_.load(); });
     lock.unlock();
     if (ended) {
         thread_.join();

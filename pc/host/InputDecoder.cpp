@@ -187,7 +187,8 @@ std::size_t InputDecoder::decodeCsi(const std::uint8_t* in, std::size_t size, bo
     std::size_t length = i - 2;
     if (length > 0 && params[0] == '<') {  // SGR mouse report: ESC [ < b ; x ; y M|m
         Numbers n = readNumbers(params + 1, length - 1);
-        if ((final == 'M' || final == 'm') && n.count == 3) mouse(n.value[0], n.value[1], n.value[2], final == 'm', true);
+        if ((final == 'M' || final == 'm') && n.count == 3)
+            mouse(n.value[0], n.value[1], n.value[2], final == 'm', true);
         return i + 1;
     }
     for (std::size_t k = 0; k < length; ++k)

@@ -10,8 +10,28 @@ namespace pc::host {
 
 // Keys that DOS delivers as 0 and a scan code.
 enum class ExtendedKey : std::uint8_t {
-    None, F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-    Home, Up, PgUp, Left, Right, End, Down, PgDn, Insert, Delete, ShiftTab,
+    None,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    Home,
+    Up,
+    PgUp,
+    Left,
+    Right,
+    End,
+    Down,
+    PgDn,
+    Insert,
+    Delete,
+    ShiftTab,
 };
 
 enum class Modifier : std::uint8_t { None, Shift, Ctrl, Alt };
@@ -22,28 +42,28 @@ struct ScanCodes {
 };
 
 inline constexpr std::array<ScanCodes, 22> kExtendedScanCodes = {{
-    {0, 0, 0, 0},          // None
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {71, 71, 119, 151},    // Home
-    {72, 72, 141, 152},    // Up
-    {73, 73, 132, 153},    // PgUp
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {79, 79, 117, 159},    // End
-    {80, 80, 145, 154},    // Down
-    {81, 81, 118, 161},    // PgDn
-    {82, 82, 146, 162},    // Insert
-    {83, 83, 147, 163},    // Delete
-    {15, 15, 15, 15},      // Shift-Tab
+    {0, 0, 0, 0},        // None
+    {59, 84, 94, 104},   // F1
+    {60, 85, 95, 105},   // F2
+    {61, 86, 96, 106},   // F3
+    {62, 87, 97, 107},   // F4
+    {63, 88, 98, 108},   // F5
+    {64, 89, 99, 109},   // F6
+    {65, 90, 100, 110},  // F7
+    {66, 91, 101, 111},  // F8
+    {67, 92, 102, 112},  // F9
+    {68, 93, 103, 113},  // F10
+    {71, 71, 119, 151},  // Home
+    {72, 72, 141, 152},  // Up
+    {73, 73, 132, 153},  // PgUp
+    {75, 75, 115, 155},  // Left
+    {77, 77, 116, 157},  // Right
+    {79, 79, 117, 159},  // End
+    {80, 80, 145, 154},  // Down
+    {81, 81, 118, 161},  // PgDn
+    {82, 82, 146, 162},  // Insert
+    {83, 83, 147, 163},  // Delete
+    {15, 15, 15, 15},    // Shift-Tab
 }};
 
 constexpr std::uint8_t scanCodeOf(ExtendedKey key, Modifier modifier) {
@@ -75,8 +95,8 @@ struct FinalKey {
 
 // ESC [ final, and ESC [ 1 ; modifier final (xterm, vt100 cursor keys, xterm F1-F4 with modifiers).
 inline constexpr FinalKey kCsiFinalKeys[] = {
-    {'A', ExtendedKey::Up},   {'B', ExtendedKey::Down}, {'C', ExtendedKey::Right}, {'D', ExtendedKey::Left},
-    {'H', ExtendedKey::Home}, {'F', ExtendedKey::End},  {'P', ExtendedKey::F1},    {'Q', ExtendedKey::F2},
+    {'A', ExtendedKey::Up},   {'B', ExtendedKey::Down}, {'C', ExtendedKey::Right},    {'D', ExtendedKey::Left},
+    {'H', ExtendedKey::Home}, {'F', ExtendedKey::End},  {'P', ExtendedKey::F1},       {'Q', ExtendedKey::F2},
     {'R', ExtendedKey::F3},   {'S', ExtendedKey::F4},   {'Z', ExtendedKey::ShiftTab},
 };
 
@@ -89,12 +109,16 @@ inline constexpr FinalKey kSs3FinalKeys[] = {
 
 // rxvt: ESC [ a..d are Shift with an arrow, ESC O a..d Ctrl with an arrow.
 inline constexpr FinalKey kRxvtArrowKeys[] = {
-    {'a', ExtendedKey::Up}, {'b', ExtendedKey::Down}, {'c', ExtendedKey::Right}, {'d', ExtendedKey::Left},
+    {'a', ExtendedKey::Up},
+    {'b', ExtendedKey::Down},
+    {'c', ExtendedKey::Right},
+    {'d', ExtendedKey::Left},
 };
 
 // The Linux console's F1-F5: ESC [ [ A..E.
 inline constexpr FinalKey kLinuxConsoleKeys[] = {
-    {'A', ExtendedKey::F1}, {'B', ExtendedKey::F2}, {'C', ExtendedKey::F3}, {'D', ExtendedKey::F4}, {'E', ExtendedKey::F5},
+    {'A', ExtendedKey::F1}, {'B', ExtendedKey::F2}, {'C', ExtendedKey::F3},
+    {'D', ExtendedKey::F4}, {'E', ExtendedKey::F5},
 };
 
 // ESC [ number ~ (vt220, xterm, the Linux console, rxvt).
@@ -104,11 +128,11 @@ struct NumberedKey {
 };
 
 inline constexpr NumberedKey kTildeKeys[] = {
-    {1, ExtendedKey::Home},  {2, ExtendedKey::Insert}, {3, ExtendedKey::Delete}, {4, ExtendedKey::End},
-    {5, ExtendedKey::PgUp},  {6, ExtendedKey::PgDn},   {7, ExtendedKey::Home},   {8, ExtendedKey::End},
-    {11, ExtendedKey::F1},   {12, ExtendedKey::F2},    {13, ExtendedKey::F3},    {14, ExtendedKey::F4},
-    {15, ExtendedKey::F5},   {17, ExtendedKey::F6},    {18, ExtendedKey::F7},    {19, ExtendedKey::F8},
-    {20, ExtendedKey::F9},   {21, ExtendedKey::F10},
+    {1, ExtendedKey::Home}, {2, ExtendedKey::Insert}, {3, ExtendedKey::Delete}, {4, ExtendedKey::End},
+    {5, ExtendedKey::PgUp}, {6, ExtendedKey::PgDn},   {7, ExtendedKey::Home},   {8, ExtendedKey::End},
+    {11, ExtendedKey::F1},  {12, ExtendedKey::F2},    {13, ExtendedKey::F3},    {14, ExtendedKey::F4},
+    {15, ExtendedKey::F5},  {17, ExtendedKey::F6},    {18, ExtendedKey::F7},    {19, ExtendedKey::F8},
+    {20, ExtendedKey::F9},  {21, ExtendedKey::F10},
 };
 
 // Keys of the application keypad that type a character (ESC O final).
@@ -118,9 +142,8 @@ struct KeypadKey {
 };
 
 inline constexpr KeypadKey kKeypadKeys[] = {
-    {'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'X', '='},
-    {'p', '0'},  {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'},
-    {'x', '8'},  {'y', '9'},
+    {'M', '\r'}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'}, {'n', '.'}, {'o', '/'}, {'X', '='}, {'p', '0'},
+    {'q', '1'},  {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 };
 
 // The US keyboard: which physical key (scan code) types each ASCII character.
@@ -130,9 +153,17 @@ struct KeyRow {
 };
 
 inline constexpr KeyRow kKeyboardRows[] = {
-    {"1234567890-=", 2},  {"!@#$%^&*()_+", 2},  {"qwertyuiop[]", 16}, {"QWERTYUIOP{}", 16},
-    {"asdfghjkl;'`", 30}, {"ASDFGHJKL:\"~", 30}, {"\\", 43},          {"|", 43},
-    {"zxcvbnm,./", 44},   {"ZXCVBNM<>?", 44},   {" ", 57},
+    {"1234567890-=", 2},
+    {"!@#$%^&*()_+", 2},
+    {"qwertyuiop[]", 16},
+    {"QWERTYUIOP{}", 16},
+    {"asdfghjkl;'`", 30},
+    {"ASDFGHJKL:\"~", 30},
+    {"\\", 43},
+    {"|", 43},
+    {"zxcvbnm,./", 44},
+    {"ZXCVBNM<>?", 44},
+    {" ", 57},
 };
 
 constexpr std::array<std::uint8_t, 128> makeAsciiScanCodes() {
@@ -177,12 +208,11 @@ struct CyrillicKey {
 };
 
 inline constexpr CyrillicKey kRussianLayout[] = {
-    {U'й', U'Й', 'q'}, {U'ц', U'Ц', 'w'}, {U'у', U'У', 'e'}, {U'к', U'К', 'r'}, {U'е', U'Е', 't'},
-    {U'н', U'Н', 'y'}, {U'г', U'Г', 'u'}, {U'ш', U'Ш', 'i'}, {U'щ', U'Щ', 'o'}, {U'з', U'З', 'p'},
-    {U'х', U'Х', '['}, {U'ъ', U'Ъ', ']'}, {U'ф', U'Ф', 'a'}, {U'ы', U'Ы', 's'}, {U'в', U'В', 'd'},
-    {U'а', U'А', 'f'}, {U'п', U'П', 'g'}, {U'р', U'Р', 'h'}, {U'о', U'О', 'j'}, {U'л', U'Л', 'k'},
-    {U'д', U'Д', 'l'}, {U'ж', U'Ж', ';'}, {U'э', U'Э', '\''}, {U'я', U'Я', 'z'}, {U'ч', U'Ч', 'x'},
-    {U'с', U'С', 'c'}, {U'м', U'М', 'v'}, {U'и', U'И', 'b'}, {U'т', U'Т', 'n'}, {U'ь', U'Ь', 'm'},
+    {U'й', U'Й', 'q'}, {U'ц', U'Ц', 'w'}, {U'у', U'У', 'e'}, {U'к', U'К', 'r'}, {U'е', U'Е', 't'},  {U'н', U'Н', 'y'},
+    {U'г', U'Г', 'u'}, {U'ш', U'Ш', 'i'}, {U'щ', U'Щ', 'o'}, {U'з', U'З', 'p'}, {U'х', U'Х', '['},  {U'ъ', U'Ъ', ']'},
+    {U'ф', U'Ф', 'a'}, {U'ы', U'Ы', 's'}, {U'в', U'В', 'd'}, {U'а', U'А', 'f'}, {U'п', U'П', 'g'},  {U'р', U'Р', 'h'},
+    {U'о', U'О', 'j'}, {U'л', U'Л', 'k'}, {U'д', U'Д', 'l'}, {U'ж', U'Ж', ';'}, {U'э', U'Э', '\''}, {U'я', U'Я', 'z'},
+    {U'ч', U'Ч', 'x'}, {U'с', U'С', 'c'}, {U'м', U'М', 'v'}, {U'и', U'И', 'b'}, {U'т', U'Т', 'n'},  {U'ь', U'Ь', 'm'},
     {U'б', U'Б', ','}, {U'ю', U'Ю', '.'}, {U'ё', U'Ё', '`'},
 };
 

@@ -56,7 +56,8 @@ void ReceiveStore::scheduleDelivery() {
     if (deliveryPending_ || received_.empty() || receiver_ == nullptr) return;
     Nanoseconds at = std::max({machineTime(), lastDelivery_ + characterTime_, received_.front().came});
     deliveryPending_ = true;
-    deliveryEvent_ = pace_ == Pace::Ahead ? scheduleAhead(at, [this] { deliver(); }) : schedule(at, [this] { deliver(); });
+    deliveryEvent_ = pace_ == Pace::Ahead ? scheduleAhead(at, [this] { deliver(); })
+                                          : schedule(at, [this] { deliver(); });
 }
 
 void ReceiveStore::deliver() {

@@ -6,9 +6,9 @@
 namespace pc::uart {
 
 // Register offsets from the port's base address.
-inline constexpr std::uint16_t kData = 0;     // THR / RBR, DLL with DLAB
-inline constexpr std::uint16_t kIer = 1;      // DLM with DLAB
-inline constexpr std::uint16_t kIir = 2;      // FCR on write
+inline constexpr std::uint16_t kData = 0;  // THR / RBR, DLL with DLAB
+inline constexpr std::uint16_t kIer = 1;   // DLM with DLAB
+inline constexpr std::uint16_t kIir = 2;   // FCR on write
 inline constexpr std::uint16_t kLcr = 3;
 inline constexpr std::uint16_t kMcr = 4;
 inline constexpr std::uint16_t kLsr = 5;

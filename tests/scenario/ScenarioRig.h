@@ -40,7 +40,9 @@ protected:
         time += delay;
         m.at(time, std::move(step));
     }
-    void key(std::uint8_t c, pc::Nanoseconds delay = kStep) { then([this, c] { m.key(c); }, delay); }
+    void key(std::uint8_t c, pc::Nanoseconds delay = kStep) {
+        then([this, c] { m.key(c); }, delay);
+    }
     void ext(int scan, pc::Nanoseconds delay = kStep) {
         then([this, scan] { m.extendedKey(scan); }, delay);
     }

@@ -22,8 +22,8 @@ struct Cells {
     std::string text;  // CP866, 25 x 80
     std::vector<std::uint8_t> attributes;
     std::string at(int row, int column, int length) const {
-        return pc::cp866ToUtf8(text.substr(static_cast<std::size_t>((row - 1) * 80 + column - 1),
-                                           static_cast<std::size_t>(length)));
+        return pc::cp866ToUtf8(
+            text.substr(static_cast<std::size_t>((row - 1) * 80 + column - 1), static_cast<std::size_t>(length)));
     }
     std::uint8_t attribute(int row, int column) const {
         return attributes.at(static_cast<std::size_t>((row - 1) * 80 + column - 1));
@@ -80,9 +80,9 @@ TEST_F(CommandsScenarioTest, PollModeHandsItsControllerOverAndGetsTheCommandsMod
     key('3');
     key(kEnter);  // Commands for controller 3
     snapshot(commands);
-    key(kEsc);    // the focus to the controllers
+    key(kEsc);  // the focus to the controllers
     key('5');
-    key(kEsc);    // back to the Poll mode with controller 5
+    key(kEsc);  // back to the Poll mode with controller 5
     snapshot(poll);
     ext(kF10);
     ASSERT_EQ(runProgram(), 0);

@@ -15,8 +15,7 @@ using pc::Nanoseconds;
 
 using namespace testkeys;
 
-class PollRunScenarioTest : public scenario::ScenarioTest {
-};
+class PollRunScenarioTest : public scenario::ScenarioTest {};
 
 TEST_F(PollRunScenarioTest, PollToCommandsAndBackThenARunToTheMenu) {
     std::string pollDetail, commandsTitle, backTitle, menuAfterPoll, runLabel, runMessage, menuAfterRun;

@@ -82,8 +82,7 @@ protected:
         std::vector<const char*> argv;
         for (const std::string& a : arguments) argv.push_back(a.c_str());
         argv.push_back(nullptr);
-        return m.run([&] { zorvad::zorvadMain(static_cast<int>(arguments.size()), argv.data()); },
-                     30 * 60 * kSecond);
+        return m.run([&] { zorvad::zorvadMain(static_cast<int>(arguments.size()), argv.data()); }, 30 * 60 * kSecond);
     }
 
     static bool settingsFileExists() { return fs::exists("zorvad.cfg"); }
@@ -113,8 +112,7 @@ TEST_F(ProgramTest, StartShowsTheMenuAndF10EndsWithTheDefaultsWritten) {
     then([this] { m.extendedKey(kF10); });
     ASSERT_EQ(runProgram({}), 0);
 
-    EXPECT_EQ(screen.row(1),
-              std::string(24, ' ') + "Программа проверки КУ ТРК" + std::string(20, ' ') + "COM1 9600");
+    EXPECT_EQ(screen.row(1), std::string(24, ' ') + "Программа проверки КУ ТРК" + std::string(20, ' ') + "COM1 9600");
     EXPECT_EQ(screen.row(2), " Опрос  Прогон  Команды  Настройка  Помощь  Выход");
     EXPECT_EQ(screen.row(3), "Опрос состояния подключенных КУ ТРК, вывод доступной информации");
     expectClosingLine();

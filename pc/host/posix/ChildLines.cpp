@@ -43,15 +43,15 @@ std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& argu
     int signalPipe[2];
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return std::vector<int>(arguments.size(), kNotStarted);
     signalWriteFd = signalPipe[1];
-    struct sigaction catcher{};
+    struct sigaction catcher {};
     catcher.sa_sigaction = onStopSignal;
     catcher.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&catcher.sa_mask);
     struct sigaction saved[std::size(kStopSignals)];
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &catcher, &saved[i]);
-    struct sigaction ignorePipe{};
+    struct sigaction ignorePipe {};
     ignorePipe.sa_handler = SIG_IGN;
-    struct sigaction savedPipe{};
+    struct sigaction savedPipe {};
     sigaction(SIGPIPE, &ignorePipe, &savedPipe);
 
     std::vector<pid_t> pids(arguments.size(), -1);

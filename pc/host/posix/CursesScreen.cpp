@@ -37,7 +37,7 @@ constexpr std::string_view kMouseOff = "\033[?1006l\033[?1002l\033[?1000l";
 constexpr int kEscapeDelayMs = 25;
 
 // PC colour numbers (blue 1, red 4) in the terminal's ANSI order (red 1, blue 4).
-constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 enum class Palette { None, Eight, EightWithDefault, Sixteen };
@@ -65,7 +65,7 @@ constexpr const char* kFallbackTerminal = "xterm";
 // What a terminal needs to show a full screen: a screen, and a cursor that can be put anywhere.
 struct Need {
     const char* capability;
-    bool flag;       // a flag that must be off, or a string that must be there
+    bool flag;  // a flag that must be off, or a string that must be there
     const char* lack;
 };
 constexpr Need kNeeds[] = {
@@ -93,8 +93,10 @@ public:
     ~RealSizeForSetUp() {
         if (!set_) return;
         for (const Saved& s : saved_) {
-            if (s.had) setenv(s.name, s.value.c_str(), 1);
-            else unsetenv(s.name);
+            if (s.had)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
         }
     }
     RealSizeForSetUp(const RealSizeForSetUp&) = delete;
@@ -114,7 +116,8 @@ private:
 std::string whatItLacks() {
     std::string lacking;
     for (const Need& need : kNeeds) {
-        bool missing = need.flag ? tigetflag(const_cast<char*>(need.capability)) > 0 : capability(need.capability).empty();
+        bool missing = need.flag ? tigetflag(const_cast<char*>(need.capability)) > 0
+                                 : capability(need.capability).empty();
         if (!missing) continue;
         if (!lacking.empty()) lacking += "; ";
         lacking += need.lack;
@@ -170,7 +173,10 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
     state->inputFile = std::fopen("/dev/null", "r");
     if (state->memoryFile == nullptr || state->inputFile == nullptr) {
         error = "файлы терминала не открываются";
-        if (state->memoryFile) std::fclose(state->memoryFile); else ::close(state->memoryFd);
+        if (state->memoryFile)
+            std::fclose(state->memoryFile);
+        else
+            ::close(state->memoryFd);
         if (state->inputFile) std::fclose(state->inputFile);
         return nullptr;
     }

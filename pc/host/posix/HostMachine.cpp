@@ -13,9 +13,9 @@
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
-#include "pc/host/posix/CursesScreen.h"
 #include "pc/host/InputHold.h"
 #include "pc/host/LastScreen.h"
+#include "pc/host/posix/CursesScreen.h"
 #include "pc/host/posix/SignalPipe.h"
 #include "pc/host/posix/WriteAll.h"
 #include "pc/internal/Devices.h"
@@ -96,7 +96,8 @@ void HostMachine::wait(Nanoseconds deadline) {
             for (std::size_t i = firstWatch; i < fds.size(); ++i) {
                 if (fds[i].revents == 0) continue;
                 // An earlier handler may have dropped or replaced this watch.
-                auto it = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.fd == fds[i].fd; });
+                auto it = std::find_if(watches_.begin(), watches_.end(),
+                                       [&](const Watch& w) { return w.fd == fds[i].fd; });
                 if (it == watches_.end()) continue;
                 FdHandler handler = it->handler;
                 handler(fds[i].revents);

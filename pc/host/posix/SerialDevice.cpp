@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "pc/host/posix/HostMachine.h"
 #include "pc/host/LineFormat.h"
+#include "pc/host/posix/HostMachine.h"
 #include "pc/host/posix/LineModes.h"
 
 namespace pc::host {
@@ -204,7 +204,8 @@ void SerialDevice::readable(short revents) {
         // the first of them and the line's pace say.
         Nanoseconds readAt = std::min({host_.now(), heldTo_, host_.heldReadAt()});
         heldTo_ = INT64_MAX;
-        const auto after = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size() + bytes.size());
+        const auto after = static_cast<Nanoseconds>(expected_) -
+                           static_cast<Nanoseconds>(received_.size() + bytes.size());
         if (expected_ > 0 && awaitedEnd_ != INT64_MIN && after >= 0)
             readAt = std::min(readAt, awaitedEnd_ - after * characterTime());
         received_.store(bytes.data(), bytes.size(), overrun, readAt);

@@ -13,8 +13,8 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -88,7 +88,8 @@ int claimLink(const std::string& linkPath, std::string& error) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::string name = "zorvad-sim:" + fullLinkName(linkPath);
-    if (name.size() >= sizeof address.sun_path - 1) name = "zorvad-sim#" + std::to_string(std::hash<std::string>{}(name));
+    if (name.size() >= sizeof address.sun_path - 1)
+        name = "zorvad-sim#" + std::to_string(std::hash<std::string>{}(name));
     std::memcpy(address.sun_path + 1, name.data(), name.size());  // sun_path[0] 0: the abstract namespace
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -136,13 +137,13 @@ std::int64_t steadyNow() {
 }
 
 void catchStopSignals() {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int s : kStopSignals) {
-        struct sigaction inherited{};
+        struct sigaction inherited {};
         sigaction(s, nullptr, &inherited);
         if (inherited.sa_handler == SIG_IGN) continue;  // ignored by the parent (nohup): stays so
         sigaction(s, &action, nullptr);
@@ -183,7 +184,7 @@ std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int bau
     if (!linkPath.empty()) {
         h.claim = claimLink(linkPath, error);
         if (h.claim < 0) return nullptr;
-        struct stat st{};
+        struct stat st {};
         if (lstat(linkPath.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode)) {
                 error = linkPath + " exists and is not a symbolic link";
@@ -216,7 +217,8 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
     if (!isatty(fd)) return fail(device + " is not a serial device");
     // The lock zorvad and zorvad-cli take: TIOCEXCL alone does not keep out root.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno == EWOULDBLOCK ? device + ": Device or resource busy (in use by another program)" : systemError(device));
+        return fail(errno == EWOULDBLOCK ? device + ": Device or resource busy (in use by another program)"
+                                         : systemError(device));
     if (ioctl(fd, TIOCEXCL) != 0) return fail(systemError(device));
     port->handles_->fd = fd;
     if (!makeRaw(fd, baud, error)) {

@@ -2,8 +2,8 @@
 
 #include <langinfo.h>
 
-#include <clocale>
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <cwchar>
 
@@ -24,9 +24,9 @@ struct Nearest {
     char32_t instead;
 };
 constexpr Nearest kNearest[] = {
-    {U'↑', U'^'}, {U'↓', U'v'}, {U'←', U'<'}, {U'→', U'>'}, {U'↕', U'|'}, {U'↔', U'-'}, {U'▲', U'^'},
-    {U'▼', U'v'}, {U'►', U'>'}, {U'◄', U'<'}, {U'№', U'N'}, {U'Ё', U'Е'}, {U'ё', U'е'}, {U'Є', U'Е'},
-    {U'є', U'е'}, {U'Ї', U'I'}, {U'ї', U'i'}, {U'Ў', U'У'}, {U'ў', U'у'}, {U'∙', U'·'}, {U'·', U'.'},
+    {U'↑', U'^'}, {U'↓', U'v'}, {U'←', U'<'}, {U'→', U'>'},      {U'↕', U'|'}, {U'↔', U'-'}, {U'▲', U'^'},
+    {U'▼', U'v'}, {U'►', U'>'}, {U'◄', U'<'}, {U'№', U'N'},      {U'Ё', U'Е'}, {U'ё', U'е'}, {U'Є', U'Е'},
+    {U'є', U'е'}, {U'Ї', U'I'}, {U'ї', U'i'}, {U'Ў', U'У'},      {U'ў', U'у'}, {U'∙', U'·'}, {U'·', U'.'},
     {U'°', U'o'}, {U'■', U'█'}, {U'¤', U'*'}, {U'\u00A0', U' '}, {U'•', U'·'}, {U'×', U'x'},
 };
 

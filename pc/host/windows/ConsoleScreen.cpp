@@ -216,9 +216,8 @@ void ConsoleScreen::setCursor(int row, int column, CursorShape shape) {
     info.bVisible = shape != CursorShape::Hidden;
     info.dwSize = shape == CursorShape::Block ? 100 : 15;
     SetConsoleCursorInfo(state_->output, &info);
-    SetConsoleCursorPosition(state_->output,
-                             COORD{static_cast<SHORT>(state_->window.Left + column),
-                                   static_cast<SHORT>(state_->window.Top + row)});
+    SetConsoleCursorPosition(state_->output, COORD{static_cast<SHORT>(state_->window.Left + column),
+                                                   static_cast<SHORT>(state_->window.Top + row)});
 }
 
 void ConsoleScreen::flush() {
@@ -227,7 +226,8 @@ void ConsoleScreen::flush() {
         int from = state_->dirtyFrom[r], to = state_->dirtyTo[r];
         if (from >= to) continue;
         SMALL_RECT region{static_cast<SHORT>(state_->window.Left + from), static_cast<SHORT>(state_->window.Top + row),
-                          static_cast<SHORT>(state_->window.Left + to - 1), static_cast<SHORT>(state_->window.Top + row)};
+                          static_cast<SHORT>(state_->window.Left + to - 1),
+                          static_cast<SHORT>(state_->window.Top + row)};
         WriteConsoleOutputW(state_->output, state_->cells.data(), COORD{kScreenColumns, kScreenRows},
                             COORD{static_cast<SHORT>(from), static_cast<SHORT>(row)}, &region);
         state_->dirtyFrom[r] = kScreenColumns;

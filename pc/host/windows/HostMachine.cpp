@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <ctime>
 
-#include "pc/internal/Devices.h"
 #include "pc/Keyboard.h"
 #include "pc/Terminate.h"
 #include "pc/Video.h"
-#include "pc/host/LastScreen.h"
 #include "pc/host/InputHold.h"
+#include "pc/host/LastScreen.h"
 #include "pc/host/StandardStreams.h"
 #include "pc/host/windows/ConsoleScreen.h"
 #include "pc/host/windows/ControlEvents.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {
@@ -101,7 +101,8 @@ void HostMachine::wait(Nanoseconds deadline) {
             for (void* event : waited) {
                 if (WaitForSingleObject(static_cast<HANDLE>(event), 0) != WAIT_OBJECT_0) continue;
                 // An earlier handler may have dropped or replaced this watch.
-                auto it = std::find_if(watches_.begin(), watches_.end(), [&](const Watch& w) { return w.event == event; });
+                auto it = std::find_if(watches_.begin(), watches_.end(),
+                                       [&](const Watch& w) { return w.event == event; });
                 if (it == watches_.end()) continue;
                 EventHandler handler = it->handler;
                 handler();
@@ -212,7 +213,8 @@ void HostMachine::watch(void* event, EventHandler handler) {
 }
 
 void HostMachine::unwatch(void* event) {
-    watches_.erase(std::remove_if(watches_.begin(), watches_.end(), [event](const Watch& w) { return w.event == event; }),
+    watches_.erase(std::remove_if(watches_.begin(), watches_.end(),
+                                  [event](const Watch& w) { return w.event == event; }),
                    watches_.end());
 }
 

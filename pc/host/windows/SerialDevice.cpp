@@ -29,7 +29,8 @@ std::string reasonFor(DWORD error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND: return "нет такого порта (" + systemMessage(error) + ")";
         case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION: return "порт занят другой программой или доступ запрещён (" + systemMessage(error) + ")";
+        case ERROR_SHARING_VIOLATION:
+            return "порт занят другой программой или доступ запрещён (" + systemMessage(error) + ")";
         default: return systemMessage(error);
     }
 }

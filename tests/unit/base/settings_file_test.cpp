@@ -97,7 +97,7 @@ TEST_F(SettingsFileTest, NewFileHasThePermissionsOfTheUmask) {
         std::filesystem::remove(kSettingsFileName);
         ::umask(c.umask);
         ASSERT_EQ(writeSettings(), 0);
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(::stat(kSettingsFileName, &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
@@ -242,8 +242,10 @@ int runPlaceCases() {
         {"a device", [] { std::filesystem::create_symlink("/dev/zero", kSettingsFileName); }, 1, 1,
          [] { return isType(kSettingsFileName, S_IFLNK) && isType("/dev/zero", S_IFCHR); }},
         {"a valid file that cannot be read", [] { fileWithMode(kTechnicianFile, 0200); }, 1, 1,
-         [] { return modeOf(kSettingsFileName) == 0200 && ::chmod(kSettingsFileName, 0600) == 0 &&
-                     TempDir::read(kSettingsFileName) == kTechnicianFile; }},
+         [] {
+             return modeOf(kSettingsFileName) == 0200 && ::chmod(kSettingsFileName, 0600) == 0 &&
+                    TempDir::read(kSettingsFileName) == kTechnicianFile;
+         }},
         {"a read-only file", [] { fileWithMode(kTechnicianFile, 0444); }, 0, 1,
          [] { return modeOf(kSettingsFileName) == 0444 && TempDir::read(kSettingsFileName) == kTechnicianFile; }},
         {"an owner-only file keeps its bits", [] { fileWithMode(kDefaultFile, 0600); }, 0, 0,
@@ -279,8 +281,8 @@ int runPlaceCases() {
             temporaries += name.starts_with(std::string(kSettingsFileName) + ".");
         // What could not be read leaves the defaults in force.
         if (read != c.read || write != c.write || !after || temporaries != 0 || (read != 0 && !defaults)) {
-            std::fprintf(stderr, "%s: read %d (want %d), write %d (want %d), after %s, %zu temporaries\n", c.what,
-                         read, c.read, write, c.write, after ? "ok" : "WRONG", temporaries);
+            std::fprintf(stderr, "%s: read %d (want %d), write %d (want %d), after %s, %zu temporaries\n", c.what, read,
+                         c.read, write, c.write, after ? "ok" : "WRONG", temporaries);
             ++failures;
         }
     }

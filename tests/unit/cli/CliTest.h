@@ -15,8 +15,8 @@
 #include "link/TimerHook.h"
 #include "modes/SystemReset.h"
 #include "pc/Serial.h"
-#include "pc/TestMachine.h"
 #include "pc/Terminate.h"
+#include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 #include "tests/support/TempDir.h"
@@ -42,9 +42,9 @@ protected:
     pc::TestMachine tm;
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<sim::SimulatorLine> line;
-    bool stderrIsTerminal = false;  // the client then shows its progress line
-    zorvad::cli::BrokerLinkMaker brokerLink;            // the gateway's link, a fake of the test's
-    std::map<std::string, std::string> environment;     // what the client's getenv sees
+    bool stderrIsTerminal = false;                   // the client then shows its progress line
+    zorvad::cli::BrokerLinkMaker brokerLink;         // the gateway's link, a fake of the test's
+    std::map<std::string, std::string> environment;  // what the client's getenv sees
     // The reader of standard output goes away after this many writes (`| head`); -1 never.
     int writesBeforeReaderGoes = -1;
 

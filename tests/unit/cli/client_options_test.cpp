@@ -83,7 +83,8 @@ TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
 TEST(ClientOptions, WhatTheArgumentsSet) {
     zorvad::resetSystemState();
     ClientOptions o;
-    ASSERT_FALSE(parse({"--device", "/dev/ttyUSB0", "scan", "3,1,5-7,3", "--baud=19200", "--price", "12,5", "--json"}, o));
+    ASSERT_FALSE(
+        parse({"--device", "/dev/ttyUSB0", "scan", "3,1,5-7,3", "--baud=19200", "--price", "12,5", "--json"}, o));
     EXPECT_EQ(o.subcommand, Subcommand::Scan);
     EXPECT_EQ(o.device, "/dev/ttyUSB0");
     EXPECT_EQ(o.addresses, (std::vector<int>{3, 1, 5, 6, 7}));
@@ -140,10 +141,24 @@ TEST(ClientOptions, WhatTheArgumentsSet) {
 
 TEST(ClientOptions, CommandNamesAndCharacters) {
     const std::pair<const char*, char> names[] = {
-        {"test", '4'},      {"dose", '1'},   {"start", '5'},         {"stop", '6'},   {"reset", '7'},
-        {"full-tank", '9'}, {"general-stop", '0'}, {"setup", '3'},   {"extended-test", 'T'},
-        {"params", '8'},    {"version", 'U'}, {"4", '4'},            {"T", 'T'},      {"t", 'T'},
-        {"u", 'U'},         {"2", 0},        {"Test", 0},            {"", 0},
+        {"test", '4'},
+        {"dose", '1'},
+        {"start", '5'},
+        {"stop", '6'},
+        {"reset", '7'},
+        {"full-tank", '9'},
+        {"general-stop", '0'},
+        {"setup", '3'},
+        {"extended-test", 'T'},
+        {"params", '8'},
+        {"version", 'U'},
+        {"4", '4'},
+        {"T", 'T'},
+        {"t", 'T'},
+        {"u", 'U'},
+        {"2", 0},
+        {"Test", 0},
+        {"", 0},
     };
     for (const auto& [name, command] : names) EXPECT_EQ(zorvad::cli::commandOfName(name), command) << name;
 }

@@ -41,7 +41,7 @@ TEST_F(ScanTest, TableRowsForEachKindOfController) {
     EXPECT_EQ(lines[3], "  3 нет   Нет связи");
     EXPECT_EQ(lines[4], "  4 есть  Ошибка формата команды");
     EXPECT_EQ(lines[5], "Отвечают 3 из 4");  // the rows that show "есть"
-    EXPECT_EQ(run.err, "");  // no progress line when standard error is no terminal
+    EXPECT_EQ(run.err, "");                  // no progress line when standard error is no terminal
 }
 
 // The lines a terminal shows for `text`: a carriage return goes back to the line's start and the
@@ -74,8 +74,10 @@ std::vector<std::string> terminalLines(const std::string& text) {
         } else if (c == '\r') {
             column = 0;
         } else {
-            if (column < line.size()) line[column] = c;
-            else line.push_back(c);
+            if (column < line.size())
+                line[column] = c;
+            else
+                line.push_back(c);
             ++column;
         }
     }
@@ -248,17 +250,18 @@ TEST_F(SendTest, LinesAndExitCodesByCommandAndController) {
          {hexTest1, replyTest1, "Опрос состояния ТРК: Сброс (Дозы нет)",
           ">01,30,31,31,02,30,30,30,38,30,30,30,31,30,30,30,30,30,30,30,30,03,38", "*",
           "Состояние ТРК: Готовность к пуску", "Доза:  10.000"}},
-        {{"send", "0", "general-stop"}, 0,
-         {">01,30,30,37,02,30,30,30,38,30,30,30,30,30,30,30,30,30,30,30,30,03,3E"}},
+        {{"send", "0", "general-stop"}, 0, {">01,30,30,37,02,30,30,30,38,30,30,30,30,30,30,30,30,30,30,30,30,03,3E"}},
         {{"send", "2", "T"}, 2, {"*", "*", "Ошибка: Недопустимая команда ТРК"}},
-        {{"send", "2", "T", "--no-precheck"}, 2, {"*", "*", "Ошибка: Недопустимая команда ТРК при данном состоянии ТРК"}},
+        {{"send", "2", "T", "--no-precheck"},
+         2,
+         {"*", "*", "Ошибка: Недопустимая команда ТРК при данном состоянии ТРК"}},
         {{"send", "3", "test"}, 10, {"*", "Ошибка: Нет связи"}},
         {{"send", "3", "start", "--precheck"}, 10, {"*", "Ошибка: Нет связи"}},
         {{"send", "4", "test"}, 11, {"*", "*", "Ошибка: Неправильный формат команды"}},
         {{"send", "2", "setup", "--params", "1,2,3,4,", "--no-precheck"},
          0,
-         {">01,30,32,33,02,30,30,30,38,30,30,30,30,30,30,30,30,31,32,33,34,03,3C", "*", "Состояние ТРК: Сброс (Дозы нет)",
-          "Доза:   0.000"}},
+         {">01,30,32,33,02,30,30,30,38,30,30,30,30,30,30,30,30,31,32,33,34,03,3C", "*",
+          "Состояние ТРК: Сброс (Дозы нет)", "Доза:   0.000"}},
     };
     for (const SendCase& c : cases) {
         zorvad::resetSystemState();
@@ -338,7 +341,8 @@ TEST_F(SendTest, PrecheckFollowsTheSettingsFileUnlessTheCommandLineSays) {
         std::vector<const char*> args = {"send", "1", "start"};
         if (c.flag != nullptr) args.push_back(c.flag);
         const ClientRun run = client(args);
-        EXPECT_EQ(run.exitCode, c.exitCode) << static_cast<int>(c.file) << " " << (c.flag ? c.flag : "") << "\n" << run.out;
+        EXPECT_EQ(run.exitCode, c.exitCode) << static_cast<int>(c.file) << " " << (c.flag ? c.flag : "") << "\n"
+                                            << run.out;
     }
 }
 
@@ -363,7 +367,7 @@ TEST_F(SendTest, AStopEndsSendAfterTheFrameOnTheWire) {
     struct Case {
         const char* what;
         std::vector<const char*> args;
-        int stopAfterMs;  // -1: no stop
+        int stopAfterMs;     // -1: no stop
         std::size_t frames;  // requests the line carried
         int state;           // controller 2's dispenser state afterwards
         int exitCode;
@@ -371,15 +375,35 @@ TEST_F(SendTest, AStopEndsSendAfterTheFrameOnTheWire) {
     };
     const std::string hexTest2 = ">01,30,32,34,02,30,30,30,38,30,30,30,30,30,30,30,30,30,30,30,30,03,3F";
     const Case cases[] = {
-        {"no stop", {"send", "2", "dose", "--dose", "1.", "--precheck"}, -1, 2, 1, 0,
+        {"no stop",
+         {"send", "2", "dose", "--dose", "1.", "--precheck"},
+         -1,
+         2,
+         1,
+         0,
          {hexTest2, "*", "Опрос состояния ТРК: Сброс (Дозы нет)", "*", "*", "Состояние ТРК: Готовность к пуску",
           "Доза:   1.000"}},
-        {"during the pre-check's Test", {"send", "2", "dose", "--dose", "1.", "--precheck"}, 10, 1, 5, 130,
+        {"during the pre-check's Test",
+         {"send", "2", "dose", "--dose", "1.", "--precheck"},
+         10,
+         1,
+         5,
+         130,
          {hexTest2, "*", "Опрос состояния ТРК: Сброс (Дозы нет)", "Ошибка: прервано, команда не отправлена"}},
-        {"during the command itself", {"send", "2", "dose", "--dose", "1.", "--precheck"}, 80, 2, 1, 130,
+        {"during the command itself",
+         {"send", "2", "dose", "--dose", "1.", "--precheck"},
+         80,
+         2,
+         1,
+         130,
          {hexTest2, "*", "Опрос состояния ТРК: Сброс (Дозы нет)", "*", "*", "Состояние ТРК: Готовность к пуску",
           "Доза:   1.000"}},
-        {"during a command without a pre-check", {"send", "2", "dose", "--dose", "1.", "--no-precheck"}, 10, 1, 1, 130,
+        {"during a command without a pre-check",
+         {"send", "2", "dose", "--dose", "1.", "--no-precheck"},
+         10,
+         1,
+         1,
+         130,
          {"*", "*", "Состояние ТРК: Готовность к пуску", "Доза:   1.000"}},
     };
     for (const Case& c : cases) {

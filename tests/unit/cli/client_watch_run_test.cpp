@@ -72,11 +72,8 @@ TEST_F(WatchTest, OneExchangeATickUnlessFast) {
     // A tick is 54.925 ms: 182 ticks in 10 s. Fast at 19200 baud: 46 characters of 10 bits and the
     // 3 ms turnaround, 27 ms an exchange; at 2400 baud the line itself needs 195.7 ms.
     const Case cases[] = {
-        {9600, false, 175, 183},
-        {19200, false, 175, 183},
-        {19200, true, 340, 371},
-        {2400, true, 45, 52},
-        {2400, false, 40, 46},  // each waits for the tick after its reply: four ticks
+        {9600, false, 175, 183}, {19200, false, 175, 183}, {19200, true, 340, 371},
+        {2400, true, 45, 52},    {2400, false, 40, 46},  // each waits for the tick after its reply: four ticks
     };
     const char* bauds[] = {"9600", "19200", "19200", "2400", "2400"};
     for (std::size_t k = 0; k < std::size(cases); ++k) {
@@ -84,10 +81,10 @@ TEST_F(WatchTest, OneExchangeATickUnlessFast) {
         zorvad::resetSystemState();
         controllers({"1:plain"}, c.baud);
         int requests = 0;
-        simulator->setTrace([&requests](sim::Simulator::TraceKind kind, sim::Nanoseconds,
-                                        const std::vector<std::uint8_t>&) {
-            if (kind == sim::Simulator::TraceKind::In) ++requests;
-        });
+        simulator->setTrace(
+            [&requests](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>&) {
+                if (kind == sim::Simulator::TraceKind::In) ++requests;
+            });
         int atStop = 0;
         tm.after(10 * pc::kSecond, [&] {
             atStop = requests;
@@ -115,9 +112,10 @@ TEST_F(WatchTest, FastStillGivesUpASilentControllerAtTheSeventhTick) {
 TEST_F(WatchTest, IntervalTicksSpacesTheExchanges) {
     controllers({"1:plain"});
     int requests = 0;
-    simulator->setTrace([&requests](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>&) {
-        if (kind == sim::Simulator::TraceKind::In) ++requests;
-    });
+    simulator->setTrace(
+        [&requests](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>&) {
+            if (kind == sim::Simulator::TraceKind::In) ++requests;
+        });
     int atStop = 0;
     tm.after(10 * pc::kSecond, [&] {
         atStop = requests;

@@ -116,9 +116,26 @@ TEST(GatewayOptions, BadOptionsAreRefusedWithTheirReason) {
 
 TEST(GatewayOptions, WhatTheOptionsSet) {
     ClientOptions options;
-    ASSERT_FALSE(parse({"watch", "1,2", "--mqtt=mqtts://b:8884", "--mqtt-prefix", "chain/st12", "--mqtt-qos", "0",
-                        "--mqtt-client-id", "gw-12", "--mqtt-password-file", "pw", "--mqtt-cafile", "ca.pem",
-                        "--mqtt-cert", "c.pem", "--mqtt-key", "k.pem", "--mqtt-stats-interval", "5", "--mqtt-queue",
+    ASSERT_FALSE(parse({"watch",
+                        "1,2",
+                        "--mqtt=mqtts://b:8884",
+                        "--mqtt-prefix",
+                        "chain/st12",
+                        "--mqtt-qos",
+                        "0",
+                        "--mqtt-client-id",
+                        "gw-12",
+                        "--mqtt-password-file",
+                        "pw",
+                        "--mqtt-cafile",
+                        "ca.pem",
+                        "--mqtt-cert",
+                        "c.pem",
+                        "--mqtt-key",
+                        "k.pem",
+                        "--mqtt-stats-interval",
+                        "5",
+                        "--mqtt-queue",
                         "7"},
                        options));
     const GatewayOptions& g = options.gateway;
@@ -191,9 +208,7 @@ TEST(GatewayCredentials, PasswordFileLines) {
 TEST(GatewayCredentials, FromTheEnvironmentOrAFileOthersCannotRead) {
     coretest::TempDir dir;
     const std::string file = "gw.pw";  // in the test's own directory
-    {
-        std::ofstream(file) << "gw:fromfile\n";
-    }
+    { std::ofstream(file) << "gw:fromfile\n"; }
     using std::filesystem::perms;
     std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
     BrokerCredentials credentials;
@@ -243,7 +258,8 @@ TEST(GatewayOptions, SeveralLinesEachGetTopicsAndAClientIdOfTheirOwn) {
     const std::vector<std::string> devices = {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI+1", "/tmp/a/ttyUSB0", "sim"};
     EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 0), Args{}) << "no --mqtt, nothing added";
     options.url = "mqtt://b";
-    EXPECT_EQ(lineGatewayArguments(options, "st7.example.org", devices, 0), (Args{"--mqtt-prefix", "zorvad/st7/ttyUSB0"}));
+    EXPECT_EQ(lineGatewayArguments(options, "st7.example.org", devices, 0),
+              (Args{"--mqtt-prefix", "zorvad/st7/ttyUSB0"}));
     EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 1), (Args{"--mqtt-prefix", "zorvad/st7/usb-FTDI_1"}));
     EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 2), (Args{"--mqtt-prefix", "zorvad/st7/ttyUSB0-3"}));
     options.prefix = "chain/st7";

@@ -102,8 +102,8 @@ protected:
 
 TEST_F(GatewayTest, StatesAreWatchsJsonRetainedEventsAndStatsOnTime) {
     controllers({"1:vegur30,state=3,flow=6", "2:plain"});
-    const ClientRun run = client({"watch", "1-3", "--json", "--count", "40", "--mqtt", "mqtt://b",
-                                  "--mqtt-stats-interval", "1"});
+    const ClientRun run = client(
+        {"watch", "1-3", "--json", "--count", "40", "--mqtt", "mqtt://b", "--mqtt-stats-interval", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(broker.started && broker.finished);
     EXPECT_EQ(broker.willTopic, "zorvad/station7/status");
@@ -179,8 +179,8 @@ TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAg
     controllers({"1:vegur30,state=3,flow=6", "2:plain,state=3,flow=6"});
     const pc::Nanoseconds away = 3 * pc::kSecond, back = 8 * pc::kSecond;
     broker.up = [=](pc::Nanoseconds t) { return t < away || t >= back; };
-    const ClientRun run = client({"watch", "1,2", "--json", "--count", "250", "--mqtt", "mqtt://b", "--mqtt-queue",
-                                  "4", "--mqtt-stats-interval", "1"});
+    const ClientRun run = client({"watch", "1,2", "--json", "--count", "250", "--mqtt", "mqtt://b", "--mqtt-queue", "4",
+                                  "--mqtt-stats-interval", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const FakeBroker::Received& r : broker.received) EXPECT_FALSE(r.at >= away && r.at < back) << r.message.topic;
     // The second session starts with the status and both states, the latest ones.

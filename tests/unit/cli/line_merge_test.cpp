@@ -43,8 +43,9 @@ TEST(LineMerge, RunSummariesOfEveryLineComeTogetherAtTheEnd) {
     EXPECT_EQ(json.feed("A", R"({"type":"cycle","cycle":1})"), "{\"line\":\"A\",\"type\":\"cycle\",\"cycle\":1}\n");
     EXPECT_EQ(json.feed("A", R"({"type":"summary","address":1})"), "");
     EXPECT_EQ(json.feed("B", R"({"type":"summary","address":1})"), "");
-    EXPECT_EQ(json.summary(), "{\"line\":\"A\",\"type\":\"summary\",\"address\":1}\n"
-                              "{\"line\":\"B\",\"type\":\"summary\",\"address\":1}\n");
+    EXPECT_EQ(json.summary(),
+              "{\"line\":\"A\",\"type\":\"summary\",\"address\":1}\n"
+              "{\"line\":\"B\",\"type\":\"summary\",\"address\":1}\n");
     EXPECT_EQ(LineMerge().summary(), "") << "watch and scan end with nothing more";
 }
 

@@ -34,7 +34,9 @@ std::string word(const MonitorEvent& e) {
                    (e.otherCommand ? ":other" : "");
         case EventType::Unanswered: return "unanswered";
         case EventType::BadFrame:
-            return e.fault == FrameFault::Check ? "bad:check" : e.fault == FrameFault::Framing ? "bad:framing" : "bad:cut";
+            return e.fault == FrameFault::Check     ? "bad:check"
+                   : e.fault == FrameFault::Framing ? "bad:framing"
+                                                    : "bad:cut";
         case EventType::Noise: return "noise:" + std::to_string(e.bytes.size());
     }
     return "?";
@@ -95,14 +97,20 @@ TEST(MonitorPairing, EventsByTimeAddressAndShape) {
         {"no reply at all", {{test5, 0}}, {"unanswered"}, 150},
         {"the master's next request inside the time-out, after the window",
          {{test5, 0}, {test6, 330}, {frameBytes("06", '4', "000800", "000000", "0005"), 4}},
-         {"unanswered", "exchange"}, 150},
+         {"unanswered", "exchange"},
+         150},
         {"a reply that is its request byte for byte", {{params3, 0}, {params3, 4}}, {"exchange"}, 150},
         // Taken for the master's next request, which goes unanswered in its turn.
-        {"a frame in the window naming neither address character", {{test5, 0}, {frameBytes("1C", '4'), 4}},
-         {"unanswered", "unanswered"}, 150},
+        {"a frame in the window naming neither address character",
+         {{test5, 0}, {frameBytes("1C", '4'), 4}},
+         {"unanswered", "unanswered"},
+         150},
         {"a late reply, past the window", {{test5, 0}, {reply5, 200}}, {"unanswered", "unanswered"}, 150},
         {"... inside a wider window", {{test5, 0}, {reply5, 200}}, {"exchange"}, 250},
-        {"a wrong check byte in the reply", {{test5, 0}, {withByte(reply5, 22, 0x00), 4}}, {"bad:check", "exchange:11"}, 150},
+        {"a wrong check byte in the reply",
+         {{test5, 0}, {withByte(reply5, 22, 0x00), 4}},
+         {"bad:check", "exchange:11"},
+         150},
         {"02h out of place", {{withByte(test5, 4, 0x20), 0}}, {"bad:framing"}, 150},
         {"a reply cut short by a pause", {{test5, 0}, {cut(reply5, 10), 4}}, {"bad:cut", "unanswered"}, 150},
         {"noise before a request", {{{0xFF, 0x00, 0x7E}, 0}, {test5, 2}, {reply5, 4}}, {"noise:3", "exchange"}, 150},

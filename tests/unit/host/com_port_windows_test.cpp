@@ -16,9 +16,15 @@ TEST(ComPort, NamesBecomeTheDevicePathsCreateFileNeeds) {
         const char* path;
     };
     const Case cases[] = {
-        {"COM1", "\\\\.\\COM1"},     {"COM7", "\\\\.\\COM7"},     {"com12", "\\\\.\\com12"},
-        {"COM256", "\\\\.\\COM256"}, {"\\\\.\\COM12", "\\\\.\\COM12"}, {"COM0", "COM0"},
-        {"COM", "COM"},              {"COM1X", "COM1X"},          {"NUL", "NUL"},
+        {"COM1", "\\\\.\\COM1"},
+        {"COM7", "\\\\.\\COM7"},
+        {"com12", "\\\\.\\com12"},
+        {"COM256", "\\\\.\\COM256"},
+        {"\\\\.\\COM12", "\\\\.\\COM12"},
+        {"COM0", "COM0"},
+        {"COM", "COM"},
+        {"COM1X", "COM1X"},
+        {"NUL", "NUL"},
         {"C:\\line.txt", "C:\\line.txt"},
     };
     for (const Case& c : cases) EXPECT_EQ(comPortPath(c.given), c.path) << c.given;

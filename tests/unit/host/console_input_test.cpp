@@ -79,7 +79,9 @@ TEST(ConsoleInput, KeyRecordsBecomeBiosKeystrokes) {
         {"no CP866 glyph", {0x41, 0x1E, U'€', 0}, {}},
         {"key up", {0x70, 0x3B, 0, 0, false}, {}},
         {"repeat", {0x41, 0x1E, U'z', 0, true, 3}, {key('z', 0x1E), key('z', 0x1E), key('z', 0x1E)}},
-        {"repeat bounded by the BIOS buffer", {0x41, 0x1E, U'z', 0, true, 1000}, std::vector<Event>(15, key('z', 0x1E))},
+        {"repeat bounded by the BIOS buffer",
+         {0x41, 0x1E, U'z', 0, true, 1000},
+         std::vector<Event>(15, key('z', 0x1E))},
     };
     for (const KeyCase& c : cases) {
         RecordingSink sink;
@@ -104,11 +106,14 @@ struct MouseCase {
 
 TEST(ConsoleInput, MouseRecordsBecomeDriverEvents) {
     const MouseCase cases[] = {
-        {"left click", {{3, 4, kConsoleLeftButton, 0}, {3, 4, 0, 0}},
+        {"left click",
+         {{3, 4, kConsoleLeftButton, 0}, {3, 4, 0, 0}},
          {move(3, 4), button(0, true), move(3, 4), button(0, false)}},
-        {"right and middle", {{0, 0, kConsoleRightButton | kConsoleMiddleButton, 0}},
+        {"right and middle",
+         {{0, 0, kConsoleRightButton | kConsoleMiddleButton, 0}},
          {move(0, 0), button(1, true), button(2, true)}},
-        {"a move holds the button", {{1, 1, kConsoleLeftButton, 0}, {2, 1, kConsoleLeftButton, 1}},
+        {"a move holds the button",
+         {{1, 1, kConsoleLeftButton, 0}, {2, 1, kConsoleLeftButton, 1}},
          {move(1, 1), button(0, true), move(2, 1)}},
         {"press beyond the screen is none, release beyond it is one",
          {{90, 30, kConsoleLeftButton, 0}, {5, 5, kConsoleLeftButton, 1}, {79, 40, 0, 0}},

@@ -248,7 +248,7 @@ TEST_F(HostMachineTest, BellRingsWhenAToneStarts) {
     host->speaker(true, 880);
     host->speaker(true, 440);  // a new pitch is the same tone
     host->speaker(false, 0);
-    host->speaker(true, 18);   // too low to be a tone
+    host->speaker(true, 18);  // too low to be a tone
     host->speaker(false, 0);
     std::string sent = pty.receive();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1);
@@ -292,7 +292,8 @@ TEST_F(HostMachineTest, TerminationSignalsEndTheProgramWithCode1) {
 
 TEST_F(HostMachineTest, SignalsInheritedAsIgnoredStayIgnored) {
     constexpr int kInherited[] = {SIGQUIT, SIGHUP, SIGINT, SIGTERM};
-    struct sigaction ignore {}, before[4];
+    struct sigaction ignore {
+    }, before[4];
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     resetMachine();
@@ -372,7 +373,8 @@ TEST_F(HostMachineTest, UnknownTerminalTypeIsSaidOnceAfterTheEnd) {
         const char* term;
         const char* said;
     } cases[] = {
-        {"zorvad-unknown-terminal", "zorvad: тип терминала \"zorvad-unknown-terminal\" неизвестен, взято описание \"xterm\"\n"},
+        {"zorvad-unknown-terminal",
+         "zorvad: тип терминала \"zorvad-unknown-terminal\" неизвестен, взято описание \"xterm\"\n"},
         {"xterm-256color", ""},
     };
     for (const auto& c : cases) {
@@ -419,10 +421,13 @@ public:
     }
     ~TestLocale() {
         for (const Saved& v : saved_) {
-            if (v.had) setenv(v.name, v.value.c_str(), 1);
-            else unsetenv(v.name);
+            if (v.had)
+                setenv(v.name, v.value.c_str(), 1);
+            else
+                unsetenv(v.name);
         }
-        if (!dir_.empty()) [[maybe_unused]] int rc = std::system(("rm -rf " + dir_).c_str());
+        if (!dir_.empty()) [[maybe_unused]]
+            int rc = std::system(("rm -rf " + dir_).c_str());
     }
     TestLocale(const TestLocale&) = delete;
     TestLocale& operator=(const TestLocale&) = delete;
@@ -486,8 +491,8 @@ TEST_F(HostMachineTest, TerminalGetsItsOwnCharacterSetOrIsRefused) {
         }
         EXPECT_EQ(code, -1) << message;
         for (const Shown& g : shown)
-            EXPECT_NE(sent.find(g.bytes), std::string::npos) << std::hex << int(g.cp866) << " in "
-                                                             << ::testing::PrintToString(sent);
+            EXPECT_NE(sent.find(g.bytes), std::string::npos)
+                << std::hex << int(g.cp866) << " in " << ::testing::PrintToString(sent);
         EXPECT_EQ(sent.find("\xD0"), std::string::npos) << "UTF-8 on the screen: " << ::testing::PrintToString(sent);
         // The last screen left behind at the end is in the same set.
         host->finish(0, "");

@@ -66,30 +66,97 @@ struct KeyCase {
 
 // Every key the program reacts to, in the encodings of xterm, vt220, rxvt and the Linux console.
 const KeyCase kKeys[] = {
-    {"\x7f", 8, 14},          {"\x08", 8, 14},          {"\t", 9, 15},            {"\r", 13, 28},
-    {"\n", 13, 28},           {" ", 32, 57},            {"0", '0', 11},           {"9", '9', 10},
-    {"Q", 'Q', 16},           {"q", 'q', 16},           {"~", '~', 41},           {"\x01", 1, 30},
-    {"\x1bOP", 0, 59},        {"\x1bOQ", 0, 60},        {"\x1bOR", 0, 61},        {"\x1bOS", 0, 62},
-    {"\x1b[11~", 0, 59},      {"\x1b[12~", 0, 60},      {"\x1b[13~", 0, 61},      {"\x1b[14~", 0, 62},
-    {"\x1b[[A", 0, 59},       {"\x1b[[B", 0, 60},       {"\x1b[[E", 0, 63},       {"\x1b[15~", 0, 63},
-    {"\x1b[17~", 0, 64},      {"\x1b[18~", 0, 65},      {"\x1b[19~", 0, 66},      {"\x1b[20~", 0, 67},
-    {"\x1b[21~", 0, 68},      {"\x1b[A", 0, 72},        {"\x1b[B", 0, 80},        {"\x1b[C", 0, 77},
-    {"\x1b[D", 0, 75},        {"\x1bOA", 0, 72},        {"\x1bOB", 0, 80},        {"\x1bOC", 0, 77},
-    {"\x1bOD", 0, 75},        {"\x1b[H", 0, 71},
-    {"\x1b[F", 0, 79},        {"\x1bOH", 0, 71},        {"\x1bOF", 0, 79},        {"\x1b[1~", 0, 71},
-    {"\x1b[7~", 0, 71},       {"\x1b[4~", 0, 79},       {"\x1b[8~", 0, 79},       {"\x1b[5~", 0, 73},
-    {"\x1b[6~", 0, 81},       {"\x1b[2~", 0, 82},       {"\x1b[3~", 0, 83},       {"\x1b[Z", 0, 15},
-    {"\x1b[1;5D", 0, 115},    {"\x1b[1;5C", 0, 116},    {"\x1bOd", 0, 115},       {"\x1bOc", 0, 116},
-    {"\x1b[1;3S", 0, 107},    {"\x1b[1;2P", 0, 84},     {"\x1b[21;5~", 0, 103},   {"\x1b[3;5~", 0, 147},
-    {"\x1b[5^", 0, 132},      {"\x1b[a", 0, 72},        {"\x1bOM", 13, 28},       {"\x1b[1;2A", 0, 72},
+    {"\x7f", 8, 14},
+    {"\x08", 8, 14},
+    {"\t", 9, 15},
+    {"\r", 13, 28},
+    {"\n", 13, 28},
+    {" ", 32, 57},
+    {"0", '0', 11},
+    {"9", '9', 10},
+    {"Q", 'Q', 16},
+    {"q", 'q', 16},
+    {"~", '~', 41},
+    {"\x01", 1, 30},
+    {"\x1bOP", 0, 59},
+    {"\x1bOQ", 0, 60},
+    {"\x1bOR", 0, 61},
+    {"\x1bOS", 0, 62},
+    {"\x1b[11~", 0, 59},
+    {"\x1b[12~", 0, 60},
+    {"\x1b[13~", 0, 61},
+    {"\x1b[14~", 0, 62},
+    {"\x1b[[A", 0, 59},
+    {"\x1b[[B", 0, 60},
+    {"\x1b[[E", 0, 63},
+    {"\x1b[15~", 0, 63},
+    {"\x1b[17~", 0, 64},
+    {"\x1b[18~", 0, 65},
+    {"\x1b[19~", 0, 66},
+    {"\x1b[20~", 0, 67},
+    {"\x1b[21~", 0, 68},
+    {"\x1b[A", 0, 72},
+    {"\x1b[B", 0, 80},
+    {"\x1b[C", 0, 77},
+    {"\x1b[D", 0, 75},
+    {"\x1bOA", 0, 72},
+    {"\x1bOB", 0, 80},
+    {"\x1bOC", 0, 77},
+    {"\x1bOD", 0, 75},
+    {"\x1b[H", 0, 71},
+    {"\x1b[F", 0, 79},
+    {"\x1bOH", 0, 71},
+    {"\x1bOF", 0, 79},
+    {"\x1b[1~", 0, 71},
+    {"\x1b[7~", 0, 71},
+    {"\x1b[4~", 0, 79},
+    {"\x1b[8~", 0, 79},
+    {"\x1b[5~", 0, 73},
+    {"\x1b[6~", 0, 81},
+    {"\x1b[2~", 0, 82},
+    {"\x1b[3~", 0, 83},
+    {"\x1b[Z", 0, 15},
+    {"\x1b[1;5D", 0, 115},
+    {"\x1b[1;5C", 0, 116},
+    {"\x1bOd", 0, 115},
+    {"\x1bOc", 0, 116},
+    {"\x1b[1;3S", 0, 107},
+    {"\x1b[1;2P", 0, 84},
+    {"\x1b[21;5~", 0, 103},
+    {"\x1b[3;5~", 0, 147},
+    {"\x1b[5^", 0, 132},
+    {"\x1b[a", 0, 72},
+    {"\x1bOM", 13, 28},
+    {"\x1b[1;2A", 0, 72},
     // Alt with a Latin key, by ESC or by the meta bit.
-    {"\x1bx", 0, 45},         {"\x1bX", 0, 45},         {"\x1bl", 0, 38},         {"\x1b,", 0, 51},
-    {"\x1b<", 0, 51},         {"\x1bq", 0, 16},         {"\x1bm", 0, 50},         {"\x1b" "1", 0, 120},
-    {"\x1b" "0", 0, 129},     {"\xf8", 0, 45},          {"\xac", 0, 51},
+    {"\x1bx", 0, 45},
+    {"\x1bX", 0, 45},
+    {"\x1bl", 0, 38},
+    {"\x1b,", 0, 51},
+    {"\x1b<", 0, 51},
+    {"\x1bq", 0, 16},
+    {"\x1bm", 0, 50},
+    {"\x1b"
+     "1",
+     0, 120},
+    {"\x1b"
+     "0",
+     0, 129},
+    {"\xf8", 0, 45},
+    {"\xac", 0, 51},
     // Cyrillic letters: their CP866 codes, and with Alt their key's scan code.
-    {"Д", 0x84, 38},          {"д", 0xA4, 38},          {"П", 0x8F, 34},          {"щ", 0xE9, 24},
-    {"ё", 0xF1, 41},          {"№", 0xFC, 0},           {"\x1bД", 0, 38},         {"\x1bв", 0, 32},
-    {"\x1bб", 0, 51},         {"\x1bЩ", 0, 24},         {"\x1bх", 0, 26},         {"\x1bЖ", 0, 39},
+    {"Д", 0x84, 38},
+    {"д", 0xA4, 38},
+    {"П", 0x8F, 34},
+    {"щ", 0xE9, 24},
+    {"ё", 0xF1, 41},
+    {"№", 0xFC, 0},
+    {"\x1bД", 0, 38},
+    {"\x1bв", 0, 32},
+    {"\x1bб", 0, 51},
+    {"\x1bЩ", 0, 24},
+    {"\x1bх", 0, 26},
+    {"\x1bЖ", 0, 39},
 };
 
 TEST_F(DecoderTest, EveryKeyOfTheTable) {
@@ -141,15 +208,15 @@ TEST_F(DecoderTest, HalfSequencesAreSettledOrDroppedWithoutHanging) {
         std::vector<Event> events;
     };
     const Case cases[] = {
-        {"\x1b[", {ext(26)}},            // Alt-[
-        {"\x1bO", {ext(24)}},            // Alt-O, the command letter of "Общий останов"
-        {"\x1b[1;", {}},                 // cut off
-        {"\x1b[<0;5", {}},               // half a mouse report
-        {"\x1b[M!", {}},                 // half an X10 report
-        {"\xd0", {ext(25)}},             // a lone UTF-8 lead byte is a key with the meta bit: Alt-P
-        {"\x1b[99~x", {key('x', 45)}},   // an unknown key, then a letter
-        {"\x1b[?1;2c", {}},              // a terminal's answer, not a key
-        {"\x1b[1;5\x1b[A", {ext(72)}},   // broken off by the next sequence
+        {"\x1b[", {ext(26)}},           // Alt-[
+        {"\x1bO", {ext(24)}},           // Alt-O, the command letter of "Общий останов"
+        {"\x1b[1;", {}},                // cut off
+        {"\x1b[<0;5", {}},              // half a mouse report
+        {"\x1b[M!", {}},                // half an X10 report
+        {"\xd0", {ext(25)}},            // a lone UTF-8 lead byte is a key with the meta bit: Alt-P
+        {"\x1b[99~x", {key('x', 45)}},  // an unknown key, then a letter
+        {"\x1b[?1;2c", {}},             // a terminal's answer, not a key
+        {"\x1b[1;5\x1b[A", {ext(72)}},  // broken off by the next sequence
         {"\x1b[12\rq", {key(13, 28), key('q', 16)}},
     };
     for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << ::testing::PrintToString(std::string(c.bytes));
@@ -171,7 +238,9 @@ TEST_F(DecoderTest, BytesThatAreNoUtf8AreKeysWithTheMetaBit) {
     EXPECT_EQ(decode("\xed\xa0\x80"), (std::vector<Event>{ext(50)}));
 }
 
-TEST_F(DecoderTest, CtrlCIsCtrlBreak) { EXPECT_EQ(decode("a\x03z"), (std::vector<Event>{key('a', 30), {Event::Break}, key('z', 44)})); }
+TEST_F(DecoderTest, CtrlCIsCtrlBreak) {
+    EXPECT_EQ(decode("a\x03z"), (std::vector<Event>{key('a', 30), {Event::Break}, key('z', 44)}));
+}
 
 TEST_F(DecoderTest, NonCp866CharactersAreIgnoredAndPastedTextBecomesKeys) {
     EXPECT_EQ(decode("€☺é"), std::vector<Event>{});

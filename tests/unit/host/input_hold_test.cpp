@@ -18,8 +18,8 @@ TEST(InputHold, PolledAgainAtTheHoldsEndOrJustBeforeTheNextEvent) {
         {30 * ms, 31 * ms, 31 * ms - kHoldMargin, 30 * ms},  // a tick comes first: read before it
         {30 * ms, 30 * ms, 30 * ms - kHoldMargin, 30 * ms},
         {30 * ms, 29 * ms, 29 * ms - kHoldMargin, 29 * ms},
-        {30 * ms, INT64_MAX, 30 * ms, 30 * ms},              // nothing due
-        {INT64_MIN, 50 * ms, INT64_MIN, INT64_MIN},          // never held
+        {30 * ms, INT64_MAX, 30 * ms, 30 * ms},      // nothing due
+        {INT64_MIN, 50 * ms, INT64_MIN, INT64_MIN},  // never held
     };
     for (const Case& c : cases) {
         EXPECT_EQ(holdRelease(c.heldUntil, c.nextEvent), c.release) << c.heldUntil << " " << c.nextEvent;
@@ -43,7 +43,8 @@ TEST(InputHold, BytesReadTogetherCameACharacterApartEndingAtTheRead) {
     };
     for (const Case& c : cases)
         for (std::size_t i = 0; i < c.count; ++i)
-            EXPECT_EQ(arrivalOf(100 * ms, i, c.count, character, c.notBefore), c.arrivals[i]) << c.what << ", byte " << i;
+            EXPECT_EQ(arrivalOf(100 * ms, i, c.count, character, c.notBefore), c.arrivals[i])
+                << c.what << ", byte " << i;
 }
 
 }  // namespace

@@ -83,9 +83,9 @@ TEST_F(RendererTest, FirstFramePaintsEverythingThenOnlyChangedCells) {
     EXPECT_EQ(out.flushes, 0) << "nothing changed, nothing sent";
 
     out.reset();
-    set(2, 5, 0xC9, 0x1F);  // "╔" white on blue
+    set(2, 5, 0xC9, 0x1F);    // "╔" white on blue
     set(24, 79, 0xFB, 0x70);  // "√" in the last cell
-    set(3, 0, ' ', 0x17);   // same character, new colour
+    set(3, 0, ' ', 0x17);     // same character, new colour
     render();
     EXPECT_EQ(out.clears, 0);
     EXPECT_EQ(out.cells, (std::vector<Cell>{{2, 5, U'╔', 0x1F}, {3, 0, U' ', 0x17}, {24, 79, U'√', 0x70}}));

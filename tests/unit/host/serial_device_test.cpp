@@ -107,13 +107,13 @@ TEST(SerialLineModes, FormatFromTheLineControlRegister) {
     };
     const Case cases[] = {
         {9600, 0x03, B9600, CS8},
-        {2400, 0x1B, B2400, CS8 | PARENB},                   // even parity
-        {4800, 0x0A, B4800, CS7 | PARENB | PARODD},          // 7 bits, odd parity
-        {19200, 0x07, B19200, CS8 | CSTOPB},                 // two stop bits
+        {2400, 0x1B, B2400, CS8 | PARENB},                    // even parity
+        {4800, 0x0A, B4800, CS7 | PARENB | PARODD},           // 7 bits, odd parity
+        {19200, 0x07, B19200, CS8 | CSTOPB},                  // two stop bits
         {1200, 0x2B, B1200, CS8 | PARENB | PARODD | CMSPAR},  // mark parity
         {1200, 0x3B, B1200, CS8 | PARENB | CMSPAR},           // space parity
         {115200, 0x00, B115200, CS5},
-        {115200 / 7, 0x03, B19200, CS8},                     // no standard rate: the nearest
+        {115200 / 7, 0x03, B19200, CS8},  // no standard rate: the nearest
     };
     for (const Case& c : cases) {
         termios modes{};
@@ -221,7 +221,12 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
     device.discardReceived();
     EXPECT_EQ(device.heldBytes(), 0u);
     const std::size_t before = receiver.bytes.size();
-    const std::string reply = "\x01" "01T\x02" "000800000000" "0000" "0151\x03\x47";
+    const std::string reply =
+        "\x01"
+        "01T\x02"
+        "000800000000"
+        "0000"
+        "0151\x03\x47";
     pty.send(reply);
     // Timed from the first look that finds the reply taken in: how long a busy machine takes to
     // carry it to the device is no part of it.
@@ -267,7 +272,8 @@ TEST_F(SerialDeviceTest, AnAwaitedReplyIsReckonedFromItsFirstByteAtTheLinesPace)
     ASSERT_EQ(receiver.bytes.size(), 4u);
     constexpr Nanoseconds kCharacter = 10 * kSecond / 9600;
     for (std::size_t i = 1; i < 4; ++i)
-        EXPECT_EQ(receiver.bytes[i].at - receiver.bytes[0].at, static_cast<Nanoseconds>(i) * kCharacter) << "byte " << i;
+        EXPECT_EQ(receiver.bytes[i].at - receiver.bytes[0].at, static_cast<Nanoseconds>(i) * kCharacter)
+            << "byte " << i;
 
     // A new reply awaited is reckoned from its own first byte.
     device.expect(2);
@@ -314,7 +320,8 @@ TEST_F(SerialDeviceTest, SecondUserOfTheDeviceIsRefusedUntilTheFirstLetsGo) {
 }
 
 TEST_F(SerialDeviceTest, DeviceGoingAwayLeavesTheLineSilentUntilItComesBack) {
-    std::filesystem::path link = std::filesystem::temp_directory_path() / ("zorvad-serial-test-" + std::to_string(getpid()));
+    std::filesystem::path link = std::filesystem::temp_directory_path() /
+                                 ("zorvad-serial-test-" + std::to_string(getpid()));
     auto pointAt = [&](const Pty& pty) {
         std::filesystem::remove(link);
         std::filesystem::create_symlink(pty.path(), link);

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "Pty.h"
-#include "pc/internal/Devices.h"
+#include "pc/host/SimPort.h"
 #include "pc/host/posix/HostMachine.h"
 #include "pc/host/posix/SerialDevice.h"
-#include "pc/host/SimPort.h"
+#include "pc/internal/Devices.h"
 
 namespace pc::host {
 namespace {

@@ -79,7 +79,8 @@ public:
         pc::Nanoseconds at = pc::machineTime() + delay;
         for (std::size_t i = 0; i < bytes.size(); i += burst) {
             std::vector<std::uint8_t> group(bytes.begin() + static_cast<std::ptrdiff_t>(i),
-                                            bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), i + burst)));
+                                            bytes.begin() +
+                                                static_cast<std::ptrdiff_t>(std::min(bytes.size(), i + burst)));
             at += character * static_cast<pc::Nanoseconds>(group.size());
             pc::schedule(at, [this, group] {
                 for (std::uint8_t byte : group)

@@ -22,7 +22,9 @@ using namespace zorvad;
 using linktest::replyTo;
 
 std::string params(const Frame& f) { return std::string(f.begin() + 17, f.begin() + 21); }
-std::string digits(const Frame& f, std::size_t at) { return std::string(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 6); }
+std::string digits(const Frame& f, std::size_t at) {
+    return std::string(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + 6);
+}
 
 
 // The routines against a scripted controller whose Test reply reports `state`.

@@ -110,8 +110,8 @@ TEST_F(DriverRegistersTest, OpenWritesTheUartInOrder) {
         std::vector<Access> expected = {bios(0x00, c.initByte)};
         if (c.speedCode == 3) {
             // The BIOS knows no 19200: divisor 6 directly, then the extended initialise.
-            std::vector<Access> direct = {w(base + 3, 0x83), w(base + 0, 0x06), w(base + 1, 0x00),
-                                          w(base + 3, 0x03), bios(0x04, 0x00)};
+            std::vector<Access> direct = {w(base + 3, 0x83), w(base + 0, 0x06), w(base + 1, 0x00), w(base + 3, 0x03),
+                                          bios(0x04, 0x00)};
             expected.insert(expected.end(), direct.begin(), direct.end());
         }
         std::vector<Access> open = {w(0x21, 0x00),     w(base + 3, 0x03), w(base + 1, 0x00),
@@ -179,9 +179,18 @@ TEST_F(DriverRegistersTest, StartWithoutATransmitterInterruptRaisesOneBySoftware
     const std::uint16_t b = pc::kCom1Base;
     std::vector<Access> expected = {
         // the receive FIFO reset too, and the receive buffer looked at: nothing from before the request
-        w(0x21, 0x00), r(b + 5), r(b + 6), w(b + 2, 0x07), r(b + 5), w(b + 3, 0x03), w(b + 1, 0x02), w(b + 4, 0x08),
+        w(0x21, 0x00),
+        r(b + 5),
+        r(b + 6),
+        w(b + 2, 0x07),
+        r(b + 5),
+        w(b + 3, 0x03),
+        w(b + 1, 0x02),
+        w(b + 4, 0x08),
         // the software-raised handler: first byte, IIR shows nothing more, end of interrupt
-        w(b + 0, 0x01), {'r', static_cast<std::uint16_t>(b + 2), 0x01}, w(0x20, 0x20)};
+        w(b + 0, 0x01),
+        {'r', static_cast<std::uint16_t>(b + 2), 0x01},
+        w(0x20, 0x20)};
     EXPECT_EQ(accesses, expected);
     EXPECT_EQ(transferState, 1);
     EXPECT_EQ(transferIndex, 1);
@@ -229,12 +238,13 @@ TEST_F(DriverRegistersTest, ReceiveTimeOutInTheReceivePhaseTakesTheByte) {
     transferIndex = 0;
     static std::deque<std::uint8_t> rbr;
     rbr = {0x01, 0x30, 0x31};
-    pc::detail::mapPorts(pc::kCom1Base, 1, {[](std::uint16_t) {
-                                                std::uint8_t v = rbr.front();
-                                                rbr.pop_front();
-                                                return v;
-                                            },
-                                            recordWrite});
+    pc::detail::mapPorts(pc::kCom1Base, 1,
+                         {[](std::uint16_t) {
+                              std::uint8_t v = rbr.front();
+                              rbr.pop_front();
+                              return v;
+                          },
+                          recordWrite});
     iirReads = {0xCC, 0xCC};
     serialInterruptHandler();
     EXPECT_EQ(transferIndex, 3);
@@ -264,12 +274,13 @@ TEST_F(DriverRegistersTest, ReceiveStoresFromTheStartByteAndQuietsTheUartAtTheEn
     for (int i = 1; i < 23; ++i) wire.push_back(i == 5 ? 0x01 : static_cast<std::uint8_t>(0x30 + i));
     static std::deque<std::uint8_t> rbr;
     rbr.assign(wire.begin(), wire.end());
-    pc::detail::mapPorts(pc::kCom1Base, 1, {[](std::uint16_t) {
-                                                std::uint8_t v = rbr.front();
-                                                rbr.pop_front();
-                                                return v;
-                                            },
-                                            recordWrite});
+    pc::detail::mapPorts(pc::kCom1Base, 1,
+                         {[](std::uint16_t) {
+                              std::uint8_t v = rbr.front();
+                              rbr.pop_front();
+                              return v;
+                          },
+                          recordWrite});
     for (std::size_t i = 0; i < wire.size(); ++i) serialInterruptHandler();
     EXPECT_EQ(transferState, 0);
     EXPECT_EQ(transferPhase, 2);
@@ -279,8 +290,11 @@ TEST_F(DriverRegistersTest, ReceiveStoresFromTheStartByteAndQuietsTheUartAtTheEn
     EXPECT_EQ(replyFrame[22], 0x30 + 22);
     const std::uint16_t b = pc::kCom1Base;
     std::vector<Access> tail(accesses.end() - 5, accesses.end());
-    EXPECT_EQ(tail, (std::vector<Access>{w(b + 3, 0x03), w(b + 1, 0x00), w(b + 4, 0x00),
-                                         {'r', static_cast<std::uint16_t>(b + 2), 0x01}, w(0x20, 0x20)}));
+    EXPECT_EQ(tail, (std::vector<Access>{w(b + 3, 0x03),
+                                         w(b + 1, 0x00),
+                                         w(b + 4, 0x00),
+                                         {'r', static_cast<std::uint16_t>(b + 2), 0x01},
+                                         w(0x20, 0x20)}));
 }
 
 TEST_F(DriverRegistersTest, WatchdogGivesUpAtTheSeventhTickOrReportsTheReply) {
@@ -364,7 +378,9 @@ TEST_F(DriverRegistersTest, BiosTransferDropsWaitingBytesSendsAndReceivesWithInt
         }
         for (std::size_t i = 0; i < 23; ++i) EXPECT_EQ(accesses[before + i], bios(0x01, requestFrame[i]));
         EXPECT_EQ(accesses.size(), before + 23u + (c.timeOut ? 4u : 23u));
-        EXPECT_EQ(std::count(interruptsDuringReceive.begin() + static_cast<long>(dropped), interruptsDuringReceive.end(), true), 0);
+        EXPECT_EQ(std::count(interruptsDuringReceive.begin() + static_cast<long>(dropped),
+                             interruptsDuringReceive.end(), true),
+                  0);
         EXPECT_TRUE(pc::interruptsEnabled());
         if (!c.timeOut) {
             EXPECT_EQ(replyFrame[22], 0x40 + 22);

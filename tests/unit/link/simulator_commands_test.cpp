@@ -27,8 +27,8 @@ using testline::controller;
 // The command routines against the simulator on COM1.
 class SimulatorCommandsTest : public ::testing::Test {
 protected:
-    sim::Simulator simulator{{controller(1, sim::Kind::Plain), controller(2, sim::Kind::Vegur30),
-                              controller(16, sim::Kind::Plain, 1)}};
+    sim::Simulator simulator{
+        {controller(1, sim::Kind::Plain), controller(2, sim::Kind::Vegur30), controller(16, sim::Kind::Plain, 1)}};
     sim::SimulatorLine simLine{simulator};
     pc::TestMachine tm;
 
@@ -86,7 +86,7 @@ TEST_F(SimulatorCommandsTest, AddressesSilenceAndBroadcast) {
     withPort([&] {
         EXPECT_EQ(cmdTest(16), 0);
         EXPECT_EQ(stateChar, '1');
-        EXPECT_EQ(cmdTest(9), 10);  // nobody there
+        EXPECT_EQ(cmdTest(9), 10);   // nobody there
         EXPECT_EQ(cmdReset(0), 10);  // the general stop is obeyed without an answer
         EXPECT_EQ(cmdTest(17), 11);
         EXPECT_EQ(cmdQueryVersion(2, 0), 0);
@@ -102,7 +102,7 @@ struct FaultCase {
 
 TEST_F(SimulatorCommandsTest, FaultyRepliesGiveTheirResultsAndTheLineGoesOn) {
     const FaultCase cases[] = {
-        {sim::Fault::Silent, 10}, {sim::Fault::Short, 10}, {sim::Fault::BadCheck, 11},
+        {sim::Fault::Silent, 10},  {sim::Fault::Short, 10}, {sim::Fault::BadCheck, 11},
         {sim::Fault::Foreign, 11}, {sim::Fault::Noise, 0},  {sim::Fault::None, 0},
     };
     withPort([&] {

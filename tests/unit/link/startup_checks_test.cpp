@@ -63,8 +63,10 @@ protected:
         if (answer >= 0)
             tm.after(3 * pc::kSecond, [=, this] {
                 screen = tm.screenText();
-                if (extended) tm.extendedKey(static_cast<std::uint8_t>(answer));
-                else tm.key(static_cast<std::uint8_t>(answer));
+                if (extended)
+                    tm.extendedKey(static_cast<std::uint8_t>(answer));
+                else
+                    tm.key(static_cast<std::uint8_t>(answer));
             });
         int result = -1;
         tm.run([&] {
@@ -111,8 +113,10 @@ TEST_F(StartupChecksTest, ProbeFindsSerialMiceOnThePortLine) {
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.what);
         resetChecks();
-        if (c.driver) pc::mouse::installDriver(mouse(c.type, c.irq));
-        else pc::mouse::removeDriver();
+        if (c.driver)
+            pc::mouse::installDriver(mouse(c.type, c.irq));
+        else
+            pc::mouse::removeDriver();
         EXPECT_EQ(probeMouseConflict(c.port), c.conflict);
         EXPECT_EQ(mouseIrqClass, c.irqClass);
         EXPECT_EQ(mouseState, c.state);

@@ -104,9 +104,10 @@ protected:
         pc::attachLine(pc::kCom1, nullptr);
         line.reset();
         simulator = std::make_unique<sim::Simulator>(std::move(controllers));
-        simulator->setTrace([this](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>& b) {
-            if (kind == sim::Simulator::TraceKind::In) requests.push_back(b);
-        });
+        simulator->setTrace(
+            [this](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>& b) {
+                if (kind == sim::Simulator::TraceKind::In) requests.push_back(b);
+            });
         line = std::make_unique<sim::SimulatorLine>(*simulator);
         pc::attachLine(pc::kCom1, line.get());
     }
@@ -117,12 +118,14 @@ protected:
         m.at(time, std::move(step));
     }
     void press(Key key, Nanoseconds delay = 300 * kMillisecond) {
-        then([this, key] {
-            if (key.character != 0)
-                m.key(key.character);
-            else
-                m.extendedKey(key.scan);
-        }, delay);
+        then(
+            [this, key] {
+                if (key.character != 0)
+                    m.key(key.character);
+                else
+                    m.extendedKey(key.scan);
+            },
+            delay);
     }
     void keys(std::initializer_list<Key> list) {
         for (Key k : list) press(k);
@@ -144,13 +147,15 @@ protected:
 
     // Runs `body` with the tick hooked and COM1 open; the time limit catches a mode that never ends.
     void withPort(const std::function<void()>& body, Nanoseconds limit = 3600 * kSecond) {
-        ASSERT_EQ(m.run([&] {
-            zorvad::hookTimer(1);
-            zorvad::openPort();
-            body();
-            zorvad::closePort();
-            zorvad::hookTimer(0);
-        }, limit),
+        ASSERT_EQ(m.run(
+                      [&] {
+                          zorvad::hookTimer(1);
+                          zorvad::openPort();
+                          body();
+                          zorvad::closePort();
+                          zorvad::hookTimer(0);
+                      },
+                      limit),
                   0);
     }
 

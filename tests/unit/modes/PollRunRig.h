@@ -52,11 +52,12 @@ public:
         simulator = std::make_unique<sim::Simulator>(std::move(line));
         simLine = std::make_unique<sim::SimulatorLine>(*simulator);
         pc::attachLine(pc::kCom1, simLine.get());
-        simulator->setTrace([this](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>& b) {
-            if (kind != sim::Simulator::TraceKind::In || b.size() < 23) return;
-            requests.push_back({std::string(b.begin() + 1, b.begin() + 3), static_cast<char>(b[3]),
-                                std::string(b.begin() + 11, b.begin() + 17)});
-        });
+        simulator->setTrace(
+            [this](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>& b) {
+                if (kind != sim::Simulator::TraceKind::In || b.size() < 23) return;
+                requests.push_back({std::string(b.begin() + 1, b.begin() + 3), static_cast<char>(b[3]),
+                                    std::string(b.begin() + 11, b.begin() + 17)});
+            });
         m.installMouse();
         zorvad::mouseState = 2;
     }
@@ -81,7 +82,9 @@ public:
     void click(int column, int row, int presses = 1, Nanoseconds delay = kStep) {
         then([=, this] { m.click(column, row, presses); }, delay);
     }
-    void wait(Nanoseconds delay) { then([] {}, delay); }
+    void wait(Nanoseconds delay) {
+        then([] {}, delay);
+    }
 
     // Runs the mode with the port open; its result. Virtual time past `limit` fails the test.
     int run(int controllerNumber, int runFlag, Nanoseconds limit = 1800 * kSecond) {

@@ -171,15 +171,22 @@ TEST(ResultTexts, ErrorTextsByResultAndPrecheck) {
         {10, 1, "Нет связи"},
         {11, 0, "Неправильный формат команды"},
         {14, 1, "Недопустимая команда ТРК при данном состоянии ТРК"},
-        {4, 1, "?"}, {5, 0, "?"}, {9, 1, "?"}, {12, 1, "?"}, {13, 1, "?"}, {15, 1, "?"}, {-1, 1, "?"},
+        {4, 1, "?"},
+        {5, 0, "?"},
+        {9, 1, "?"},
+        {12, 1, "?"},
+        {13, 1, "?"},
+        {15, 1, "?"},
+        {-1, 1, "?"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(pc::cp866ToUtf8(resultErrorText(c.result, c.precheck)), c.text) << c.result << "/" << c.precheck;
 }
 
 TEST(ResultTexts, StateTexts) {
-    const char* expected[] = {"?", "Готовность к пуску", "Остаток дозы", "Пуск", "Останов",
-                              "Сброс (Дозы нет)", "Авария", "До полного бака останов", "?"};
+    const char* expected[] = {"?",       "Готовность к пуску", "Остаток дозы", "Пуск",
+                              "Останов", "Сброс (Дозы нет)",   "Авария",       "До полного бака останов",
+                              "?"};
     for (int s = 0; s <= 8; ++s)
         EXPECT_EQ(pc::cp866ToUtf8(dispenserStateText(static_cast<char>('0' + s))), expected[s]) << s;
     EXPECT_EQ(std::string(dispenserStateText(0)), "?");
@@ -218,7 +225,8 @@ TEST(DecodedReply, ExtendedTestCircuits) {
         {'/', "разомкнута, цепь счетных импульсов разомкнута", "выключен, сигнал клапана выключен"},
     };
     for (const Case& c : cases) {
-        const auto lines = words(commandResultLines(answered('T', std::string("000800000000") + "0" + "0" + c.circuit + "3")));
+        const auto lines = words(
+            commandResultLines(answered('T', std::string("000800000000") + "0" + "0" + c.circuit + "3")));
         ASSERT_EQ(lines.size(), 5u) << c.circuit;
         EXPECT_EQ(lines[0], "11|Состояние ТРК: Пуск");
         EXPECT_EQ(lines[3], std::string("14|Цепь кнопки ПУСК/СТОП ") + c.circuits) << c.circuit;
@@ -258,7 +266,9 @@ TEST(DecodedReply, VersionModelAndDipLines) {
 }
 
 TEST(DecodedReply, ParamsWithoutAStateLine) {
-    const auto lines = shown(commandResultLines(answered('8', "000800001500" "1A2B")));
+    const auto lines = shown(commandResultLines(answered('8',
+                                                         "000800001500"
+                                                         "1A2B")));
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[4], "11|Доза:   1.500");
     EXPECT_EQ(lines[5], "12|");
@@ -266,15 +276,20 @@ TEST(DecodedReply, ParamsWithoutAStateLine) {
 }
 
 TEST(DecodedReply, ControlBytesOfAReplyShowAsBlanks) {
-    const auto lines = words(commandResultLines(answered('8', std::string("000800\x00\x00\x00\x01\x02\x03", 12) + std::string("\x00z\x1f\x7f", 4))));
+    const auto lines = words(commandResultLines(
+        answered('8', std::string("000800\x00\x00\x00\x01\x02\x03", 12) + std::string("\x00z\x1f\x7f", 4))));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], std::string("11|Доза: ") + "   .   ");
     EXPECT_EQ(lines[2], "13|Параметры ТРК:  z \x7f");
 }
 
 TEST(ResultColours, RequestLinesYellowEverythingElseWhite) {
-    CommandOutcome o = answered('4', "000800000000" "0001");
-    o.request = replyWith('4', "000800000000" "0000");
+    CommandOutcome o = answered('4',
+                                "000800000000"
+                                "0001");
+    o.request = replyWith('4',
+                          "000800000000"
+                          "0000");
     for (const ResultLine& line : commandResultLines(o)) {
         const bool request = !line.text.empty() && line.text[0] == '>';
         EXPECT_EQ(line.textColour, request ? 14 : 15) << line.row;
@@ -283,8 +298,14 @@ TEST(ResultColours, RequestLinesYellowEverythingElseWhite) {
 }
 
 TEST_F(CommandRunTest, TestInEachStateShowsItsFramesAndItsState) {
-    const char* names[] = {"Готовность к пуску", "Остаток дозы", "Пуск", "Останов", "Сброс (Дозы нет)",
-                           "Авария", "До полного бака останов", "?"};
+    const char* names[] = {"Готовность к пуску",
+                           "Остаток дозы",
+                           "Пуск",
+                           "Останов",
+                           "Сброс (Дозы нет)",
+                           "Авария",
+                           "До полного бака останов",
+                           "?"};
     for (int s = 1; s <= 8; ++s) {
         state = static_cast<char>('0' + s);
         const CommandOutcome o = run(3, '4');
@@ -309,7 +330,7 @@ TEST_F(CommandRunTest, StartRefusedInStateFiveShowsTheTestAndNoStartRequest) {
     EXPECT_EQ(pc::cp866ToUtf8(lines[0].text), request3);
     EXPECT_EQ(lines[2].text, frameHexLine('<', o.testReply));
     EXPECT_EQ(words(lines), (std::vector<std::string>{"11|Опрос состояния ТРК: Сброс (Дозы нет)",
-                                                       "12|Ошибка: Недопустимая команда ТРК при данном состоянии ТРК"}));
+                                                      "12|Ошибка: Недопустимая команда ТРК при данном состоянии ТРК"}));
 }
 
 TEST_F(CommandRunTest, PrecheckTestWithoutAnswerShowsOnlyItsRequest) {
@@ -348,7 +369,7 @@ TEST_F(CommandRunTest, StartAnsweredWithStatusTwoWithAndWithoutPrecheck) {
     EXPECT_EQ(sentCommands(), "45");
     EXPECT_EQ(frameLeads(commandResultLines(o)), ">><<>><<");
     EXPECT_EQ(words(commandResultLines(o)), (std::vector<std::string>{"11|Опрос состояния ТРК: Готовность к пуску",
-                                                                       "16|Ошибка: Недопустимая команда ТРК"}));
+                                                                      "16|Ошибка: Недопустимая команда ТРК"}));
 }
 
 TEST_F(CommandRunTest, FullConformanceRunsTheTestAndPutsTheSettingBack) {
@@ -361,7 +382,7 @@ TEST_F(CommandRunTest, FullConformanceRunsTheTestAndPutsTheSettingBack) {
     EXPECT_EQ(o.precheckEnabled, 1);
     const auto lines = words(commandResultLines(o));
     EXPECT_EQ(lines, (std::vector<std::string>{"11|Опрос состояния ТРК: Готовность к пуску",
-                                                "16|Состояние ТРК: Готовность к пуску", "17|Доза:   0.000", "18|"}));
+                                               "16|Состояние ТРК: Готовность к пуску", "17|Доза:   0.000", "18|"}));
 }
 
 TEST_F(CommandRunTest, CommandsWithoutPrecheckNeverSendATest) {
@@ -403,7 +424,9 @@ TEST_F(CommandRunTest, DoseAndParamsGoIntoTheirRequests) {
 }
 
 TEST_F(CommandRunTest, QueryParamsAnsweredAndUnanswered) {
-    commandBody = "000800000000" "0210";
+    commandBody =
+        "000800000000"
+        "0210";
     CommandOutcome o = run(3, '8');
     EXPECT_EQ(o.result, 0);
     EXPECT_EQ(words(commandResultLines(o)),

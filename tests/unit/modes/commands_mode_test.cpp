@@ -132,13 +132,20 @@ TEST_F(CommandsModeTest, DigitsChooseControllersOneAndTwoDigitNumbers) {
         int selected;
     };
     const Case cases[] = {
-        {{ch('1'), ch('5')}, 15},          {{ch('1'), ch(kTab), ch(kTab), ch('5')}, 5},
-        {{ch('1'), ch('7')}, 7},           {{ch('4'), ch('0')}, 4},
-        {{ch('1'), ch('1')}, 11},          {{ch('1'), ch('0')}, 10},
-        {{ch('1'), ch('6')}, 16},          {{ch('1'), ch('1'), ch('1')}, 1},
-        {{ch('1'), ext(kUp), ch('2')}, 2}, {{ch('9')}, 9},
-        {{ch('2'), ch('1')}, 1},           {{ch('1'), ch('2')}, 12},
-        {{ch('1')}, 1},                    {{ch('0')}, 1},
+        {{ch('1'), ch('5')}, 15},
+        {{ch('1'), ch(kTab), ch(kTab), ch('5')}, 5},
+        {{ch('1'), ch('7')}, 7},
+        {{ch('4'), ch('0')}, 4},
+        {{ch('1'), ch('1')}, 11},
+        {{ch('1'), ch('0')}, 10},
+        {{ch('1'), ch('6')}, 16},
+        {{ch('1'), ch('1'), ch('1')}, 1},
+        {{ch('1'), ext(kUp), ch('2')}, 2},
+        {{ch('9')}, 9},
+        {{ch('2'), ch('1')}, 1},
+        {{ch('1'), ch('2')}, 12},
+        {{ch('1')}, 1},
+        {{ch('0')}, 1},
     };
     for (const Case& c : cases) {
         std::string typed;
@@ -196,10 +203,9 @@ TEST_F(CommandsModeTest, FocusKeys) {
         bool commandsFocused;
     };
     const Case cases[] = {
-        {0, {ch(kTab)}, true},         {0, {ext(kRight)}, true},        {0, {ch(kEnter)}, true},
-        {0, {ext(kLeft)}, false},      {0, {ext(kShiftTab)}, false},    {5, {ch(kTab)}, false},
-        {5, {ext(kShiftTab)}, false},  {5, {ext(kLeft)}, false},        {5, {ext(kRight)}, true},
-        {5, {ch(kSpace)}, false},      {5, {ch(kEsc)}, false},
+        {0, {ch(kTab)}, true},        {0, {ext(kRight)}, true}, {0, {ch(kEnter)}, true},      {0, {ext(kLeft)}, false},
+        {0, {ext(kShiftTab)}, false}, {5, {ch(kTab)}, false},   {5, {ext(kShiftTab)}, false}, {5, {ext(kLeft)}, false},
+        {5, {ext(kRight)}, true},     {5, {ch(kSpace)}, false}, {5, {ch(kEsc)}, false},
     };
     for (const Case& c : cases) {
         Snapshot s;
@@ -282,7 +288,7 @@ TEST_F(CommandsModeTest, EveryCommandLetterOpensItsCommand) {
         const std::string name = c.name;
         for (Key k : c.keys) {
             Snapshot s;
-                press(k);
+            press(k);
             snapshot(s, 1500 * kMillisecond);
             // Enter for an input window, a key for the result window, F9 for the mode.
             const bool input = name == " Доза " || name == " Установка ";
@@ -303,19 +309,19 @@ TEST_F(CommandsModeTest, PressesOnItemsRowsAndFrames) {
     Snapshot single, lastColumn, afterRow, executed, doubled;
     click(60, 8, 1, 2 * kSecond);  // item 3, not selected: selected only
     snapshot(single);
-    click(78, 9);                  // item 4 on the last column that takes presses
+    click(78, 9);  // item 4 on the last column that takes presses
     snapshot(lastColumn);
-    click(30, 14);                 // a controller row while the commands have the focus
+    click(30, 14);  // a controller row while the commands have the focus
     snapshot(afterRow);
-    click(60, 13, 2);              // a double press on item 8, not selected
+    click(60, 13, 2);  // a double press on item 8, not selected
     snapshot(executed, 1 * kSecond);
     press(ch(kEsc), 1 * kSecond);
-    click(60, 7);                  // item 2 selected ...
-    click(60, 7);                  // ... and pressed again: executed
+    click(60, 7);  // item 2 selected ...
+    click(60, 7);  // ... and pressed again: executed
     snapshot(doubled, 1 * kSecond);
-    press(ch(kEsc), 1 * kSecond);   // the parameter editor
-    press(ch(kEsc), 2 * kSecond);   // the result window
-    click(1, 10);                   // frames and the space between the windows do nothing
+    press(ch(kEsc), 1 * kSecond);  // the parameter editor
+    press(ch(kEsc), 2 * kSecond);  // the result window
+    click(1, 10);                  // frames and the space between the windows do nothing
     click(52, 10);
     click(79, 6);
     click(60, 4);
@@ -373,12 +379,14 @@ TEST_F(CommandsModeTest, HelpF1AndItsMenuPress) {
 
 TEST_F(CommandsModeTest, F2TwiceOpensTheLogOnceAndASecondVisitEmptiesIt) {
     press(ext(kF2), 1 * kSecond);
-    press(ch('n'));  // a Test to controller 1
+    press(ch('n'));            // a Test to controller 1
     std::string whileRunning;  // each exchange is on disk as soon as it is shown
-    then([&] {
-        const auto bytes = coretest::TempDir::read("zorvad.log");
-        whileRunning.assign(bytes.begin(), bytes.end());
-    }, 1 * kSecond);
+    then(
+        [&] {
+            const auto bytes = coretest::TempDir::read("zorvad.log");
+            whileRunning.assign(bytes.begin(), bytes.end());
+        },
+        1 * kSecond);
     press(ch(kEsc), 100 * kMillisecond);
     press(ext(kF2), 1 * kSecond);
     press(ext(kF9), 1 * kSecond);
@@ -396,8 +404,9 @@ TEST_F(CommandsModeTest, F2TwiceOpensTheLogOnceAndASecondVisitEmptiesIt) {
     EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
     ASSERT_EQ(lines.size() % 2, 0u);
     for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, 2), i % 2 ? "< " : "> ") << i;
-    EXPECT_NE(text.find("> 1, 30, 31, 34, 2, 30, 30, 30, 38, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 3, 3c, \r\n"
-                        "< 1, 30, 31, 34, 2, "),
+    EXPECT_NE(text.find(
+                  "> 1, 30, 31, 34, 2, 30, 30, 30, 38, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 3, 3c, \r\n"
+                  "< 1, 30, 31, 34, 2, "),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("\n>", text.size() - 3), std::string::npos);
@@ -489,9 +498,11 @@ class CommandsModeTimingTest : public CommandsRig {};
 // selection keys must not wait for them.
 TEST_F(CommandsModeTimingTest, SelectionKeysMoveTheHighlightWithoutWaitingForAPoll) {
     useLine({});
-    then([this] {
-        for (int i = 0; i < 5; ++i) m.extendedKey(kDown);
-    }, 100 * kMillisecond);
+    then(
+        [this] {
+            for (int i = 0; i < 5; ++i) m.extendedKey(kDown);
+        },
+        100 * kMillisecond);
     Snapshot s;
     then([this, &s] { s = Snapshot::of(m); }, 1900 * kMillisecond);
     then([this] { m.extendedKey(kF9); }, 1);
@@ -504,10 +515,12 @@ TEST_F(CommandsModeTimingTest, SelectionKeysMoveTheHighlightWithoutWaitingForAPo
 // A key that waits is answered before the next poll starts.
 TEST_F(CommandsModeTimingTest, AWaitingKeyGoesBeforeThePoll) {
     useLine({});
-    then([this] {
-        m.key(kTab);
-        m.extendedKey(kDown);
-    }, 100 * kMillisecond);
+    then(
+        [this] {
+            m.key(kTab);
+            m.extendedKey(kDown);
+        },
+        100 * kMillisecond);
     Snapshot s;
     then([this, &s] { s = Snapshot::of(m); }, 1100 * kMillisecond);
     then([this] { m.extendedKey(kF9); }, 1);
@@ -518,9 +531,11 @@ TEST_F(CommandsModeTimingTest, AWaitingKeyGoesBeforeThePoll) {
 // Passes that answer waiting keys skip their poll, and the controller waits for its turn.
 TEST_F(CommandsModeTimingTest, KeysDoNotTakeAControllersTurn) {
     useLine({});
-    then([this] {
-        for (int i = 0; i < 4; ++i) m.key(kTab);
-    }, 100 * kMillisecond);
+    then(
+        [this] {
+            for (int i = 0; i < 4; ++i) m.key(kTab);
+        },
+        100 * kMillisecond);
     then([this] { m.extendedKey(kF9); }, 3 * kSecond);
     withPort([&] { zorvad::commandsMode(0); }, 600 * kSecond);
     std::string addresses;

@@ -6,7 +6,6 @@
 
 #include "base/Settings.h"
 #include "modes/ExecuteCommand.h"
-#include "modes/ExecuteCommand.h"
 #include "tests/unit/modes/CommandsRig.h"
 
 namespace {
@@ -140,10 +139,12 @@ TEST_F(ExecuteCommandTest, DoseWindowOffersTheLastDoseAndSendsWhatWasTyped) {
 TEST_F(ExecuteCommandTest, EscInTheDoseEditorSendsThePreviousDoseAgain) {
     zorvad::doseEditText = "7.25";
     zorvad::commandDose = 7250;
-    then([this] {
-        m.typeText("99");
-        m.key(kEsc);
-    }, 1 * kSecond);
+    then(
+        [this] {
+            m.typeText("99");
+            m.key(kEsc);
+        },
+        1 * kSecond);
     press(ch(kEsc), 2 * kSecond);
     execute(1, '1');
     EXPECT_EQ(zorvad::doseEditText, "7.25");
@@ -159,10 +160,12 @@ TEST_F(ExecuteCommandTest, ZeroOrLetterInTheDoseGivesTheMessageTheBeepAndDoseZer
         const int bells = m.bellCount();
         Snapshot message;
         zorvad::doseEditText.clear();  // the keyboard buffer holds 15 keys: no room for Backspaces
-        then([this, typed] {
-            m.typeText(typed);
-            m.key(kEnter);
-        }, 1 * kSecond);
+        then(
+            [this, typed] {
+                m.typeText(typed);
+                m.key(kEnter);
+            },
+            1 * kSecond);
         snapshot(message, 500 * kMillisecond);
         press(ch(kEsc), 5 * kSecond);
         execute(1, '1');
@@ -181,8 +184,11 @@ TEST_F(ExecuteCommandTest, ParamsWindowSendsParsedParamsOrZerosAfterTheMessage) 
         const char* sent;
         bool rejected;
     };
-    const Case cases[] = {{"1a", "001A", false}, {"1,2,3,4,", "1234", false}, {"16,", "0000", true},
-                          {"1,2#", "0000", true}, {"77777777777777", "7777", false}};
+    const Case cases[] = {{"1a", "001A", false},
+                          {"1,2,3,4,", "1234", false},
+                          {"16,", "0000", true},
+                          {"1,2#", "0000", true},
+                          {"77777777777777", "7777", false}};
     for (const Case& c : cases) {
         requests.clear();
         time = m.now();
@@ -210,23 +216,29 @@ TEST_F(ExecuteCommandTest, ParamsWindowSendsParsedParamsOrZerosAfterTheMessage) 
 
 TEST_F(ExecuteCommandTest, ParamsFieldHoldsSixteenCharacters) {
     zorvad::paramsEditText = "00000000000000";
-    then([this] {
-        m.typeText("1A");
-        m.key(kEnter);
-    }, 1 * kSecond);
+    then(
+        [this] {
+            m.typeText("1A");
+            m.key(kEnter);
+        },
+        1 * kSecond);
     press(ch(kEsc), 3 * kSecond);
     execute(1, '3');
-    EXPECT_EQ(zorvad::paramsEditText, "00000000000000" "1A");
+    EXPECT_EQ(zorvad::paramsEditText,
+              "00000000000000"
+              "1A");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(std::string(requests[1].begin() + 17, requests[1].begin() + 21), "001A");
 }
 
 TEST_F(ExecuteCommandTest, DoseFieldHoldsTwelveCharacters) {
     zorvad::doseEditText = "00000000001";
-    then([this] {
-        m.typeText("2");
-        m.key(kEnter);
-    }, 1 * kSecond);
+    then(
+        [this] {
+            m.typeText("2");
+            m.key(kEnter);
+        },
+        1 * kSecond);
     press(ch(kEsc), 3 * kSecond);
     execute(1, '1');
     EXPECT_EQ(zorvad::doseEditText, "000000000012");

@@ -24,11 +24,11 @@
 
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using pc::kMillisecond;
 using pc::kSecond;
 using pc::Nanoseconds;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 using namespace testkeys;
 
@@ -38,8 +38,8 @@ constexpr int itemStart[7] = {0, 1, 8, 16, 25, 36, 44};
 struct ModeScript {
     pc::TestMachine* machine = nullptr;
     std::vector<std::string> calls;
-    std::vector<std::string> statusAtCall;  // row 3 when the mode was entered
-    std::vector<int> highlightAtCall;       // highlighted bar item then
+    std::vector<std::string> statusAtCall;     // row 3 when the mode was entered
+    std::vector<int> highlightAtCall;          // highlighted bar item then
     std::deque<std::function<int()>> replies;  // one a call; none left: back to the menu
 };
 ModeScript* script = nullptr;
@@ -49,7 +49,9 @@ using testsupport::trimmedRow;
 using testsupport::utf8;
 
 // The text of columns first..80 of a row.
-std::string rowFrom(const pc::TestMachine& m, int row, int first) { return utf8(testsupport::cp866Cells(m, row, first)); }
+std::string rowFrom(const pc::TestMachine& m, int row, int first) {
+    return utf8(testsupport::cp866Cells(m, row, first));
+}
 
 // The highlighted bar item, 0 for none, -1 for more than one.
 int highlightedItem(const pc::TestMachine& m) {
@@ -224,7 +226,8 @@ TEST(MainMenuKeys, MoveTheSelection) {
         {"PgUp", {{0, kEnd}, {0, kPgUp}}, 1},
         {"Ctrl-Left", {{0, kEnd}, {0, kCtrlLeft}}, 1},
         {"Esc, F9, Tab, a digit and a letter are ignored",
-         {{0, kDown}, {kEsc, 0}, {0, kF9}, {9, 0}, {'3', 0}, {'x', 0}}, 2},
+         {{0, kDown}, {kEsc, 0}, {0, kF9}, {9, 0}, {'3', 0}, {'x', 0}},
+         2},
         // An extended key whose scan code is a letter's code is not that letter.
         {"scan code 81 is PgDn, not Q", {{0, 'Q'}}, 6},
     };
@@ -251,12 +254,17 @@ TEST(MainMenuKeys, LeaveTheProgram) {
 }
 
 TEST_F(MainMenuTest, EnterAndSpaceRunEachItem) {
-    keys({{kEnter, 0},                  // 1: Poll
-          {0, kDown}, {kSpace, 0},      // 2: Run
-          {0, kDown}, {kEnter, 0},      // 3: Commands
-          {0, kDown}, {kEnter, 0},      // 4: Setup
-          {0, kDown}, {kSpace, 0},      // 5: help
-          {0, kDown}, {kEnter, 0}});    // 6: leave
+    keys({{kEnter, 0},  // 1: Poll
+          {0, kDown},
+          {kSpace, 0},  // 2: Run
+          {0, kDown},
+          {kEnter, 0},  // 3: Commands
+          {0, kDown},
+          {kEnter, 0},  // 4: Setup
+          {0, kDown},
+          {kSpace, 0},  // 5: help
+          {0, kDown},
+          {kEnter, 0}});  // 6: leave
     ASSERT_EQ(runMenu(), 0);
     EXPECT_THAT(modes.calls, ElementsAre("pollRun 0 0", "pollRun 0 1", "commands 0", "setup", "help 0"));
 }

@@ -51,29 +51,33 @@ protected:
 TEST_F(PollModeTest, EntryDrawsControllerOneThenTheRowsAsThePollReachesThem) {
     std::vector<std::string> early;
     std::vector<std::uint8_t> earlyRows;
-    then([&] {
-        for (int n = 1; n <= 16; ++n) early.push_back(text(4 + n, 2, 50));
-        EXPECT_TRUE(cells(4, 1, "╒═ Опрос ══", kRow));
-        EXPECT_TRUE(cells(4, 52, "╕", kRow));
-        EXPECT_TRUE(cells(4, 53, "╒═ КУ ТРК 1 ══", kDetail));
-        EXPECT_TRUE(cells(5, 1, "│", kRow));
-        EXPECT_TRUE(cells(5, 3, " 1   0.000    8.00   Сброс (дозы нет)        ", kSelected));
-        EXPECT_TRUE(cells(6, 55, "Универсальный протокол", kDetail));
-        EXPECT_TRUE(cells(7, 55, "\"ИСКРА\" версия 1.72", kDetail));
-        EXPECT_TRUE(cells(21, 53, "╘════", kDetail));
-        EXPECT_TRUE(cells(22, 2, " ", 0x07)) << "shadow under the list";
-    }, 200 * kMillisecond);
+    then(
+        [&] {
+            for (int n = 1; n <= 16; ++n) early.push_back(text(4 + n, 2, 50));
+            EXPECT_TRUE(cells(4, 1, "╒═ Опрос ══", kRow));
+            EXPECT_TRUE(cells(4, 52, "╕", kRow));
+            EXPECT_TRUE(cells(4, 53, "╒═ КУ ТРК 1 ══", kDetail));
+            EXPECT_TRUE(cells(5, 1, "│", kRow));
+            EXPECT_TRUE(cells(5, 3, " 1   0.000    8.00   Сброс (дозы нет)        ", kSelected));
+            EXPECT_TRUE(cells(6, 55, "Универсальный протокол", kDetail));
+            EXPECT_TRUE(cells(7, 55, "\"ИСКРА\" версия 1.72", kDetail));
+            EXPECT_TRUE(cells(21, 53, "╘════", kDetail));
+            EXPECT_TRUE(cells(22, 2, " ", 0x07)) << "shadow under the list";
+        },
+        200 * kMillisecond);
     std::vector<std::string> later;
-    then([&] {
-        for (int n = 1; n <= 16; ++n) later.push_back(text(4 + n, 2, 50));
-        EXPECT_TRUE(cells(6, 3, " 2   0.000    8.00   Сброс (дозы нет)        ", kRow));
-        EXPECT_TRUE(cells(9, 3, " 5  ", kRow));
-        EXPECT_TRUE(cells(9, 14, "   8.00   Пуск                    ", kRow));
-        EXPECT_TRUE(cells(10, 3, " 6                   Ошибка формата команды  ", kRow));
-        EXPECT_TRUE(cells(11, 3, " 7                   Нет связи               ", kRow));
-        EXPECT_TRUE(cells(14, 3, "10                   Нет связи               ", kRow));
-        EXPECT_TRUE(cells(20, 3, "16                   Нет связи               ", kRow));
-    }, 20 * kSecond);
+    then(
+        [&] {
+            for (int n = 1; n <= 16; ++n) later.push_back(text(4 + n, 2, 50));
+            EXPECT_TRUE(cells(6, 3, " 2   0.000    8.00   Сброс (дозы нет)        ", kRow));
+            EXPECT_TRUE(cells(9, 3, " 5  ", kRow));
+            EXPECT_TRUE(cells(9, 14, "   8.00   Пуск                    ", kRow));
+            EXPECT_TRUE(cells(10, 3, " 6                   Ошибка формата команды  ", kRow));
+            EXPECT_TRUE(cells(11, 3, " 7                   Нет связи               ", kRow));
+            EXPECT_TRUE(cells(14, 3, "10                   Нет связи               ", kRow));
+            EXPECT_TRUE(cells(20, 3, "16                   Нет связи               ", kRow));
+        },
+        20 * kSecond);
     ext(keys::f9.scan);
     EXPECT_EQ(run(0, 0), 0);
     ASSERT_EQ(early.size(), 16u);
@@ -140,7 +144,7 @@ TEST(PollModeKeys, SelectTheController) {
 
 TEST_F(PollModeTest, VegurDetailWindows) {
     struct Shown {
-        std::vector<std::string> rows;  // rows 6..20 from column 55
+        std::vector<std::string> rows;              // rows 6..20 from column 55
         std::vector<std::uint8_t> valueAttributes;  // rows 14, 16, 18, 20 at column 65
     };
     Shown plain, vegur30, vegur302, vegur150;
@@ -163,9 +167,21 @@ TEST_F(PollModeTest, VegurDetailWindows) {
 
     const auto trim = testsupport::trimmed;
     const std::vector<std::string> want30 = {
-        "ВЕГУР-30", "Версия  1.2", "", "Параметры ТРК: 1010", "", "DIP: 0010 1100 0100 1000", "",
-        "Цепь кнопки ПУСК/СТОП", "          разомкнута", "Цепь счетных импульсов", "          замкнута",
-        "Сигнал ПУСК КОЛОНКИ", "          включен", "Сигнал клапана", "          выключен",
+        "ВЕГУР-30",
+        "Версия  1.2",
+        "",
+        "Параметры ТРК: 1010",
+        "",
+        "DIP: 0010 1100 0100 1000",
+        "",
+        "Цепь кнопки ПУСК/СТОП",
+        "          разомкнута",
+        "Цепь счетных импульсов",
+        "          замкнута",
+        "Сигнал ПУСК КОЛОНКИ",
+        "          включен",
+        "Сигнал клапана",
+        "          выключен",
     };
     ASSERT_EQ(vegur30.rows.size(), 15u);
     for (std::size_t k = 0; k < want30.size(); ++k) EXPECT_EQ(trim(vegur30.rows[k]), want30[k]) << "row " << 6 + k;
@@ -173,15 +189,30 @@ TEST_F(PollModeTest, VegurDetailWindows) {
     EXPECT_EQ(vegur30.valueAttributes, (std::vector<std::uint8_t>{kDetail, kDetailCyan, kDetailCyan, kDetail}));
 
     const std::vector<std::string> want302 = {
-        "ВЕГУР-30.2", "Версия 12.5", "", "Параметры ТРК: 0000", "", "DIP: 0011 1100 1010 0101", "DIP 17-24: 0101 1010",
-        "Цепь кнопки ПУСК/СТОП", "          замкнута", "Цепь счетных импульсов", "          замкнута",
-        "Сигнал ПУСК КОЛОНКИ", "          включен", "Сигнал клапана", "          включен",
+        "ВЕГУР-30.2",
+        "Версия 12.5",
+        "",
+        "Параметры ТРК: 0000",
+        "",
+        "DIP: 0011 1100 1010 0101",
+        "DIP 17-24: 0101 1010",
+        "Цепь кнопки ПУСК/СТОП",
+        "          замкнута",
+        "Цепь счетных импульсов",
+        "          замкнута",
+        "Сигнал ПУСК КОЛОНКИ",
+        "          включен",
+        "Сигнал клапана",
+        "          включен",
     };
     for (std::size_t k = 0; k < want302.size(); ++k) EXPECT_EQ(trim(vegur302.rows[k]), want302[k]) << "row " << 6 + k;
-    EXPECT_EQ(vegur302.valueAttributes, (std::vector<std::uint8_t>{kDetailCyan, kDetailCyan, kDetailCyan, kDetailCyan}));
+    EXPECT_EQ(vegur302.valueAttributes,
+              (std::vector<std::uint8_t>{kDetailCyan, kDetailCyan, kDetailCyan, kDetailCyan}));
 
     // Model 150: model and version, its switches, no circuit lines.
-    const std::vector<std::string> want150 = {"ВЕГУР-150", "Версия  1.5", "", "Параметры ТРК: 0000", "", "DIP: 1000 0000 0000 0000"};
+    const std::vector<std::string> want150 = {"ВЕГУР-150", "Версия  1.5",
+                                              "",          "Параметры ТРК: 0000",
+                                              "",          "DIP: 1000 0000 0000 0000"};
     for (std::size_t k = 0; k < want150.size(); ++k) EXPECT_EQ(trim(vegur150.rows[k]), want150[k]) << "row " << 6 + k;
     for (std::size_t k = want150.size(); k < 15; ++k) EXPECT_EQ(trim(vegur150.rows[k]), "") << "row " << 6 + k;
 
@@ -194,10 +225,12 @@ TEST_F(PollModeTest, DeleteAndInsert) {
     key('2');
     ext(keys::del.scan);
     bool excludedRow = false, excludedDetail = false;
-    then([&] {
-        excludedRow = cells(6, 3, " 2                   Исключен из опроса      ", kSelected);
-        excludedDetail = cells(6, 55, "Исключен из опроса", kDetail);
-    }, 3 * kSecond);
+    then(
+        [&] {
+            excludedRow = cells(6, 3, " 2                   Исключен из опроса      ", kSelected);
+            excludedDetail = cells(6, 55, "Исключен из опроса", kDetail);
+        },
+        3 * kSecond);
     ext(keys::del.scan);  // already excluded: stays so
     bool stillExcluded = false;
     then([&] { stillExcluded = cells(6, 24, "Исключен из опроса", kSelected); }, 3 * kSecond);
@@ -206,11 +239,13 @@ TEST_F(PollModeTest, DeleteAndInsert) {
     ext(keys::insert.scan);
     bool back = false;
     int tAfter = 0;
-    then([&] {
-        back = cells(6, 3, " 2   0.000    8.00   Сброс (дозы нет)        ", kSelected) &&
-               cells(6, 55, "ВЕГУР-30", kDetail);
-        tAfter = count('T', "02");
-    }, 3 * kSecond);
+    then(
+        [&] {
+            back = cells(6, 3, " 2   0.000    8.00   Сброс (дозы нет)        ", kSelected) &&
+                   cells(6, 55, "ВЕГУР-30", kDetail);
+            tAfter = count('T', "02");
+        },
+        3 * kSecond);
     ext(keys::insert.scan);  // included: Insert excludes it
     bool toggledOff = false;
     then([&] { toggledOff = zorvad::controllerTable[2].included == 0; }, 1 * kSecond);
@@ -228,16 +263,20 @@ TEST_F(PollModeTest, ExcludeAllThenIncludeAllWithAnExtendedPollEach) {
     wait(10 * kSecond);
     ext(keys::f8.scan);
     int excludedRows = 0;
-    then([&] {
-        for (int n = 1; n <= 16; ++n) excludedRows += text(4 + n, 24, 18) == "Исключен из опроса";
-    }, 3 * kSecond);
+    then(
+        [&] {
+            for (int n = 1; n <= 16; ++n) excludedRows += text(4 + n, 24, 18) == "Исключен из опроса";
+        },
+        3 * kSecond);
     std::size_t mark = 0;
     then([&] { mark = requests.size(); });
     ext(keys::f7.scan);
     int included = 0;
-    then([&] {
-        for (int n = 1; n <= 16; ++n) included += zorvad::controllerTable[static_cast<std::size_t>(n)].included;
-    }, 20 * kSecond);
+    then(
+        [&] {
+            for (int n = 1; n <= 16; ++n) included += zorvad::controllerTable[static_cast<std::size_t>(n)].included;
+        },
+        20 * kSecond);
     ext(keys::f9.scan);
     EXPECT_EQ(run(0, 0), 0);
     EXPECT_EQ(excludedRows, 16);
@@ -246,7 +285,8 @@ TEST_F(PollModeTest, ExcludeAllThenIncludeAllWithAnExtendedPollEach) {
     std::vector<std::string> asked;
     for (std::size_t k = mark; k < requests.size(); ++k)
         if (requests[k].command == 'T') asked.push_back(requests[k].address);
-    for (const char* a : {"01", "02", "03", "04", "05"}) EXPECT_NE(std::find(asked.begin(), asked.end(), a), asked.end()) << a;
+    for (const char* a : {"01", "02", "03", "04", "05"})
+        EXPECT_NE(std::find(asked.begin(), asked.end(), a), asked.end()) << a;
 }
 
 TEST_F(PollModeTest, ClicksSelectAndOpenTheCommandsMode) {
@@ -261,9 +301,9 @@ TEST_F(PollModeTest, ClicksSelectAndOpenTheCommandsMode) {
 
 TEST_F(PollModeTest, ClicksOutsideTheListAreIgnored) {
     wait(2 * kSecond);
-    click(51, 9, 2);  // right of column 50
-    click(10, 4, 2);  // the border
-    click(60, 10, 2); // the detail window
+    click(51, 9, 2);   // right of column 50
+    click(10, 4, 2);   // the border
+    click(60, 10, 2);  // the detail window
     int row = 0;
     then([&] { row = selectedRow(); });
     ext(keys::f9.scan);
@@ -278,7 +318,12 @@ TEST_F(PollModeTest, ResultsOfTheKeys) {
         int result;
     };
     const std::vector<Case> cases = {
-        {"Enter on 7", [](PollRunRig& r) { r.key('7'); r.key(13); }, 27},
+        {"Enter on 7",
+         [](PollRunRig& r) {
+             r.key('7');
+             r.key(13);
+         },
+         27},
         {"F10", [](PollRunRig& r) { r.ext(keys::f10.scan); }, 41},
         {"F9", [](PollRunRig& r) { r.ext(keys::f9.scan); }, 0},
         {"click on the menu bar", [](PollRunRig& r) { r.click(10, 2); }, 40},
@@ -321,9 +366,11 @@ TEST(PollModeExit, TwoMoreRequestsLeaveWithAControllerThatStaysInFailure) {
     rig.wait(3 * kSecond);
     rig.key(27);
     int resetsBefore = 0;
-    rig.then([&] {
-        for (const zorvad::Frame& f : stuck.requests) resetsBefore += f[2] == '1' && f[3] == '7';
-    }, 10 * kSecond);
+    rig.then(
+        [&] {
+            for (const zorvad::Frame& f : stuck.requests) resetsBefore += f[2] == '1' && f[3] == '7';
+        },
+        10 * kSecond);
     rig.key(27);
     rig.key(27);
     EXPECT_EQ(rig.run(0, 0, 60 * kSecond), 0);
@@ -382,10 +429,12 @@ TEST_F(PollModeTest, BackFromTheCommandsModeKeepsTheController) {
     time = pc::machineTime();
     int row = 0;
     std::string title;
-    then([&] {
-        row = selectedRow();
-        title = detailTitle();
-    }, 2 * kSecond);
+    then(
+        [&] {
+            row = selectedRow();
+            title = detailTitle();
+        },
+        2 * kSecond);
     ext(keys::f9.scan);
     EXPECT_EQ(run(3, 0), 0);
     EXPECT_EQ(row, 3);
@@ -397,8 +446,7 @@ TEST_F(PollModeTest, BackFromTheCommandsModeKeepsTheController) {
 TEST_F(PollModeTest, MonochromeSelection) {
     zorvad::settings.monochrome = 1;
     zorvad::useMonochromeColours();
-    const std::uint8_t selectedAttr =
-        static_cast<std::uint8_t>(zorvad::colourMap[0] | zorvad::colourMap[7] << 4);
+    const std::uint8_t selectedAttr = static_cast<std::uint8_t>(zorvad::colourMap[0] | zorvad::colourMap[7] << 4);
     wait(2 * kSecond);
     key('4');
     int row = 0;

@@ -46,10 +46,9 @@ TEST(DoseStep, FromTheReportedProbeDose) {
         int step;
     };
     const Case cases[] = {
-        {10000, 10000}, {15000, 5000}, {16000, 2000}, {17000, 1000}, {17500, 500}, {17600, 200},
-        {17700, 100},   {17750, 50},   {17760, 20},   {17770, 10},   {17775, 5},   {17776, 2},
-        {17777, 1},     {0, 0},        {17778, 0},    {17501, 0},    {100000, 0},  {-17500, 0},
-        {999999, 0},
+        {10000, 10000}, {15000, 5000}, {16000, 2000}, {17000, 1000}, {17500, 500}, {17600, 200}, {17700, 100},
+        {17750, 50},    {17760, 20},   {17770, 10},   {17775, 5},    {17776, 2},   {17777, 1},   {0, 0},
+        {17778, 0},     {17501, 0},    {100000, 0},   {-17500, 0},   {999999, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(doseStepOf(c.reported), c.step) << c.reported;
 }
@@ -90,11 +89,10 @@ TEST_F(RunActionsTest, ActionByState) {
         const char* sent;
     };
     const Case cases[] = {
-        {'0', RunAction::None, true, ""},    {'1', RunAction::Start, false, "5"},
-        {'2', RunAction::Start, false, "5"}, {'3', RunAction::None, true, ""},
-        {'4', RunAction::Start, false, "5"}, {'5', RunAction::Dose, false, "1"},
-        {'6', RunAction::Reset, false, "7"}, {'7', RunAction::Reset, false, "7"},
-        {'8', RunAction::None, true, ""},    {'\0', RunAction::None, true, ""},
+        {'0', RunAction::None, true, ""},    {'1', RunAction::Start, false, "5"}, {'2', RunAction::Start, false, "5"},
+        {'3', RunAction::None, true, ""},    {'4', RunAction::Start, false, "5"}, {'5', RunAction::Dose, false, "1"},
+        {'6', RunAction::Reset, false, "7"}, {'7', RunAction::Reset, false, "7"}, {'8', RunAction::None, true, ""},
+        {'\0', RunAction::None, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
@@ -236,8 +234,8 @@ protected:
         c.flowLpm = 60;
         return c;
     }
-    sim::Simulator simulator{{controller(1, 500), controller(2, 1000), controller(3, 2000), controller(4, 1),
-                              controller(5, 10, 4)}};
+    sim::Simulator simulator{
+        {controller(1, 500), controller(2, 1000), controller(3, 2000), controller(4, 1), controller(5, 10, 4)}};
     sim::SimulatorLine simLine{simulator};
     pc::TestMachine tm;
     int markers[17] = {};

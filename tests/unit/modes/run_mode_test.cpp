@@ -70,7 +70,8 @@ TEST_F(RunModeTest, ProbeFindsTheDoseStepsAndLabelsThem) {
     EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(plainBorder, "══ 10 мл ═╕");
     const int steps[] = {0, 500, 1000, 2000, 1, 10};
-    for (int n = 1; n <= 5; ++n) EXPECT_EQ(zorvad::controllerTable[static_cast<std::size_t>(n)].doseStep, steps[n]) << n;
+    for (int n = 1; n <= 5; ++n)
+        EXPECT_EQ(zorvad::controllerTable[static_cast<std::size_t>(n)].doseStep, steps[n]) << n;
 }
 
 TEST_F(RunModeTest, ProbeDoseFirstThenTheRunDose) {
@@ -123,10 +124,12 @@ TEST_F(RunModeTest, F9ShowsItsMessageThenStopsEveryoneAndLeaves) {
     ext(keys::f9.scan);
     std::string status;
     std::uint8_t statusAttr = 0;
-    then([&] {
-        status = text(3, 1, 80);
-        statusAttr = attribute(3, 1);
-    }, 300 * kMillisecond);
+    then(
+        [&] {
+            status = text(3, 1, 80);
+            statusAttr = attribute(3, 1);
+        },
+        300 * kMillisecond);
     EXPECT_EQ(run(0, 1), 0);
     EXPECT_EQ(status, "Подождите или нажмите F9 несколько раз для быстрого выхода в меню" + std::string(15, ' '));
     EXPECT_EQ(statusAttr, 0x07);
@@ -134,7 +137,8 @@ TEST_F(RunModeTest, F9ShowsItsMessageThenStopsEveryoneAndLeaves) {
     EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const Request& r) { return r.address == "00"; }), 1);
     // No dose or start after the request; the line at rest.
     const auto general = std::find_if(after.begin(), after.end(), [](const Request& r) { return r.address == "00"; });
-    EXPECT_TRUE(std::none_of(general, after.end(), [](const Request& r) { return r.command == '1' || r.command == '5'; }));
+    EXPECT_TRUE(
+        std::none_of(general, after.end(), [](const Request& r) { return r.command == '1' || r.command == '5'; }));
     for (int a = 1; a <= 6; ++a) EXPECT_EQ(simulator->state(a), 5) << a;
 }
 

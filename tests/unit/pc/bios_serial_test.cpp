@@ -70,10 +70,10 @@ TEST_F(BiosSerialTest, InitialiseCodesGiveDivisorAndLineControl) {
         std::uint8_t lcr;
     };
     const Case cases[] = {
-        {0xE3, 0, 12, 0x03},   // 9600 8N1
-        {0xC3, 0, 24, 0x03},   // 4800
-        {0xA3, 1, 48, 0x03},   // 2400 on COM2
-        {0x1E, 0, 1047, 0x1E}, // 110, even parity, 2 stop bits, 7 bits
+        {0xE3, 0, 12, 0x03},    // 9600 8N1
+        {0xC3, 0, 24, 0x03},    // 4800
+        {0xA3, 1, 48, 0x03},    // 2400 on COM2
+        {0x1E, 0, 1047, 0x1E},  // 110, even parity, 2 stop bits, 7 bits
     };
     for (const auto& c : cases) {
         const std::uint16_t base = c.port == 0 ? pc::kCom1Base : pc::kCom2Base;

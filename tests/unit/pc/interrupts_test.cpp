@@ -75,9 +75,7 @@ TEST_F(Interrupts, GuardRestoresTheFlag) {
     {
         InterruptGuard outer;
         EXPECT_FALSE(interruptsEnabled());
-        {
-            InterruptGuard inner;
-        }
+        { InterruptGuard inner; }
         EXPECT_FALSE(interruptsEnabled());
     }
     EXPECT_TRUE(interruptsEnabled());

@@ -11,11 +11,7 @@ namespace {
 using pc::OptionsStart;
 
 constexpr pc::OptionSpec kOptions[] = {
-    {"--device", true, false, "устройство"},
-    {"--count", true},
-    {"--json"},
-    {"-v"},
-    {"--help", false, true},
+    {"--device", true, false, "устройство"}, {"--count", true}, {"--json"}, {"-v"}, {"--help", false, true},
 };
 
 // What a scan found, as text: "--device=/dev/x", "-v", or an operand as it stands.

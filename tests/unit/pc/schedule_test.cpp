@@ -164,10 +164,15 @@ TEST(Schedule, EventsThatNeedNothingFromOutsideRunAheadButNeverPastAnOnTimeOne) 
         const char* ran;  // each event's name and the machine time it ran on
     };
     const Case cases[] = {
-        {"within the run-ahead, each on its own time", 10, {{12, true, 'a'}, {15, true, 'b'}, {20, true, 'c'}}, "a12 b15 c20 "},
+        {"within the run-ahead, each on its own time",
+         10,
+         {{12, true, 'a'}, {15, true, 'b'}, {20, true, 'c'}},
+         "a12 b15 c20 "},
         {"not past the run-ahead", 10, {{15, true, 'a'}, {21, true, 'b'}}, "a15 "},
         {"an on-time event stops the run", 10, {{12, true, 'a'}, {14, false, 't'}, {16, true, 'b'}}, "a12 "},
-        {"an on-time event that is due runs in order", 10, {{8, true, 'a'}, {10, false, 't'}, {16, true, 'b'}},
+        {"an on-time event that is due runs in order",
+         10,
+         {{8, true, 'a'}, {10, false, 't'}, {16, true, 'b'}},
          "a8 t10 b16 "},
         {"no run-ahead: only what is due", 0, {{10, true, 'a'}, {11, true, 'b'}}, "a10 "},
     };

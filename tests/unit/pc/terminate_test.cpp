@@ -38,10 +38,11 @@ TEST(Run, ProgramReturnOrTerminateGivesTheExitCode) {
 TEST(Run, HungProgramHitsTheTimeLimit) {
     TestMachine m;
     try {
-        m.run([] {
-            for (;;) halt();
-        },
-              10 * kSecond);
+        m.run(
+            [] {
+                for (;;) halt();
+            },
+            10 * kSecond);
         ADD_FAILURE() << "no time limit";
     } catch (const TimeLimitExceeded& e) {
         EXPECT_GE(e.at, 10 * kSecond);

@@ -15,9 +15,9 @@ TEST(TestMachine, RowTextShowsCp866GlyphsAndZeroAsBlank) {
     TestMachine m;
     std::uint8_t* cell = videoMemory() + (2 - 1) * kScreenColumns * 2;  // row 2
     for (int c = 0; c < kScreenColumns; ++c) cell[c * 2] = ' ';
-    cell[0] = 0x8F;   // П
-    cell[2] = 0xC9;   // ╔
-    cell[4] = 0x00;   // blank
+    cell[0] = 0x8F;  // П
+    cell[2] = 0xC9;  // ╔
+    cell[4] = 0x00;  // blank
     cell[6] = 'x';
     cell[7] = 0x1E;
     std::string row = m.rowText(2);

@@ -35,10 +35,11 @@ TEST(Timer, NoDriftOverHours) {
     TestMachine m;
     ticks = 0;
     setVector(kVectorUserTick, countTick);
-    m.run([] {
-        while (ticks < 200000) halt();
-    },
-          4 * 3600 * kSecond);
+    m.run(
+        [] {
+            while (ticks < 200000) halt();
+        },
+        4 * 3600 * kSecond);
     EXPECT_NEAR(static_cast<double>(machineTime()), static_cast<double>(exactTickTime(200000)), 2.0);
 }
 
@@ -73,7 +74,8 @@ TEST(Timer, AfterAStallTheLostTicksAreDroppedAndThePhaseKept) {
     Nanoseconds next = nextEventTime();
     EXPECT_GT(next, host.time);
     EXPECT_LE(next, host.time + exactTickTime(1) + 1);
-    EXPECT_NEAR(static_cast<double>(next), static_cast<double>(exactTickTime(183)), 1.0);  // tick 183 is the first after 10 s
+    EXPECT_NEAR(static_cast<double>(next), static_cast<double>(exactTickTime(183)),
+                1.0);  // tick 183 is the first after 10 s
     resetMachine();
     installBackend(nullptr);
 }

@@ -78,8 +78,8 @@ TEST_F(UartTest, DivisorGivesBaudAndCharacterTime) {
         std::int64_t characterNs;
     };
     const Case cases[] = {
-        {12, 9600, 1'041'666},   {6, 19200, 520'833}, {48, 2400, 4'166'666},
-        {1, 115200, 86'805},     {0, 1, 5'688'888'888},  // 0 counts as 65536
+        {12, 9600, 1'041'666}, {6, 19200, 520'833},   {48, 2400, 4'166'666},
+        {1, 115200, 86'805},   {0, 1, 5'688'888'888},  // 0 counts as 65536
     };
     for (const auto& c : cases) {
         setDivisor(c.divisor);
@@ -117,9 +117,8 @@ TEST_F(UartTest, TransmittedBytesLeaveOneCharacterTimeApart) {
     EXPECT_TRUE(line.sent.empty());
     tm.advance(4 * character);
     using S = std::pair<std::uint8_t, pc::Nanoseconds>;
-    EXPECT_EQ(line.sent, (std::vector<S>{{0x01, start + character},
-                                         {0x02, start + 2 * character},
-                                         {0x03, start + 3 * character}}));
+    EXPECT_EQ(line.sent, (std::vector<S>{
+                             {0x01, start + character}, {0x02, start + 2 * character}, {0x03, start + 3 * character}}));
     EXPECT_EQ(pc::inb(kLsr) & 0x60, 0x60);  // THRE and TEMT
 }
 
@@ -163,7 +162,7 @@ TEST_F(UartTest, WithoutThreOnEnableOnlyTheNextEmptyingRaisesIt) {
 
 TEST_F(UartTest, IdentificationFollowsPrioritiesAndEachCauseClearsItsOwnWay) {
     pc::outb(kMcr, 0x08);
-    pc::outb(kIer, 0x07);                  // line status, data, THRE (raised at once)
+    pc::outb(kIer, 0x07);  // line status, data, THRE (raised at once)
     line.send(0x42, /*framingError=*/true);
     EXPECT_EQ(pc::inb(kIir), 0x06);
     EXPECT_EQ(pc::inb(kLsr) & 0x0F, 0x09);  // data ready, framing error; reading clears the error
@@ -259,7 +258,7 @@ TEST_F(UartTest, AbsentDeviceReadsFfAndFindsTheSetUpWhenItComes) {
     pc::outb(kIir, 0x01);  // FIFOs on
     pc::outb(kScratch, 0x5A);
     pc::outb(kMcr, 0x03);
-    pc::outb(kThr, 'x');   // nothing to send it on: lost
+    pc::outb(kThr, 'x');  // nothing to send it on: lost
     EXPECT_EQ(pc::inb(kMcr), 0xFF);
     EXPECT_TRUE(line.configures.empty());
     EXPECT_TRUE(line.modemControls.empty());

@@ -113,9 +113,7 @@ protected:
     }
 
     // Row text in UTF-8 from `column` on, trailing blanks removed.
-    std::string textAt(int row, int column = 1) const {
-        return testsupport::trimmedRow(tm, row, column);
-    }
+    std::string textAt(int row, int column = 1) const { return testsupport::trimmedRow(tm, row, column); }
 };
 
 }  // namespace screentest

@@ -102,13 +102,18 @@ TEST_F(HelpViewerTest, GeneralTopicOpensAtTheTop) {
 
     // Lines 1..18 on rows 5..22 from column 3; row 23 holds no text.
     const std::string& screen = l.screen;
-    auto cell = [&](int row, int column) { return static_cast<std::uint8_t>(screen[((row - 1) * 80 + column - 1) * 2]); };
-    auto attr = [&](int row, int column) { return static_cast<std::uint8_t>(screen[((row - 1) * 80 + column - 1) * 2 + 1]); };
+    auto cell = [&](int row, int column) {
+        return static_cast<std::uint8_t>(screen[((row - 1) * 80 + column - 1) * 2]);
+    };
+    auto attr = [&](int row, int column) {
+        return static_cast<std::uint8_t>(screen[((row - 1) * 80 + column - 1) * 2 + 1]);
+    };
     for (int row = 5; row <= 22; ++row) {
         const std::string line = helpLine(0, row - 5);
         for (int column = 3; column <= 78; ++column) {
             const std::size_t i = static_cast<std::size_t>(column - 3);
-            EXPECT_EQ(cell(row, column), i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' ') << row << "," << column;
+            EXPECT_EQ(cell(row, column), i < line.size() ? static_cast<std::uint8_t>(line[i]) : ' ')
+                << row << "," << column;
             EXPECT_EQ(attr(row, column), 0x1F);
         }
         EXPECT_EQ(cell(row, 2), ' ');
@@ -242,16 +247,16 @@ TEST_P(HelpCloseCases, ResultAndScreenRestored) {
     EXPECT_TRUE(pc::mouse::cursorShown());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Closing, HelpCloseCases,
-    ::testing::Values(CloseCase{"Enter", [](pc::TestMachine& m) { m.key(13); }, 0},
-                      CloseCase{"Esc", [](pc::TestMachine& m) { m.key(27); }, 0},
-                      CloseCase{"Space", [](pc::TestMachine& m) { m.key(32); }, 0},
-                      CloseCase{"F9", [](pc::TestMachine& m) { m.extendedKey(kF9); }, 0},
-                      CloseCase{"F10", [](pc::TestMachine& m) { m.extendedKey(kF10); }, 41},
-                      CloseCase{"PressOnMenuBar", [](pc::TestMachine& m) { m.click(77, 2); }, 40},
-                      CloseCase{"PressOnStatusLine", [](pc::TestMachine& m) { m.click(1, 3); }, 40}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Closing, HelpCloseCases,
+                         ::testing::Values(CloseCase{"Enter", [](pc::TestMachine& m) { m.key(13); }, 0},
+                                           CloseCase{"Esc", [](pc::TestMachine& m) { m.key(27); }, 0},
+                                           CloseCase{"Space", [](pc::TestMachine& m) { m.key(32); }, 0},
+                                           CloseCase{"F9", [](pc::TestMachine& m) { m.extendedKey(kF9); }, 0},
+                                           CloseCase{"F10", [](pc::TestMachine& m) { m.extendedKey(kF10); }, 41},
+                                           CloseCase{"PressOnMenuBar", [](pc::TestMachine& m) { m.click(77, 2); }, 40},
+                                           CloseCase{"PressOnStatusLine", [](pc::TestMachine& m) { m.click(1, 3); },
+                                                     40}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(HelpViewerTest, MenuBarPressStaysInThePressGlobals) {
     installMouse();

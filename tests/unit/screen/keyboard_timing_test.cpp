@@ -62,8 +62,8 @@ TEST_P(DelayCases, WaitsTheTickChangesAndSilencesTheSpeaker) {
 
 INSTANTIATE_TEST_SUITE_P(Delays, DelayCases,
                          ::testing::Values(DelayCase{0, 1, 1, 0}, DelayCase{0, 5, 5, 0}, DelayCase{0, 0, 1, 0},
-                                           DelayCase{0, -4, 1, 0}, DelayCase{880, 2, 2, 880},
-                                           DelayCase{18, 2, 2, 0}, DelayCase{19, 2, 2, 19},
+                                           DelayCase{0, -4, 1, 0}, DelayCase{880, 2, 2, 880}, DelayCase{18, 2, 2, 0},
+                                           DelayCase{19, 2, 2, 19},
                                            // beyond the PIT's reach: its highest tone
                                            DelayCase{5000000, 1, 1, 1193182},
                                            // the divisor comes from 1193180 Hz: 1 here, where the exact
@@ -236,7 +236,8 @@ TEST_F(TimingTest, ResetsGiveLoadTimeValues) {
     mouseState = mouseButtons = mouseColumn = mouseRow = pressColumn = pressRow = pressCount = 9;
     resetKeyState();
     resetMouseState();
-    for (int v : {lastKey, lastExtKey, mouseState, mouseButtons, mouseColumn, mouseRow, pressColumn, pressRow, pressCount})
+    for (int v :
+         {lastKey, lastExtKey, mouseState, mouseButtons, mouseColumn, mouseRow, pressColumn, pressRow, pressCount})
         EXPECT_EQ(v, 0);
 }
 

@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EmptyStart", "", 4, text("ab"), "ab  ", 2},
         // Insert mode.
         EditCase{"InsertShiftsRight", "ABCDEFG", 8, keys({ext(kHome)}) + text("xy"), "xyABCDEF", 2},
-        EditCase{"InsertFullAtCellZeroDropsLast", "ABCDEFGHIJKL", 12, keys({ext(kHome)}) + text("x"), "xABCDEFGHIJK", 1},
+        EditCase{"InsertFullAtCellZeroDropsLast", "ABCDEFGHIJKL", 12, keys({ext(kHome)}) + text("x"), "xABCDEFGHIJK",
+                 1},
         EditCase{"BackspaceClosesGap", "ABCDEF", 8, repeat(ext(kLeft), 2) + keys({kBs}), "ABCEF   ", 3},
         EditCase{"BackspaceAtZero", "ABCDEF", 8, {ext(kHome), kBs}, "ABCDEF  ", 0},
         EditCase{"DeleteClosesGap", "ABCDEF", 8, {ext(kHome), kDel}, "BCDEF   ", 0},
@@ -119,8 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"ShiftTabFromEleven", "", 12, {ext(kEnd), ext(kShiftTab)}, "            ", 3},
         EditCase{"ShiftTabFromEightToZero", "", 12, {kTab, ext(kShiftTab)}, "            ", 0},
         EditCase{"ShiftTabFromNine", "", 12, {kTab, ext(kRight), ext(kShiftTab)}, "            ", 1},
-        EditCase{"CtrlLeftFromSevenToBlank", "12,34", 12, keys({ext(kHome)}) + repeat(ext(kRight), 7) + keys({ext(kCtrlLeft)}), "12,34       ", 6},
-        EditCase{"CtrlLeftFromFourToComma", "12,34", 12, keys({ext(kHome)}) + repeat(ext(kRight), 4) + keys({ext(kCtrlLeft)}), "12,34       ", 2},
+        EditCase{"CtrlLeftFromSevenToBlank", "12,34", 12,
+                 keys({ext(kHome)}) + repeat(ext(kRight), 7) + keys({ext(kCtrlLeft)}), "12,34       ", 6},
+        EditCase{"CtrlLeftFromFourToComma", "12,34", 12,
+                 keys({ext(kHome)}) + repeat(ext(kRight), 4) + keys({ext(kCtrlLeft)}), "12,34       ", 2},
         EditCase{"CtrlLeftFromOneToZero", "12,34", 12, {ext(kHome), ext(kRight), ext(kCtrlLeft)}, "12,34       ", 0},
         EditCase{"CtrlLeftSeparators", "a:b@c[d", 7, {ext(kCtrlLeft), ext(kCtrlLeft)}, "a:b@c[d", 1},
         EditCase{"CtrlRightToComma", "12,34", 12, {ext(kHome), ext(kCtrlRight)}, "12,34       ", 2},
@@ -130,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Characters beyond ASCII go in; other keys do nothing.
         EditCase{"CyrillicCharacter", "", 3, {Key{0x86, 0}, Key{0xFF, 0}}, "\x86\xFF ", 2},
         EditCase{"BlankIsTheLowestTypable", "AB", 4, {ext(kHome), ch(' ')}, " AB ", 1},
-        EditCase{"IgnoredKeys", "AB", 4, {ext(kF1), ch('\x01'), ch('\x1f'), ext(kUp), ext(kPgDn), Key{0, 45}}, "AB  ", 2}),
+        EditCase{
+            "IgnoredKeys", "AB", 4, {ext(kF1), ch('\x01'), ch('\x1f'), ext(kUp), ext(kPgDn), Key{0, 45}}, "AB  ", 2}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LineEditorTest, EscLeavesTheStartingText) {
@@ -195,8 +199,7 @@ TEST_P(TrimCases, RemovesTrailingBlanks) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, TrimCases,
                          ::testing::Values(TrimCase{"8.00    ", "8.00", 3}, TrimCase{"        ", "", -1},
-                                           TrimCase{"", "", -1}, TrimCase{" a b  ", " a b", 3},
-                                           TrimCase{"x", "x", 0}));
+                                           TrimCase{"", "", -1}, TrimCase{" a b  ", " a b", 3}, TrimCase{"x", "x", 0}));
 
 }  // namespace
 }  // namespace screentest

@@ -34,15 +34,19 @@ protected:
             cells[i + 1] = a;
         };
         for (int row = 1; row <= 25; ++row)
-            for (int column = 1; column <= 80; ++column) put(row, column, patternCharacter(row, column), kPatternAttribute);
+            for (int column = 1; column <= 80; ++column)
+                put(row, column, patternCharacter(row, column), kPatternAttribute);
         for (int row = r.top; row <= r.bottom; ++row)
             for (int column = r.left; column <= r.right; ++column) {
                 const bool topRow = row == r.top, bottomRow = row == r.bottom;
                 const bool leftEdge = column == r.left, rightEdge = column == r.right;
                 std::uint8_t c = ' ';
-                if (topRow) c = leftEdge ? 0xD5 : rightEdge ? 0xB8 : 0xCD;
-                else if (bottomRow) c = leftEdge ? 0xD4 : rightEdge ? 0xBE : 0xCD;
-                else if (leftEdge || rightEdge) c = 0xB3;
+                if (topRow)
+                    c = leftEdge ? 0xD5 : rightEdge ? 0xB8 : 0xCD;
+                else if (bottomRow)
+                    c = leftEdge ? 0xD4 : rightEdge ? 0xBE : 0xCD;
+                else if (leftEdge || rightEdge)
+                    c = 0xB3;
                 put(row, column, c, attr);
             }
         for (std::size_t i = 0; i < titleCp866.size(); ++i)
@@ -51,7 +55,8 @@ protected:
             for (int column = r.left + 1; column <= r.right + 1 && column <= 80; ++column)
                 put(r.bottom + 1, column, patternCharacter(r.bottom + 1, column), kShadow);
         if (r.right <= 79)
-            for (int row = r.top + 1; row <= r.bottom; ++row) put(row, r.right + 1, patternCharacter(row, r.right + 1), kShadow);
+            for (int row = r.top + 1; row <= r.bottom; ++row)
+                put(row, r.right + 1, patternCharacter(row, r.right + 1), kShadow);
         return cells;
     }
 
@@ -64,7 +69,8 @@ protected:
         for (std::size_t i = 0; i < a.size(); ++i)
             if (a[i] != b[i]) {
                 const std::size_t cell = i / 2;
-                return std::to_string(cell / 80 + 1) + "," + std::to_string(cell % 80 + 1) + (i % 2 ? " attr" : " char");
+                return std::to_string(cell / 80 + 1) + "," + std::to_string(cell % 80 + 1) +
+                       (i % 2 ? " attr" : " char");
             }
         return "";
     }
@@ -91,15 +97,14 @@ TEST_P(DrawWindowCases, FrameAndShadowCellByCell) {
     EXPECT_FALSE(pc::text::displayCursor(false)) << "the cursor display stays switched on";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, DrawWindowCases,
-    ::testing::Values(WindowCase{"Plain", 10, 6, 70, 16, {10, 6, 70, 16}},
-                      WindowCase{"CornersSwapped", 70, 16, 10, 6, {10, 6, 70, 16}},
-                      WindowCase{"RightEdge", 1, 4, 80, 24, {1, 4, 80, 24}},
-                      WindowCase{"BottomEdge", 5, 20, 30, 25, {5, 20, 30, 25}},
-                      WindowCase{"WholeScreenDoesNotScroll", 1, 1, 80, 25, {1, 1, 80, 25}},
-                      WindowCase{"Narrowest", 10, 6, 12, 9, {10, 6, 12, 9}}),
-    [](const auto& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, DrawWindowCases,
+                         ::testing::Values(WindowCase{"Plain", 10, 6, 70, 16, {10, 6, 70, 16}},
+                                           WindowCase{"CornersSwapped", 70, 16, 10, 6, {10, 6, 70, 16}},
+                                           WindowCase{"RightEdge", 1, 4, 80, 24, {1, 4, 80, 24}},
+                                           WindowCase{"BottomEdge", 5, 20, 30, 25, {5, 20, 30, 25}},
+                                           WindowCase{"WholeScreenDoesNotScroll", 1, 1, 80, 25, {1, 1, 80, 25}},
+                                           WindowCase{"Narrowest", 10, 6, 12, 9, {10, 6, 12, 9}}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(WindowTest, ExampleWindowShadowCoversRow17AndColumn71) {
     fillPattern();
@@ -118,7 +123,7 @@ TEST_F(WindowTest, ExampleWindowShadowCoversRow17AndColumn71) {
 }
 
 TEST_F(WindowTest, InvalidWindowsDrawNothing) {
-    const Rect invalid[] = {{0, 6, 70, 16}, {10, 6, 10, 16}, {10, 6, 70, 26}, {10, 6, 70, 6},
+    const Rect invalid[] = {{0, 6, 70, 16},  {10, 6, 10, 16}, {10, 6, 70, 26}, {10, 6, 70, 6},
                             {81, 6, 70, 16}, {10, 0, 70, 16}, {10, 6, -1, 16}, {10, 30, 70, 6}};
     fillPattern();
     const std::string before = screenBytes();

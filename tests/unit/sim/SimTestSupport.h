@@ -15,8 +15,7 @@ using sim::Nanoseconds;
 
 inline constexpr Nanoseconds kMs = 1'000'000;
 
-inline Frame request(int address, char command, int number1 = 800, int number2 = 0,
-                     std::string_view params = "0000") {
+inline Frame request(int address, char command, int number1 = 800, int number2 = 0, std::string_view params = "0000") {
     Frame f{};
     f[0] = 0x01;
     const auto a = sim::encodeAddress(address);

@@ -27,8 +27,8 @@ TEST(Faults, EachFaultChangesTheReplyItsOwnWay) {
         bool checkValid;
     };
     const Case cases[] = {
-        {Fault::None, 5, 23, 0, "05", true},    {Fault::BadCheck, 5, 23, 0, "05", false},
-        {Fault::Foreign, 1, 23, 0, "12", true}, {Fault::Foreign, 15, 23, 0, "10", true},
+        {Fault::None, 5, 23, 0, "05", true},     {Fault::BadCheck, 5, 23, 0, "05", false},
+        {Fault::Foreign, 1, 23, 0, "12", true},  {Fault::Foreign, 15, 23, 0, "10", true},
         {Fault::Foreign, 16, 23, 0, "21", true}, {Fault::Noise, 5, 26, 3, "05", true},
         {Fault::Short, 5, 22, 0, "05", true},
     };

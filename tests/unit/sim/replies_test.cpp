@@ -75,8 +75,8 @@ TEST(Replies, VersionReplyGivesModelVersionAndDipBytesForEveryModel) {
         Kind kind;
         const char* model;
     };
-    const Case cases[] = {{Kind::Vegur30, "030"},  {Kind::Vegur34, "034"},  {Kind::Vegur40, "040"},
-                          {Kind::Vegur42, "042"},  {Kind::Vegur60, "060"},  {Kind::Vegur301, "301"},
+    const Case cases[] = {{Kind::Vegur30, "030"},  {Kind::Vegur34, "034"}, {Kind::Vegur40, "040"},
+                          {Kind::Vegur42, "042"},  {Kind::Vegur60, "060"}, {Kind::Vegur301, "301"},
                           {Kind::Vegur302, "302"}, {Kind::Vegur150, "150"}};
     for (const Case& c : cases) {
         ControllerConfig config = controller(5, c.kind);
@@ -167,9 +167,9 @@ TEST(Replies, DoseIsRoundedDownToTheStep) {
         int requested;
         int accepted;  // 0: refused
     };
-    const Case cases[] = {{10, 17777, 17770}, {1, 17777, 17777}, {1000, 17777, 17000}, {500, 17777, 17500},
-                          {2000, 17777, 16000}, {10000, 17777, 10000}, {5, 999999, 999995}, {100, 99, 0},
-                          {10, 0, 0}};
+    const Case cases[] = {{10, 17777, 17770},  {1, 17777, 17777},    {1000, 17777, 17000},
+                          {500, 17777, 17500}, {2000, 17777, 16000}, {10000, 17777, 10000},
+                          {5, 999999, 999995}, {100, 99, 0},         {10, 0, 0}};
     for (const Case& c : cases) {
         ControllerConfig config = controller(2, Kind::Vegur30);
         config.stepMl = c.step;

@@ -124,25 +124,27 @@ TEST_F(SimulatorLineTest, ThroughTheUartTheReplyArrivesOneCharacterTimeApart) {
     });
     std::vector<std::pair<Nanoseconds, std::uint8_t>> got;
     bool framingError = false;
-    m.run([&] {
-        pc::outb(kLcr, 0x83);
-        pc::outb(kThr, 12);  // 115200 / 12 = 9600
-        pc::outb(kThr + 1, 0);
-        pc::outb(kLcr, 0x03);
-        pc::outb(kFcr, 0x07);
-        for (std::uint8_t b : request(1, '4')) {
-            while (!(pc::inb(kLsr) & 0x20)) pc::halt();
-            pc::outb(kThr, b);
-        }
-        while (got.size() < 23) {
-            const std::uint8_t lsr = pc::inb(kLsr);
-            if (lsr & 0x08) framingError = true;
-            if (lsr & 0x01)
-                got.emplace_back(pc::machineTime(), pc::inb(kThr));
-            else
-                pc::halt();
-        }
-    }, 5 * 1000 * kMs);
+    m.run(
+        [&] {
+            pc::outb(kLcr, 0x83);
+            pc::outb(kThr, 12);  // 115200 / 12 = 9600
+            pc::outb(kThr + 1, 0);
+            pc::outb(kLcr, 0x03);
+            pc::outb(kFcr, 0x07);
+            for (std::uint8_t b : request(1, '4')) {
+                while (!(pc::inb(kLsr) & 0x20)) pc::halt();
+                pc::outb(kThr, b);
+            }
+            while (got.size() < 23) {
+                const std::uint8_t lsr = pc::inb(kLsr);
+                if (lsr & 0x08) framingError = true;
+                if (lsr & 0x01)
+                    got.emplace_back(pc::machineTime(), pc::inb(kThr));
+                else
+                    pc::halt();
+            }
+        },
+        5 * 1000 * kMs);
     pc::attachLine(pc::kCom1, nullptr);
 
     ASSERT_GE(requestEnd, 0);
