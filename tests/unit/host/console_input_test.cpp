@@ -1,34 +1,16 @@
 // Console input records into DOS keystrokes and mouse events.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "pc/host/ConsoleInput.h"
+#include "tests/support/InputEvents.h"
 
 namespace pc::host {
 namespace {
 
-struct Event {
-    enum Kind { Key, Break, Move, Button } kind;
-    int a = 0, b = 0;
-    bool operator==(const Event&) const = default;
-};
-
-void PrintTo(const Event& e, std::ostream* out) {
-    static const char* kNames[] = {"key", "break", "move", "button"};
-    *out << kNames[e.kind] << "(" << e.a << "," << e.b << ")";
-}
-
-class RecordingSink : public InputSink {
-public:
-    std::vector<Event> events;
-    void key(std::uint8_t c, std::uint8_t s) override { events.push_back({Event::Key, c, s}); }
-    void ctrlBreak() override { events.push_back({Event::Break}); }
-    void mouseMove(int x, int y) override { events.push_back({Event::Move, x, y}); }
-    void mouseButton(int b, bool down) override { events.push_back({Event::Button, b, down ? 1 : 0}); }
-};
+using namespace pc::host::input_events;
 
 constexpr std::uint32_t kAlt = kConsoleLeftAlt, kCtrl = kConsoleLeftCtrl, kShift = kConsoleShift;
 constexpr std::uint32_t kAltGr = kConsoleRightAlt | kConsoleLeftCtrl;
@@ -39,8 +21,6 @@ struct KeyCase {
     std::vector<Event> expected;
 };
 
-Event key(int character, int scan) { return {Event::Key, character, scan}; }
-Event ext(int scan) { return {Event::Key, 0, scan}; }
 
 TEST(ConsoleInput, KeyRecordsBecomeBiosKeystrokes) {
     const KeyCase cases[] = {
@@ -91,7 +71,6 @@ TEST(ConsoleInput, KeyRecordsBecomeBiosKeystrokes) {
 }
 
 Event move(int column, int row) { return {Event::Move, column * 8, row * 8}; }
-Event button(int which, bool down) { return {Event::Button, which, down ? 1 : 0}; }
 
 struct MouseRecord {
     int column, row;

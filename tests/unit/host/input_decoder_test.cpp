@@ -1,39 +1,18 @@
 // Terminal bytes into DOS keystrokes and mouse events.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "pc/host/InputDecoder.h"
+#include "tests/support/InputEvents.h"
 
 namespace pc::host {
 namespace {
 
-struct Event {
-    enum Kind { Key, Break, Move, Button } kind;
-    int a = 0, b = 0;
-    bool operator==(const Event&) const = default;
-};
+using namespace pc::host::input_events;
 
-void PrintTo(const Event& e, std::ostream* out) {
-    static const char* kNames[] = {"key", "break", "move", "button"};
-    *out << kNames[e.kind] << "(" << e.a << "," << e.b << ")";
-}
-
-Event key(int character, int scan) { return {Event::Key, character, scan}; }
-Event ext(int scan) { return {Event::Key, 0, scan}; }
 Event move(int x, int y) { return {Event::Move, x, y}; }
-Event button(int which, bool down) { return {Event::Button, which, down ? 1 : 0}; }
-
-class RecordingSink : public InputSink {
-public:
-    std::vector<Event> events;
-    void key(std::uint8_t c, std::uint8_t s) override { events.push_back({Event::Key, c, s}); }
-    void ctrlBreak() override { events.push_back({Event::Break}); }
-    void mouseMove(int x, int y) override { events.push_back({Event::Move, x, y}); }
-    void mouseButton(int b, bool down) override { events.push_back({Event::Button, b, down ? 1 : 0}); }
-};
 
 class DecoderTest : public ::testing::Test {
 protected:
