@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "cli/BrokerLink.h"
+#include "cli/gateway/BrokerLink.h"
 
 namespace zorvad::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/GatewayOptions.h"
+#include "cli/gateway/GatewayOptions.h"
 
 namespace zorvad::cli {
 

@@ -9,14 +9,14 @@
 
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
-#include "cli/EventClock.h"
-#include "cli/LineRecorder.h"
-#include "cli/MonitorFrames.h"
-#include "cli/MonitorPairing.h"
-#include "cli/Pcap.h"
-#include "cli/RecordFile.h"
-#include "cli/Stats.h"
-#include "cli/Trace.h"
+#include "cli/record/EventClock.h"
+#include "cli/record/LineRecorder.h"
+#include "cli/monitor/MonitorFrames.h"
+#include "cli/monitor/MonitorPairing.h"
+#include "cli/record/Pcap.h"
+#include "cli/record/RecordFile.h"
+#include "cli/record/Stats.h"
+#include "cli/record/Trace.h"
 
 namespace zorvad::cli {
 

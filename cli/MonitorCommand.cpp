@@ -6,7 +6,7 @@
 
 #include "cli/ClientSession.h"
 #include "cli/Diagnostics.h"
-#include "cli/EventText.h"
+#include "cli/record/EventText.h"
 #include "cli/Subcommands.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/MonitorFrames.h"
+#include "cli/monitor/MonitorFrames.h"
 #include "link/Frame.h"
 #include "pc/Clock.h"
 #include "pc/Schedule.h"

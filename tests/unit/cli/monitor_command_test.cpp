@@ -15,7 +15,7 @@
 #include "CliTest.h"
 #include "MiniJson.h"
 #include "MonitorLine.h"
-#include "cli/EventText.h"
+#include "cli/record/EventText.h"
 #include "link/ExchangeLog.h"
 
 namespace clitest {

@@ -1,0 +1,117 @@
+#include "cli/gateway/Gateway.h"
+
+#include <chrono>
+
+#include "cli/Json.h"
+#include "link/ExchangeResult.h"
+
+namespace zorvad::cli {
+
+namespace {
+
+// While the broker is there at the end, how long the queue may take to go out, and then the rest.
+constexpr auto kFinishDrain = std::chrono::milliseconds(2000);
+constexpr auto kFinishGrace = std::chrono::milliseconds(1000);
+// Messages handed to the link and not yet finished: enough to keep a connection busy, few enough
+// that what waits for a slow broker waits in the bounded outbox.
+constexpr long kWindow = 64;
+constexpr char kFailureState = '6';
+
+const char* eventKind(const std::string& lastLink, char lastState, const ControllerRow& row) {
+    const std::string link = shownText(row.link);
+    if (link == "нет" && lastLink == "есть") return "linkLost";
+    const bool badReply = row.result == exchangeBadReply || row.result == exchangeWrongCheck ||
+                          row.result == exchangeOutOfRange;
+    if ((row.state == kFailureState && lastState != kFailureState) || badReply) return "fault";
+    return "change";
+}
+
+}  // namespace
+
+Gateway::Gateway(const GatewayOptions& options, BrokerLink& link, std::function<void(const std::string&)> note,
+                 LineStatistics lineStatistics)
+    : options_(options),
+      link_(link),
+      note_(std::move(note)),
+      lineStatistics_(std::move(lineStatistics)),
+      outbox_(options.queueLimit) {}
+
+BrokerMessage Gateway::message(const std::string& topic, std::string payload, bool retain) const {
+    return BrokerMessage{options_.prefix + "/" + topic, std::move(payload), retain};
+}
+
+void Gateway::start() {
+    nextStats_ = pc::machineTime() + options_.statsIntervalSeconds * pc::kSecond;
+    link_.start();
+}
+
+void Gateway::polled(const ControllerRow& row, const std::string& watchJson) {
+    if (watchJson.empty() || row.address < 1 || row.address > 16) return;
+    const auto slot = static_cast<std::size_t>(row.address);
+    outbox_.putState(row.address, message(std::to_string(row.address) + "/state", watchJson, true));
+    JsonLine event;
+    event.field("type", "event").field("event", eventKind(lastLink_[slot], lastState_[slot], row));
+    event.field("seq", static_cast<long long>(++events_));
+    clock_.addFields(event);
+    addRowFields(event, row);
+    outbox_.putEvent(message("events", event.object(), false));
+    lastLink_[slot] = shownText(row.link);
+    lastState_[slot] = row.state;
+}
+
+std::string Gateway::statsPayload() const {
+    JsonLine stats;
+    stats.field("type", "stats");
+    clock_.addFields(stats);
+    JsonLine gateway;
+    gateway.field("events", static_cast<long long>(events_)).field("published", static_cast<long long>(published_));
+    gateway.field("queued", static_cast<long long>(outbox_.queuedEvents()));
+    gateway.field("dropped", static_cast<long long>(outbox_.droppedEvents()));
+    gateway.field("sessions", static_cast<long long>(link_.sessions()));
+    gateway.field("connected", link_.connected());
+    stats.raw("gateway", gateway.object());
+    stats.raw("line", lineStatistics_ ? lineStatistics_() : "{}");
+    return stats.object();
+}
+
+void Gateway::drain() {
+    while (link_.connected() && link_.unfinished() < kWindow) {
+        const BrokerMessage* next = outbox_.front();
+        if (next == nullptr || !link_.publish(*next)) break;
+        outbox_.popFront();
+        ++published_;
+    }
+}
+
+void Gateway::step() {
+    for (const std::string& line : link_.takeNotes()) note_(line + "\n");
+    if (const long sessions = link_.sessions(); sessions != sessionsSeen_) {
+        sessionsSeen_ = sessions;
+        outbox_.putStatus(message("status", "online", true));
+        outbox_.resendStates();
+    }
+    const pc::Nanoseconds now = pc::machineTime();
+    if (now >= nextStats_) {
+        outbox_.putStats(message("stats", statsPayload(), false));
+        const pc::Nanoseconds interval = options_.statsIntervalSeconds * pc::kSecond;
+        nextStats_ += interval;
+        if (nextStats_ <= now) nextStats_ = now + interval;
+    }
+    drain();
+}
+
+void Gateway::finish() {
+    if (finished_) return;
+    finished_ = true;
+    step();
+    const auto deadline = std::chrono::steady_clock::now() + kFinishDrain;
+    while (link_.connected() && !outbox_.empty() && std::chrono::steady_clock::now() < deadline) {
+        link_.awaitProgress(std::chrono::milliseconds(20));
+        step();
+    }
+    if (link_.connected() && link_.publish(message("status", "offline", true))) ++published_;
+    link_.finish(kFinishGrace);
+    for (const std::string& line : link_.takeNotes()) note_(line + "\n");
+}
+
+}  // namespace zorvad::cli

@@ -1,0 +1,41 @@
+#include "cli/gateway/GatewayStart.h"
+
+namespace zorvad::cli {
+
+GatewayStart startGateway(const GatewayOptions& options, ClientIo& io) {
+    GatewayStart start;
+    start.options = options;
+    if (start.options.prefix.empty()) start.options.prefix = defaultTopicPrefix(io.hostname);
+    if (!io.brokerLink) {
+        io.err("zorvad-cli: --mqtt: эта сборка без шлюза MQTT (при сборке не было libmosquitto-dev)\n");
+        start.exitCode = kExitBadUsage;
+        return start;
+    }
+    const auto variable = [&](const char* name) -> const char* {
+        return io.environment ? io.environment(name) : nullptr;
+    };
+    BrokerSettings settings;
+    settings.address = options.broker;
+    settings.clientId = options.clientId;
+    settings.caFile = options.caFile;
+    settings.certFile = options.certFile;
+    settings.keyFile = options.keyFile;
+    settings.qos = options.qos;
+    settings.will = BrokerMessage{start.options.prefix + "/status", "offline", true};
+    if (auto problem = readCredentials(options.passwordFile, variable("ZORVAD_MQTT_USERNAME"),
+                                       variable("ZORVAD_MQTT_PASSWORD"), settings.credentials)) {
+        io.err("zorvad-cli: " + problem->message + "\n");
+        start.exitCode = problem->exitCode;
+        return start;
+    }
+    std::string problem;
+    start.link = io.brokerLink(settings, problem);
+    settings.credentials.wipe();
+    if (!start.link) {
+        io.err("zorvad-cli: брокер " + brokerUrl(options.broker) + ": " + problem + "\n");
+        start.exitCode = kExitCannotOpen;
+    }
+    return start;
+}
+
+}  // namespace zorvad::cli

@@ -1,0 +1,66 @@
+// --stats: for each address seen, the requests, their replies and what went wrong, and the
+// reply delay's spread; printed at the end as a table or one JSON object.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/record/MonitorEvent.h"
+
+namespace zorvad::cli {
+
+// Reply delays are kept as a count a millisecond, so a long run never grows memory; minimum and
+// maximum are exact.
+class DelaySpread {
+public:
+    void add(pc::Nanoseconds delay);
+    long long count() const { return count_; }
+    double minimumMs() const { return static_cast<double>(min_) / 1e6; }
+    double maximumMs() const { return static_cast<double>(max_) / 1e6; }
+    // The delay below which `fraction` of the delays lie, to the millisecond (within min..max).
+    double quantileMs(double fraction) const;
+
+private:
+    static constexpr std::size_t kBuckets = 2000;
+    std::array<std::uint32_t, kBuckets + 1> counts_{};
+    long long count_ = 0;
+    pc::Nanoseconds min_ = 0, max_ = 0;
+};
+
+struct AddressStats {
+    long long requests = 0;
+    long long answered = 0;
+    long long unanswered = 0;
+    long long framing = 0;   // bad frames: 02h/03h not in place
+    long long check = 0;     // ... a wrong check byte
+    long long cutShort = 0;  // ... cut short by a pause
+    long long otherCommand = 0;
+    DelaySpread delay;
+};
+
+class Stats : public EventSink {
+public:
+    void event(const MonitorEvent& event) override;
+    // Bytes the host dropped because they came faster than the line carries them; nullopt when
+    // the device does not say.
+    void setDroppedBytes(std::optional<long long> dropped) { dropped_ = dropped; }
+
+    // The table (UTF-8, with line ends), or one JSON line of type "stats".
+    std::string table() const;
+    std::string json() const;
+    // Index 0..16 the address, 17 frames that name none.
+    const AddressStats& of(int address) const { return rows_[static_cast<std::size_t>(address < 0 ? 17 : address)]; }
+    long long noiseBytes() const { return noise_; }
+
+private:
+    AddressStats& row(int address) { return rows_[static_cast<std::size_t>(address < 0 ? 17 : address)]; }
+    std::array<AddressStats, 18> rows_{};
+    std::array<bool, 18> seen_{};
+    long long noise_ = 0;
+    std::optional<long long> dropped_;
+};
+
+}  // namespace zorvad::cli

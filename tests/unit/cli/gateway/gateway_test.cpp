@@ -1,0 +1,275 @@
+// watch --mqtt against a fake broker link on virtual time: the retained states are watch's own JSON,
+// an event a change, the statistics on time, the status around it all; a broker away drops the
+// oldest events and counts them, and a new session gets every state again.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/unit/cli/CliTest.h"
+#include "tests/unit/cli/MiniJson.h"
+#include "cli/gateway/BrokerLink.h"
+
+namespace clitest {
+namespace {
+
+using zorvad::cli::BrokerLink;
+using zorvad::cli::BrokerMessage;
+using zorvad::cli::BrokerSettings;
+
+constexpr long kWindow = 64;
+
+// What the fake broker saw, and when it is there.
+struct FakeBroker {
+    struct Received {
+        BrokerMessage message;
+        pc::Nanoseconds at;
+    };
+    std::vector<Received> received;
+    std::function<bool(pc::Nanoseconds)> up = [](pc::Nanoseconds) { return true; };
+    bool acknowledges = true;  // false: nothing finishes until the end
+    std::string username, password, willTopic, willPayload;
+    bool willRetained = false;
+    int qos = -1;
+    long sessions = 0;
+    bool connectedNow = false;
+    long unfinished = 0;
+    long mostUnfinished = 0;
+    bool started = false, finished = false;
+
+    std::vector<BrokerMessage> on(const std::string& topic) const {
+        std::vector<BrokerMessage> found;
+        for (const Received& r : received)
+            if (r.message.topic == topic) found.push_back(r.message);
+        return found;
+    }
+};
+
+class FakeLink : public BrokerLink {
+public:
+    explicit FakeLink(FakeBroker& broker) : broker_(broker) {}
+    void start() override { broker_.started = true; }
+    bool connected() const override {
+        update();
+        return broker_.connectedNow;
+    }
+    long sessions() const override {
+        update();
+        return broker_.sessions;
+    }
+    long unfinished() const override { return broker_.unfinished; }
+    bool publish(const BrokerMessage& message) override {
+        if (!connected()) return false;
+        broker_.received.push_back({message, pc::machineTime()});
+        if (!broker_.acknowledges) broker_.mostUnfinished = std::max(broker_.mostUnfinished, ++broker_.unfinished);
+        return true;
+    }
+    std::vector<std::string> takeNotes() override { return {}; }
+    void awaitProgress(std::chrono::milliseconds) override { broker_.unfinished = 0; }
+    void finish(std::chrono::milliseconds) override { broker_.finished = true; }
+
+private:
+    void update() const {
+        const bool up = broker_.up(pc::machineTime());
+        if (up && !broker_.connectedNow) ++broker_.sessions;
+        broker_.connectedNow = up;
+    }
+    FakeBroker& broker_;
+};
+
+class GatewayTest : public CliTest {
+protected:
+    FakeBroker broker;
+    void SetUp() override {
+        CliTest::SetUp();
+        brokerLink = [this](BrokerSettings& settings, std::string&) -> std::unique_ptr<BrokerLink> {
+            broker.username = settings.credentials.username;
+            broker.password = settings.credentials.password;
+            broker.willTopic = settings.will.topic;
+            broker.willPayload = settings.will.payload;
+            broker.willRetained = settings.will.retain;
+            broker.qos = settings.qos;
+            return std::make_unique<FakeLink>(broker);
+        };
+    }
+    std::vector<Json> eventsReceived() const {
+        std::vector<Json> events;
+        for (const BrokerMessage& m : broker.on("zorvad/station7/events")) events.push_back(parseJson(m.payload));
+        return events;
+    }
+};
+
+TEST_F(GatewayTest, StatesAreWatchsJsonRetainedEventsAndStatsOnTime) {
+    controllers({"1:vegur30,state=3,flow=6", "2:plain"});
+    const ClientRun run = client(
+        {"watch", "1-3", "--json", "--count", "40", "--mqtt", "mqtt://b", "--mqtt-stats-interval", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(broker.started && broker.finished);
+    EXPECT_EQ(broker.willTopic, "zorvad/station7/status");
+    EXPECT_EQ(broker.willPayload, "offline");
+    EXPECT_TRUE(broker.willRetained);
+    EXPECT_EQ(broker.qos, 1);
+    ASSERT_GE(broker.received.size(), 3u);
+    EXPECT_EQ(broker.received.front().message.topic, "zorvad/station7/status");
+    EXPECT_EQ(broker.received.front().message.payload, "online");
+    EXPECT_TRUE(broker.received.front().message.retain);
+    EXPECT_EQ(broker.received.back().message.payload, "offline");
+    EXPECT_TRUE(broker.received.back().message.retain);
+
+    // Each line watch printed is the next retained state of its controller, byte for byte.
+    const std::vector<std::string> lines = run.lines();
+    ASSERT_EQ(lines.size(), 40u);
+    for (int address = 1; address <= 3; ++address) {
+        std::vector<std::string> printed;
+        for (const std::string& printedLine : lines)
+            if (parseJson(printedLine)["address"].number == address) printed.push_back(printedLine);
+        std::vector<std::string> states;
+        for (const BrokerMessage& m : broker.on("zorvad/station7/" + std::to_string(address) + "/state")) {
+            EXPECT_TRUE(m.retain);
+            states.push_back(m.payload);
+        }
+        EXPECT_EQ(states, printed) << "address " << address;
+    }
+    // One event a change, in order, none retained; the silent address 3 is a change, not a link loss.
+    const std::vector<Json> events = eventsReceived();
+    ASSERT_EQ(events.size(), 40u);
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        EXPECT_EQ(events[k]["seq"].number, static_cast<double>(k + 1));
+        EXPECT_EQ(events[k]["event"].text, "change");
+        EXPECT_EQ(events[k]["dose"].text, parseJson(lines[k])["dose"].text);
+    }
+    for (const BrokerMessage& m : broker.on("zorvad/station7/events")) EXPECT_FALSE(m.retain);
+    // Statistics every second of the run, with the line's counts.
+    const std::vector<BrokerMessage> stats = broker.on("zorvad/station7/stats");
+    const double elapsed = parseJson(lines.back())["elapsed"].number;
+    EXPECT_EQ(static_cast<double>(stats.size()), std::floor(elapsed)) << elapsed;
+    ASSERT_FALSE(stats.empty());
+    const Json last = parseJson(stats.back().payload);
+    EXPECT_EQ(last["gateway"]["dropped"].number, 0);
+    const Json& addresses = last["line"]["addresses"];
+    ASSERT_EQ(addresses.items.size(), 3u);
+    EXPECT_EQ(addresses.items[2]["address"].number, 3);
+    EXPECT_EQ(addresses.items[2]["answered"].number, 0);
+    EXPECT_GT(addresses.items[2]["unanswered"].number, 0);
+    EXPECT_EQ(addresses.items[0]["unanswered"].number, 0);
+    EXPECT_GT(addresses.items[0]["requests"].number, 10);
+    // The line's statistics are those of --stats, reply delays included.
+    EXPECT_EQ(addresses.items[0]["delayMs"]["min"].type, Json::Type::Number);
+}
+
+TEST_F(GatewayTest, FaultsAndLinkLossesAreTheirOwnEvents) {
+    controllers({"1:plain", "2:vegur40"});
+    tm.after(2 * pc::kSecond, [this] { simulator->injectFailure(1); });
+    tm.after(3 * pc::kSecond, [this] { simulator->setFault(2, sim::Fault::Silent); });
+    const ClientRun run = client({"watch", "1,2", "--count", "5", "--mqtt", "mqtt://b", "--mqtt-prefix", "st/12"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::vector<std::string> kinds;
+    for (const BrokerMessage& m : broker.on("st/12/events")) kinds.push_back(parseJson(m.payload)["event"].text);
+    // (Between the fault and the loss the silent ВЕГУР's row changes once more, as the poll drops
+    // its extended data.)
+    ASSERT_EQ(kinds.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 3),
+              (std::vector<std::string>{"change", "change", "fault"}));
+    EXPECT_EQ(kinds.back(), "linkLost");
+    EXPECT_EQ(broker.on("st/12/status").size(), 2u);
+}
+
+TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAgain) {
+    controllers({"1:vegur30,state=3,flow=6", "2:plain,state=3,flow=6"});
+    const pc::Nanoseconds away = 3 * pc::kSecond, back = 8 * pc::kSecond;
+    broker.up = [=](pc::Nanoseconds t) { return t < away || t >= back; };
+    const ClientRun run = client({"watch", "1,2", "--json", "--count", "250", "--mqtt", "mqtt://b", "--mqtt-queue", "4",
+                                  "--mqtt-stats-interval", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const FakeBroker::Received& r : broker.received) EXPECT_FALSE(r.at >= away && r.at < back) << r.message.topic;
+    // The second session starts with the status and both states, the latest ones.
+    std::size_t second = 0;
+    for (std::size_t k = 1; k < broker.received.size() && second == 0; ++k)
+        if (broker.received[k].message.topic == "zorvad/station7/status") second = k;
+    ASSERT_GT(second, 0u);
+    ASSERT_LT(second + 2, broker.received.size());
+    EXPECT_EQ(broker.received[second].message.payload, "online");
+    EXPECT_EQ(broker.received[second + 1].message.topic, "zorvad/station7/1/state");
+    EXPECT_EQ(broker.received[second + 2].message.topic, "zorvad/station7/2/state");
+    const Json state1 = parseJson(broker.received[second + 1].message.payload);
+    EXPECT_GE(state1["elapsed"].number, 7.5);
+
+    // Every event either arrived or was counted as dropped; the dropped ones are the oldest of the
+    // outage, the four the queue held arrive right before the newer ones.
+    std::vector<long> seqs;
+    std::vector<double> made;  // when each received event was made, seconds
+    for (const Json& e : eventsReceived()) {
+        seqs.push_back(static_cast<long>(e["seq"].number));
+        made.push_back(e["elapsed"].number);
+    }
+    ASSERT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
+    const Json lastStats = parseJson(broker.on("zorvad/station7/stats").back().payload);
+    const long dropped = static_cast<long>(lastStats["gateway"]["dropped"].number);
+    EXPECT_GT(dropped, 30);
+    EXPECT_EQ(static_cast<long>(seqs.size()) + dropped, 250);
+    long gaps = 0;
+    for (std::size_t k = 1; k < seqs.size(); ++k) {
+        if (seqs[k] == seqs[k - 1] + 1) continue;
+        ++gaps;
+        EXPECT_EQ(seqs[k] - seqs[k - 1] - 1, dropped);
+        // Before the gap what went out before the outage; after it the newest of the outage.
+        EXPECT_LT(made[k - 1], 3.0);
+        EXPECT_GT(made[k], 7.0);
+    }
+    EXPECT_EQ(gaps, 1);
+    // The queue's four go out the moment the broker is back, with the status and the states.
+    const pc::Nanoseconds reconnected = broker.received[second].at;
+    const auto kept = std::count_if(broker.received.begin(), broker.received.end(), [&](const FakeBroker::Received& r) {
+        return r.at == reconnected && r.message.topic == "zorvad/station7/events";
+    });
+    EXPECT_EQ(kept, 4);
+}
+
+TEST_F(GatewayTest, ASlowBrokerIsGivenNoMoreThanTheWindow) {
+    controllers({"1:vegur30,state=3,flow=6"});
+    broker.acknowledges = false;
+    const ClientRun run = client({"watch", "1", "--count", "100", "--mqtt", "mqtt://b"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(broker.mostUnfinished, kWindow);
+    // At the end the rest goes out once the broker catches up, and "offline" last.
+    EXPECT_EQ(broker.on("zorvad/station7/events").size(), 100u);
+    EXPECT_EQ(broker.received.back().message.payload, "offline");
+}
+
+TEST_F(GatewayTest, CredentialsComeFromTheEnvironmentAndProblemsEndBeforeThePoll) {
+    controllers({"1:plain"});
+    environment = {{"ZORVAD_MQTT_USERNAME", "gw"}, {"ZORVAD_MQTT_PASSWORD", "pw-env"}};
+    ClientRun run = client({"watch", "1", "--count", "1", "--mqtt", "mqtt://b", "--mqtt-qos", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(broker.username, "gw");
+    EXPECT_EQ(broker.password, "pw-env");
+    EXPECT_EQ(broker.qos, 0);
+
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::vector<const char*> args;
+        bool withLink;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{{"ZORVAD_MQTT_PASSWORD", "pw-env"}}, {}, true, 2, "ZORVAD_MQTT_USERNAME"},
+        {{}, {"--mqtt-password-file", "no-such-file"}, true, 3, "no-such-file"},
+        {{}, {}, false, 2, "без шлюза MQTT"},
+    };
+    for (const Case& c : cases) {
+        environment = c.environment;
+        if (!c.withLink) brokerLink = nullptr;
+        std::vector<const char*> args = {"watch", "1", "--count", "1", "--mqtt", "mqtt://b"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        run = client(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("есть"), std::string::npos) << "no poll: " << run.out;
+        EXPECT_EQ(run.err.find("pw-env"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace clitest

@@ -1,0 +1,155 @@
+// The monitor's cut of a byte stream into frames and its pairing of requests and replies: by time
+// (the reply window), by address (the link's rule), with the exchange's time-out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/unit/cli/MonitorLine.h"
+#include "cli/monitor/MonitorPairing.h"
+
+namespace clitest {
+namespace {
+
+using zorvad::cli::Direction;
+using zorvad::cli::EventType;
+using zorvad::cli::FrameFault;
+using zorvad::cli::MonitorEvent;
+using zorvad::cli::StampedByte;
+
+constexpr pc::Nanoseconds kMs = pc::kMillisecond;
+constexpr pc::Nanoseconds kFrameTime = 23 * kCharacter;
+
+struct Burst {
+    std::vector<std::uint8_t> bytes;
+    pc::Nanoseconds gapMs;  // from the end of the previous burst (its last byte) to this one's first
+};
+
+// What the events read as, one word each: "exchange", "exchange:11", "unanswered", "bad:check",
+// "bad:framing", "bad:cut", "noise:3" (the number of bytes), "other" for a reply to another command.
+std::string word(const MonitorEvent& e) {
+    switch (e.type) {
+        case EventType::Exchange:
+            return std::string("exchange") + (e.result != 0 ? ":" + std::to_string(e.result) : "") +
+                   (e.otherCommand ? ":other" : "");
+        case EventType::Unanswered: return "unanswered";
+        case EventType::BadFrame:
+            return e.fault == FrameFault::Check     ? "bad:check"
+                   : e.fault == FrameFault::Framing ? "bad:framing"
+                                                    : "bad:cut";
+        case EventType::Noise: return "noise:" + std::to_string(e.bytes.size());
+    }
+    return "?";
+}
+
+std::vector<MonitorEvent> heard(const std::vector<Burst>& bursts, int replyWindowMs = 150) {
+    zorvad::cli::FrameSplitter splitter(zorvad::cli::exchangeTimeout());
+    zorvad::cli::ExchangePairer pairer(replyWindowMs * kMs, zorvad::cli::exchangeTimeout());
+    std::vector<MonitorEvent> events;
+    std::vector<zorvad::cli::LinePiece> pieces;
+    pc::Nanoseconds at = 0;
+    for (const Burst& burst : bursts) {
+        at += burst.gapMs * kMs;
+        for (const StampedByte& b : paced(burst.bytes, at)) {
+            pieces.clear();
+            splitter.push(b, pieces);
+            for (const auto& p : pieces) pairer.piece(p, Direction::Unknown, events);
+            at = b.at;
+        }
+    }
+    // A second of quiet: the time-outs fall due.
+    pieces.clear();
+    splitter.advance(at + pc::kSecond, pieces);
+    for (const auto& p : pieces) pairer.piece(p, Direction::Unknown, events);
+    pairer.advance(at + pc::kSecond, events);
+    return events;
+}
+
+std::vector<std::string> words(const std::vector<MonitorEvent>& events) {
+    std::vector<std::string> out;
+    for (const MonitorEvent& e : events) out.push_back(word(e));
+    return out;
+}
+
+std::vector<std::uint8_t> withByte(std::vector<std::uint8_t> bytes, std::size_t at, std::uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+std::vector<std::uint8_t> cut(std::vector<std::uint8_t> bytes, std::size_t keep) {
+    bytes.resize(keep);
+    return bytes;
+}
+
+TEST(MonitorPairing, EventsByTimeAddressAndShape) {
+    const auto test5 = frameBytes("05", '4');
+    const auto reply5 = frameBytes("05", '4', "000800", "000000", "0005");
+    const auto test6 = frameBytes("06", '4');
+    // "8" with "0000": the reply is its request byte for byte.
+    const auto params3 = frameBytes("03", '8');
+    const struct {
+        const char* name;
+        std::vector<Burst> bursts;
+        std::vector<std::string> expected;
+        int replyWindowMs;
+    } cases[] = {
+        {"a reply 5 ms after its request", {{test5, 0}, {reply5, 5}}, {"exchange"}, 150},
+        {"no reply at all", {{test5, 0}}, {"unanswered"}, 150},
+        {"the master's next request inside the time-out, after the window",
+         {{test5, 0}, {test6, 330}, {frameBytes("06", '4', "000800", "000000", "0005"), 4}},
+         {"unanswered", "exchange"},
+         150},
+        {"a reply that is its request byte for byte", {{params3, 0}, {params3, 4}}, {"exchange"}, 150},
+        // Taken for the master's next request, which goes unanswered in its turn.
+        {"a frame in the window naming neither address character",
+         {{test5, 0}, {frameBytes("1C", '4'), 4}},
+         {"unanswered", "unanswered"},
+         150},
+        {"a late reply, past the window", {{test5, 0}, {reply5, 200}}, {"unanswered", "unanswered"}, 150},
+        {"... inside a wider window", {{test5, 0}, {reply5, 200}}, {"exchange"}, 250},
+        {"a wrong check byte in the reply",
+         {{test5, 0}, {withByte(reply5, 22, 0x00), 4}},
+         {"bad:check", "exchange:11"},
+         150},
+        {"02h out of place", {{withByte(test5, 4, 0x20), 0}}, {"bad:framing"}, 150},
+        {"a reply cut short by a pause", {{test5, 0}, {cut(reply5, 10), 4}}, {"bad:cut", "unanswered"}, 150},
+        {"noise before a request", {{{0xFF, 0x00, 0x7E}, 0}, {test5, 2}, {reply5, 4}}, {"noise:3", "exchange"}, 150},
+        {"a reply to another command", {{test5, 0}, {frameBytes("05", 'T'), 4}}, {"exchange:other"}, 150},
+    };
+    for (const auto& c : cases) EXPECT_EQ(words(heard(c.bursts, c.replyWindowMs)), c.expected) << c.name;
+}
+
+TEST(MonitorPairing, StampsDelayAndTheCheckByteSeenAndExpected) {
+    const auto request = frameBytes("01", '4');
+    const auto reply = frameBytes("01", '4', "000800", "000000", "0005");
+    std::vector<MonitorEvent> events = heard({{request, 0}, {reply, 7}});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].address, 1);
+    EXPECT_EQ(events[0].request.first, 0);
+    EXPECT_EQ(events[0].request.last, 22 * kCharacter);
+    EXPECT_EQ(events[0].delay(), 7 * kMs);
+    EXPECT_EQ(events[0].at, events[0].reply.last);
+    EXPECT_EQ(events[0].reply.last - events[0].reply.first, kFrameTime - kCharacter);
+
+    events = heard({{request, 0}, {withByte(reply, 22, 0x55), 7}});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].bytes[22], 0x55);
+    EXPECT_EQ(events[0].direction, Direction::Reply);
+    EXPECT_EQ(events[1].result, 11);
+
+    // Unanswered when the time-out (7 ticks) has run from the request's last byte.
+    events = heard({{request, 0}});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at, events[0].request.last + zorvad::cli::exchangeTimeout());
+    EXPECT_NEAR(static_cast<double>(zorvad::cli::exchangeTimeout()) / 1e6, 384.5, 0.1);
+}
+
+TEST(MonitorPairing, NoiseComesInBoundedRunsWhateverTheFlood) {
+    std::vector<std::uint8_t> flood(10000, 0x55);
+    const std::vector<MonitorEvent> events = heard({{flood, 0}});
+    ASSERT_EQ(events.size(), (flood.size() + zorvad::cli::kNoiseRun - 1) / zorvad::cli::kNoiseRun);
+    for (const MonitorEvent& e : events) EXPECT_LE(e.bytes.size(), zorvad::cli::kNoiseRun);
+}
+
+}  // namespace
+}  // namespace clitest
