@@ -2,8 +2,10 @@
 """Refuses an include that points up the layers: core -> modes -> link -> screen -> base -> pc.
 
 pc/host/ and sim/ sit beside the program: they may use pc/ and nothing of the program, and only
-pc/host/ itself and the composition roots in tools/ may include a host header. cli/ (the command-line
+pc/host/ itself and the composition roots in programs/ may include a host header. cli/ (the command-line
 client) sits beside core/: it may use modes/ and everything below, and nothing of the program uses it.
+Inside cli/, the monitor (cli/monitor/) and the gateway (cli/gateway/) do not include each other, and the
+views of the line's events (cli/record/) include neither.
 pc/internal/ holds how the PC's parts reach each other: only pc/ and pc/host/ include it.
 """
 import pathlib
@@ -41,6 +43,15 @@ def allowed(source: str, target: str) -> bool:
     return RANK[target] <= RANK[source]
 
 
+# Inside the client: which of its subsystems a subsystem may not include.
+CLI_WALLS = {"monitor": {"gateway"}, "gateway": {"monitor"}, "record": {"monitor", "gateway"}}
+
+
+def cli_part(path: str) -> str | None:
+    parts = path.split("/")
+    return parts[1] if len(parts) > 2 and parts[0] == "cli" else None
+
+
 def main() -> int:
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     faults = []
@@ -57,6 +68,10 @@ def main() -> int:
                 continue
             match = INCLUDE.match(line)
             if not match:
+                continue
+            walled = CLI_WALLS.get(cli_part(rel) or "", set())
+            if cli_part(match.group(1)) in walled:
+                faults.append(f"{rel}:{number}: cli/{cli_part(rel)}/ may not include {match.group(1)}")
                 continue
             target = layer(match.group(1), include=True)
             if target is not None and not allowed(source, target):

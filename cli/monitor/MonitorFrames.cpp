@@ -5,20 +5,8 @@
 namespace zorvad::cli {
 
 namespace {
-constexpr std::uint8_t kStart = 0x01, kText = 0x02, kEnd = 0x03;
+constexpr std::uint8_t kStart = 0x01;
 }  // namespace
-
-Frame LinePiece::frame() const {
-    Frame f{};
-    std::copy_n(bytes.begin(), std::min(bytes.size(), f.size()), f.begin());
-    return f;
-}
-
-FrameFault frameFault(const Frame& frame) {
-    if (frame[kFrameCommand + 1] != kText || frame[kFrameEnd] != kEnd) return FrameFault::Framing;
-    if (frame[kFrameCheck] != frameCheck(frame)) return FrameFault::Check;
-    return FrameFault::None;
-}
 
 void FrameSplitter::push(StampedByte byte, std::vector<LinePiece>& out) {
     advance(byte.at, out);

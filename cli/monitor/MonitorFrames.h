@@ -1,34 +1,14 @@
-// The monitor's cut of a byte stream: 23-byte frames from the start byte, frames cut short by a
-// pause, and noise, each with the host times of its first and last byte.
+// The monitor's cut of a byte stream into pieces: 23-byte frames from the start byte, frames cut
+// short by a pause, and noise.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <vector>
 
-#include "link/Frame.h"
+#include "cli/record/LinePiece.h"
 #include "pc/Clock.h"
 
 namespace zorvad::cli {
-
-struct StampedByte {
-    std::uint8_t byte = 0;
-    pc::Nanoseconds at = 0;
-};
-
-enum class PieceKind { Frame, CutShort, Noise };
-
-struct LinePiece {
-    PieceKind kind = PieceKind::Noise;
-    std::vector<std::uint8_t> bytes;  // 23 for a frame, fewer when cut short
-    pc::Nanoseconds first = 0;
-    pc::Nanoseconds last = 0;
-    Frame frame() const;  // the bytes as a frame, zero-filled past the end
-};
-
-// What is wrong with a whole frame, if anything: its 02h and 03h are not in place, or its check
-// byte is not the link's.
-enum class FrameFault { None, Framing, Check, CutShort };
-FrameFault frameFault(const Frame& frame);
 
 // Noise is reported in runs of at most this many bytes, so a flood never grows a run.
 inline constexpr std::size_t kNoiseRun = 64;

@@ -11,13 +11,6 @@ namespace {
 
 constexpr pc::Nanoseconds kTimerDivisor = 65536;
 
-int hexDigit(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Whether the link would take `reply` for a reply from `addressIndex`: its own check, on a copy
 // whose check byte and status cannot fail, so that only the address decides.
 bool addressAccepted(int addressIndex, const Frame& reply) {
@@ -41,14 +34,6 @@ MonitorEvent badFrame(const LinePiece& piece, FrameFault fault, Direction direct
 }
 
 }  // namespace
-
-int frameAddress(const Frame& frame) {
-    const int high = hexDigit(frame[kFrameAddress]);
-    const int low = hexDigit(frame[kFrameAddress + 1]);
-    if (high < 0 || low < 0) return -1;
-    const int index = high * 16 + low;
-    return index <= 16 ? index : -1;
-}
 
 pc::Nanoseconds exchangeTimeout() { return kWatchdogTicks * kTimerDivisor * pc::kSecond / pc::kPitHz; }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/monitor/MonitorFrames.h"
+#include "cli/record/LinePiece.h"
 #include "link/ExchangeResult.h"
 #include "link/Frame.h"
 #include "pc/Clock.h"
