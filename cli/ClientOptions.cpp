@@ -66,6 +66,7 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--reply-window", true, false, "число миллисекунд", OnlyMonitor},
     {"--mqtt", true, false, "адрес брокера", OnlyWatch},
     {"--mqtt-prefix", true, false, "значение", OnlyWatch},
+    {"--mqtt-line", true, false, "значение", OnlyWatch},
     {"--mqtt-qos", true, false, "значение", OnlyWatch},
     {"--mqtt-client-id", true, false, "значение", OnlyWatch},
     {"--mqtt-password-file", true, false, "файл", OnlyWatch},
@@ -146,6 +147,24 @@ std::optional<long> parseCount(const std::string& text, long lowest) {
     }
     if (value < lowest || value > kLargestCount) return std::nullopt;
     return value;
+}
+
+// Seconds as a script gives them: "10", "1.5", "0.25" (a point, up to three decimals).
+std::optional<double> parseSeconds(const std::string& text) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (whole.empty() || fraction.size() > 3 || (point != std::string::npos && fraction.empty())) return std::nullopt;
+    const auto seconds = parseCount(whole, 0);
+    if (!seconds) return std::nullopt;
+    long thousandths = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const char c = k < fraction.size() ? fraction[k] : '0';
+        if (c < '0' || c > '9') return std::nullopt;
+        thousandths = thousandths * 10 + (c - '0');
+    }
+    if (*seconds == 0 && thousandths == 0) return std::nullopt;
+    return static_cast<double>(*seconds) + static_cast<double>(thousandths) / 1000.0;
 }
 
 std::optional<int> parseAddress(std::string_view text) {
@@ -230,9 +249,9 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         if (!n) return "неправильное число проходов «" + value + "»";
         options.polls = *n;
     } else if (name == "--duration") {
-        const auto n = parseCount(value, 1);
-        if (!n) return "неправильная длительность «" + value + "»: нужно число секунд";
-        options.durationSeconds = *n;
+        const auto seconds = parseSeconds(value);
+        if (!seconds) return "неправильная длительность «" + value + "»: нужно число секунд, например 10 или 1.5";
+        options.durationSeconds = *seconds;
     } else if (name == "--reply-window") {
         const auto n = parseCount(value, 1);
         if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";

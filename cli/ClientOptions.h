@@ -40,7 +40,7 @@ struct ClientOptions {
     long count = 0;            // 0: until Ctrl-C
     GatewayOptions gateway;    // --mqtt and its company
     long polls = 0;            // passes over the addresses; 0: until Ctrl-C
-    long durationSeconds = 0;  // watch, monitor; 0: until Ctrl-C
+    double durationSeconds = 0;  // watch, monitor: seconds, fractions too; 0: until Ctrl-C
     // monitor
     int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
     // run

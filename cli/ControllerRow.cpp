@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "link/ExchangeResult.h"
 #include "modes/ControllerTable.h"
 #include "modes/ReplyFields.h"
 #include "modes/StatusTexts.h"
@@ -79,6 +80,14 @@ std::string cellLine(const std::array<std::string, 10>& cells) {
     return trimmed(line) + "\n";
 }
 
+// The Poll mode's rule, as its row shows it: a controller is there when it answered, well or badly;
+// "Нет связи" is a poll without an answer, or a turn skipped for want of one.
+bool linkShown(int result, bool linkOk) {
+    if (result == exchangeOk || (result >= 1 && result <= 9) || result == exchangeBadReply) return true;
+    if (result == exchangeNoLink || result == exchangeSkipped) return false;
+    return linkOk;
+}
+
 }  // namespace
 
 std::string padded(const std::string& utf8, std::size_t width, bool right) {
@@ -111,7 +120,7 @@ ControllerRow controllerRow(int address, int result) {
     row.result = result;
     if (address < 1 || address > 16) return row;
     const ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
-    row.link = slot.included == 0 ? pc::utf8ToCp866("искл") : pc::utf8ToCp866(slot.linkOk ? "есть" : "нет");
+    row.link = pc::utf8ToCp866(slot.included == 0 ? "искл" : linkShown(result, slot.linkOk != 0) ? "есть" : "нет");
     row.state = slot.stateDigit == '0' ? 0 : slot.stateDigit;
     row.stateText = fieldText(slot.stateText);
     row.dose = fieldText(slot.doseText);

@@ -6,8 +6,8 @@
 
 #include "cli/ClientSession.h"
 #include "cli/Diagnostics.h"
-#include "cli/record/EventText.h"
 #include "cli/Subcommands.h"
+#include "cli/record/EventText.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 
@@ -44,8 +44,10 @@ private:
 int monitorCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics) {
     EventPrinter printer(options, diagnostics.clock());
     diagnostics.addSink(&printer);
-    const pc::Nanoseconds end = options.durationSeconds > 0 ? pc::machineTime() + options.durationSeconds * pc::kSecond
-                                                            : 0;
+    const pc::Nanoseconds end = options.durationSeconds > 0
+                                    ? pc::machineTime() + static_cast<pc::Nanoseconds>(options.durationSeconds *
+                                                                                       static_cast<double>(pc::kSecond))
+                                    : 0;
     std::string failure;
     // Every tick wakes the loop, so time-outs are told within a tick of falling due.
     while (ClientSession::stopRequests() == 0 && (end == 0 || pc::machineTime() < end)) {

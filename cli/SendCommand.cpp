@@ -38,7 +38,8 @@ void replyFields(JsonLine& json, const CommandOutcome& outcome) {
     const char c = outcome.command;
     if (c != 'U' && c != '8' && c != '0') {
         json.field("state", pc::cp866ToUtf8(std::string(1, static_cast<char>(reply[kFrameState]))));
-        json.field("stateText", pc::cp866ToUtf8(dispenserStateText(static_cast<char>(reply[kFrameState]))));
+        // Scripts match on one wording: the poll's table, as watch and the gateway give it.
+        json.field("stateText", shownText(stateTextOf(static_cast<char>(reply[kFrameState]))));
     }
     if (c != '0') json.field("dose", stripped(replyDoseText(reply)));
     if (c == 'T') {

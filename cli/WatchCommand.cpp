@@ -6,11 +6,11 @@
 #include "base/TickCount.h"
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
-#include "cli/gateway/Gateway.h"
-#include "cli/gateway/GatewayStart.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "cli/Timestamp.h"
+#include "cli/gateway/Gateway.h"
+#include "cli/gateway/GatewayStart.h"
 #include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "modes/PollStep.h"
@@ -44,13 +44,16 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
     long lines = 0;
     long polls = 0;  // exchanges asked for, counted in whole passes over the addresses
     const long pollLimit = options.polls * static_cast<long>(options.addresses.size());
-    const pc::Nanoseconds end = options.durationSeconds > 0 ? pc::machineTime() + options.durationSeconds * pc::kSecond
-                                                            : 0;
+    const pc::Nanoseconds end = options.durationSeconds > 0
+                                    ? pc::machineTime() + static_cast<pc::Nanoseconds>(options.durationSeconds *
+                                                                                       static_cast<double>(pc::kSecond))
+                                    : 0;
     std::size_t next = 0;
     GatewayStart gatewayStart;
     std::unique_ptr<Gateway> gateway;
     if (options.gateway.enabled()) {
-        gatewayStart = startGateway(options.gateway, io);
+        gatewayStart = startGateway(options.gateway, options.device, io);
+        gatewayStart.options.everyAddress = options.addressesGiven;
         if (gatewayStart.exitCode != 0) return gatewayStart.exitCode;
         gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err, io.lineStatistics);
         gateway->start();

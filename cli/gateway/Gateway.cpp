@@ -1,6 +1,8 @@
 #include "cli/gateway/Gateway.h"
 
 #include <chrono>
+#include <cstdio>
+#include <random>
 
 #include "cli/Json.h"
 #include "link/ExchangeResult.h"
@@ -26,6 +28,15 @@ const char* eventKind(const std::string& lastLink, char lastState, const Control
     return "change";
 }
 
+// 64 random bits in hexadecimal: two runs of a chain's hundreds of gateways never share one.
+std::string newRunId() {
+    std::random_device random;
+    const unsigned long long high = random(), low = random();
+    char text[20];
+    std::snprintf(text, sizeof text, "%08llx%08llx", high & 0xFFFFFFFFull, low & 0xFFFFFFFFull);
+    return text;
+}
+
 }  // namespace
 
 Gateway::Gateway(const GatewayOptions& options, BrokerLink& link, std::function<void(const std::string&)> note,
@@ -34,7 +45,8 @@ Gateway::Gateway(const GatewayOptions& options, BrokerLink& link, std::function<
       link_(link),
       note_(std::move(note)),
       lineStatistics_(std::move(lineStatistics)),
-      outbox_(options.queueLimit) {}
+      outbox_(options.queueLimit),
+      run_(newRunId()) {}
 
 BrokerMessage Gateway::message(const std::string& topic, std::string payload, bool retain) const {
     return BrokerMessage{options_.prefix + "/" + topic, std::move(payload), retain};
@@ -48,10 +60,12 @@ void Gateway::start() {
 void Gateway::polled(const ControllerRow& row, const std::string& watchJson) {
     if (watchJson.empty() || row.address < 1 || row.address > 16) return;
     const auto slot = static_cast<std::size_t>(row.address);
+    if (row.linked()) answered_[slot] = true;
+    if (!answered_[slot] && !options_.everyAddress) return;
     outbox_.putState(row.address, message(std::to_string(row.address) + "/state", watchJson, true));
     JsonLine event;
     event.field("type", "event").field("event", eventKind(lastLink_[slot], lastState_[slot], row));
-    event.field("seq", static_cast<long long>(++events_));
+    event.field("run", run_).field("seq", static_cast<long long>(++events_));
     clock_.addFields(event);
     addRowFields(event, row);
     outbox_.putEvent(message("events", event.object(), false));
@@ -61,7 +75,7 @@ void Gateway::polled(const ControllerRow& row, const std::string& watchJson) {
 
 std::string Gateway::statsPayload() const {
     JsonLine stats;
-    stats.field("type", "stats");
+    stats.field("type", "stats").field("run", run_);
     clock_.addFields(stats);
     JsonLine gateway;
     gateway.field("events", static_cast<long long>(events_)).field("published", static_cast<long long>(published_));

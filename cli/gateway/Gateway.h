@@ -43,6 +43,8 @@ public:
 
     const GatewayOutbox& outbox() const { return outbox_; }
     long events() const { return events_; }
+    // This run's identity: beside `seq`, it tells the events of one run from those of the next.
+    const std::string& run() const { return run_; }
 
 private:
     BrokerMessage message(const std::string& topic, std::string payload, bool retain) const;
@@ -55,8 +57,11 @@ private:
     LineStatistics lineStatistics_;
     GatewayOutbox outbox_;
     Timestamp clock_;
+    std::string run_;
     std::array<std::string, 17> lastLink_{};
     std::array<char, 17> lastState_{};
+    // Answered at least once: only a controller that exists has a state, unless it was asked for.
+    std::array<bool, 17> answered_{};
     long sessionsSeen_ = 0;
     long events_ = 0;
     long published_ = 0;

@@ -10,8 +10,9 @@ constexpr std::size_t kLargestPrefix = 1024;
 constexpr std::size_t kLargestClientId = 256;
 
 constexpr std::string_view kGatewayOptions[] = {
-    "--mqtt",        "--mqtt-prefix", "--mqtt-qos", "--mqtt-client-id",      "--mqtt-password-file",
-    "--mqtt-cafile", "--mqtt-cert",   "--mqtt-key", "--mqtt-stats-interval", "--mqtt-queue",
+    "--mqtt",           "--mqtt-prefix",         "--mqtt-line",   "--mqtt-qos",
+    "--mqtt-client-id", "--mqtt-password-file",  "--mqtt-cafile", "--mqtt-cert",
+    "--mqtt-key",       "--mqtt-stats-interval", "--mqtt-queue",
 };
 
 std::optional<long> numberOf(const std::string& text, long lowest, long highest) {
@@ -61,6 +62,10 @@ std::optional<std::string> applyGatewayOption(std::string_view name, const std::
         if (!validTopicPrefix(value))
             return "неправильный префикс тем «" + value + "»: без +, #, пустых уровней и $ в начале";
         options.prefix = value;
+    } else if (name == "--mqtt-line") {
+        if (!validTopicPrefix(value) || value.find('/') != std::string::npos)
+            return "неправильное имя линии «" + value + "»: один уровень темы, без /, +, # и $ в начале";
+        options.line = value;
     } else if (name == "--mqtt-qos") {
         if (value != "0" && value != "1") return "неправильный QoS «" + value + "»: 0 или 1";
         options.qos = value[0] - '0';
@@ -100,10 +105,7 @@ std::optional<std::string> checkGatewayOptions(const GatewayOptions& options) {
     return std::nullopt;
 }
 
-namespace {
-
-// A device as one topic level: its file name, wildcards and separators made harmless.
-std::string lineLevel(const std::string& device) {
+std::string lineTopicLevel(const std::string& device) {
     const std::size_t slash = device.find_last_of("/\\");
     std::string level;
     for (char c : device.substr(slash == std::string::npos ? 0 : slash + 1))
@@ -111,16 +113,20 @@ std::string lineLevel(const std::string& device) {
     return level.empty() || level.front() == '$' ? "line" + level : level;
 }
 
-}  // namespace
+std::string lineTopicPrefix(const GatewayOptions& options, const std::string& hostname, const std::string& device) {
+    const std::string station = options.prefix.empty() ? defaultTopicPrefix(hostname) : options.prefix;
+    return station + "/" + (options.line.empty() ? lineTopicLevel(device) : options.line);
+}
 
 std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, const std::string& hostname,
                                               const std::vector<std::string>& devices, std::size_t index) {
     if (!options.enabled() || index >= devices.size()) return {};
-    std::string level = lineLevel(devices[index]);
+    std::string level = lineTopicLevel(devices[index]);
     for (std::size_t k = 0; k < index; ++k)
-        if (lineLevel(devices[k]) == level) level += "-" + std::to_string(index + 1);
-    const std::string prefix = options.prefix.empty() ? defaultTopicPrefix(hostname) : options.prefix;
-    std::vector<std::string> arguments = {"--mqtt-prefix", prefix + "/" + level};
+        if (lineTopicLevel(devices[k]) == level) level += "-" + std::to_string(index + 1);
+    std::vector<std::string> arguments = {"--mqtt-prefix",
+                                          options.prefix.empty() ? defaultTopicPrefix(hostname) : options.prefix,
+                                          "--mqtt-line", level};
     if (!options.clientId.empty()) {
         arguments.push_back("--mqtt-client-id");
         arguments.push_back(options.clientId + "-" + level);
@@ -131,7 +137,9 @@ std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, con
 std::string gatewayUsage() {
     return "      --mqtt URL          шлюз: состояния, события и статистика на брокер MQTT\n"
            "                          (mqtt://ХОСТ[:ПОРТ], mqtts://ХОСТ[:ПОРТ] - с TLS)\n"
-           "      --mqtt-prefix П     начало тем (по умолчанию zorvad/ИМЯ_КОМПЬЮТЕРА)\n"
+           "      --mqtt-prefix П     начало тем станции (по умолчанию zorvad/ИМЯ_КОМПЬЮТЕРА);\n"
+           "                          темы линии - П/ЛИНИЯ/...\n"
+           "      --mqtt-line ЛИНИЯ   уровень линии в темах (по умолчанию имя файла устройства)\n"
            "      --mqtt-qos 0|1      QoS публикаций (по умолчанию 1)\n"
            "      --mqtt-client-id ID идентификатор клиента MQTT (по умолчанию случайный)\n"
            "      --mqtt-password-file ФАЙЛ  строка «имя:пароль» или только пароль\n"

@@ -14,7 +14,8 @@ namespace zorvad::cli {
 struct GatewayOptions {
     std::string url;  // --mqtt; "" no gateway
     BrokerAddress broker;
-    std::string prefix;  // "" until defaulted to zorvad/HOSTNAME
+    std::string prefix;  // the station's: "" until defaulted to zorvad/HOSTNAME
+    std::string line;    // the line's topic level under it: "" until defaulted to the device's file name
     int qos = 1;
     std::string clientId;  // "" the library makes one
     std::string passwordFile;
@@ -24,6 +25,7 @@ struct GatewayOptions {
     int statsIntervalSeconds = 60;
     std::size_t queueLimit = 1000;  // events held while the broker is away
     bool othersGiven = false;       // any --mqtt-... option
+    bool everyAddress = false;      // the addresses were asked for: each has its state, answered or not
 
     bool enabled() const { return !url.empty(); }
 };
@@ -40,12 +42,19 @@ std::optional<std::string> checkGatewayOptions(const GatewayOptions& options);
 // zorvad/HOSTNAME, the host's name up to its first dot.
 std::string defaultTopicPrefix(const std::string& hostname);
 
+// A device as one topic level: its file name, wildcards and separators made harmless.
+std::string lineTopicLevel(const std::string& device);
+
+// Where a line's topics start: PREFIX/LINE, the station's prefix (or its default) and the line's
+// level (or the device's file name).
+std::string lineTopicPrefix(const GatewayOptions& options, const std::string& hostname, const std::string& device);
+
 // A topic prefix a gateway may publish under: no wildcards, no empty level at either end, not under $.
 bool validTopicPrefix(std::string_view prefix);
 
 // Several lines, one process each: what the gateway options of line `index` of `devices` add to
 // its command line, so that each has topics, a status and a client id of its own (PREFIX/LINE, LINE
-// the device's file name).
+// the device's file name, made unique).
 std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, const std::string& hostname,
                                               const std::vector<std::string>& devices, std::size_t index);
 

@@ -2,10 +2,10 @@
 
 namespace zorvad::cli {
 
-GatewayStart startGateway(const GatewayOptions& options, ClientIo& io) {
+GatewayStart startGateway(const GatewayOptions& options, const std::string& device, ClientIo& io) {
     GatewayStart start;
     start.options = options;
-    if (start.options.prefix.empty()) start.options.prefix = defaultTopicPrefix(io.hostname);
+    start.options.prefix = lineTopicPrefix(options, io.hostname, device);
     if (!io.brokerLink) {
         io.err("zorvad-cli: --mqtt: эта сборка без шлюза MQTT (при сборке не было libmosquitto-dev)\n");
         start.exitCode = kExitBadUsage;

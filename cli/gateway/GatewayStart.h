@@ -3,19 +3,21 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
-#include "cli/gateway/BrokerLink.h"
 #include "cli/ClientIo.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
 
 namespace zorvad::cli {
 
 struct GatewayStart {
     std::unique_ptr<BrokerLink> link;
-    GatewayOptions options;  // the prefix defaulted
+    GatewayOptions options;  // the prefix the line's: PREFIX/LINE
     int exitCode = 0;        // 0 when `link` is ready
 };
 
-GatewayStart startGateway(const GatewayOptions& options, ClientIo& io);
+// The gateway of the line on `device`.
+GatewayStart startGateway(const GatewayOptions& options, const std::string& device, ClientIo& io);
 
 }  // namespace zorvad::cli

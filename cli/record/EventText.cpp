@@ -101,7 +101,8 @@ void replyJson(JsonLine& json, const MonitorEvent& e) {
     if (reportsState(c)) {
         json.field("status", std::string(1, static_cast<char>(r[kFrameStatus])));
         json.field("state", pc::cp866ToUtf8(std::string(1, static_cast<char>(r[kFrameState]))));
-        json.field("stateText", pc::cp866ToUtf8(dispenserStateText(static_cast<char>(r[kFrameState]))));
+        // Scripts match on one wording: the poll's table, as watch and the gateway give it.
+        json.field("stateText", shownText(stateTextOf(static_cast<char>(r[kFrameState]))));
         json.field("dose", stripped(replyDoseText(r)));
     }
     if (c == 'T') {

@@ -21,6 +21,8 @@ from test_port import SimProcess  # noqa: E402
 from zorvad_tmux import Skip, check, leave_nothing_behind, run_tests, wait_until  # noqa: E402
 
 PREFIX = "test/station"
+# One line\'s topics: the station\'s prefix and the line\'s level, the pty link\'s name.
+TOPICS = PREFIX + "/tty"
 DISPENSING = ["--controller", "1:vegur30,state=3,flow=6", "--controller", "2:plain,state=3,flow=6",
               "--controller", "3:vegur302,state=3,flow=6", "--controller", "4:plain"]
 BAUD = ["--baud", "19200"]
@@ -83,27 +85,27 @@ def test_retained_states_changes_and_the_last_will(ctx):
         gateway = Gateway(ctx, sim, broker.url(), ["1-5", "--mqtt-stats-interval", "1"])
         try:
             live.wait(lambda ms: len(states_of(ms)) == 5, 10, "a state of every address")
-            live.wait(lambda ms: any(m[1] == PREFIX + "/stats" for m in ms), 5, "statistics")
+            live.wait(lambda ms: any(m[1] == TOPICS + "/stats" for m in ms), 5, "statistics")
             # Changes arrive as the simulator dispenses: the doses of address 1 grow.
-            live.wait(lambda ms: len([m for m in ms if m[1] == PREFIX + "/1/state"]) >= 3, 10, "three states of 1")
-            doses = [float(json.loads(m[2])["dose"]) for m in live.on(PREFIX + "/1/state")]
+            live.wait(lambda ms: len([m for m in ms if m[1] == TOPICS + "/1/state"]) >= 3, 10, "three states of 1")
+            doses = [float(json.loads(m[2])["dose"]) for m in live.on(TOPICS + "/1/state")]
             check(doses == sorted(doses) and doses[-1] > doses[0], "doses of 1: %r" % doses)
-            events = [json.loads(m[2]) for m in live.on(PREFIX + "/events")]
-            check(all(not m[0] for m in live.on(PREFIX + "/events")), "events are not retained")
+            events = [json.loads(m[2]) for m in live.on(TOPICS + "/events")]
+            check(all(not m[0] for m in live.on(TOPICS + "/events")), "events are not retained")
             check([e["seq"] for e in events] == list(range(1, len(events) + 1)), "event numbers in order")
             # A dashboard that connects later sees every controller at once, as retained states.
             late = Subscriber(broker, PREFIX + "/#")
             late.wait(lambda ms: len(states_of(ms)) == 5 and
-                      any(m[1] == PREFIX + "/status" for m in ms), 5, "retained states for a late subscriber")
+                      any(m[1] == TOPICS + "/status" for m in ms), 5, "retained states for a late subscriber")
             retained = [m for m in late.taken() if m[0]]
             check(len(states_of(retained)) == 5, "every state retained: %r" % sorted(states_of(retained)))
-            check((True, PREFIX + "/status", "online") in retained, "online retained")
-            silent = json.loads([m for m in retained if m[1] == PREFIX + "/5/state"][-1][2])
+            check((True, TOPICS + "/status", "online") in retained, "online retained")
+            silent = json.loads([m for m in retained if m[1] == TOPICS + "/5/state"][-1][2])
             check(silent["stateText"] == "Нет связи", "address 5 without a link: %r" % silent)
             late.stop()
             # SIGKILL: the broker sends the last will.
             gateway.end(signal.SIGKILL)
-            live.wait(lambda ms: ms[-1][1:] == (PREFIX + "/status", "offline"), 10, "offline as the last will")
+            live.wait(lambda ms: ms[-1][1:] == (TOPICS + "/status", "offline"), 10, "offline as the last will")
         finally:
             gateway.end(signal.SIGKILL)
             live.stop()
@@ -182,11 +184,11 @@ def test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_drop
             second = Subscriber(broker, PREFIX + "/#", subscriber_args)
             check(wait_until(lambda: gateway.err().count("связь есть") >= 2, 40), "reconnected: %s" % gateway.err())
             second.wait(lambda ms: len(states_of(ms)) == 4, 10, "every state again after the reconnection")
-            second.wait(lambda ms: any(m[1] == PREFIX + "/stats" and json.loads(m[2])["gateway"]["sessions"] == 2
+            second.wait(lambda ms: any(m[1] == TOPICS + "/stats" and json.loads(m[2])["gateway"]["sessions"] == 2
                                        for m in ms), 5, "statistics of the second session")
             time.sleep(1)
             check(gateway.end() == 0, "the gateway ends with 0")
-            second.wait(lambda ms: ms[-1][1:] == (PREFIX + "/status", "offline"), 5, "offline at the orderly end")
+            second.wait(lambda ms: ms[-1][1:] == (TOPICS + "/status", "offline"), 5, "offline at the orderly end")
             second.stop()
         finally:
             gateway.end(signal.SIGKILL)
@@ -201,10 +203,10 @@ def test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_drop
     # Each event reached the subscriber or was counted as dropped, and the queue overflowed.
     received = {}
     for m in first.taken() + second.taken():
-        if m[1] == PREFIX + "/events":
+        if m[1] == TOPICS + "/events":
             event = json.loads(m[2])
             received[event["seq"]] = event
-    stats = [json.loads(m[2]) for m in second.on(PREFIX + "/stats")]
+    stats = [json.loads(m[2]) for m in second.on(TOPICS + "/stats")]
     dropped = stats[-1]["gateway"]["dropped"]
     made = len(gateway.lines())
     print("events made %d, received %d, dropped %d" % (made, len(received), dropped), flush=True)

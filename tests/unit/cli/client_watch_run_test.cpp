@@ -33,7 +33,7 @@ TEST_F(WatchTest, ALineForEachChangeUntilTheCount) {
     EXPECT_EQ(fourth["stateText"].text, "Авария");
     EXPECT_GE(fourth["elapsed"].number, 2.0);
     EXPECT_LT(fourth["elapsed"].number, 3.0);
-    EXPECT_EQ(fourth["time"].text.size(), 20u);
+    EXPECT_EQ(fourth["time"].text.size(), 24u);  // 2026-12-22T05:20:59.123Z
     EXPECT_LE(first["elapsed"].number, second["elapsed"].number);
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/gateway/BrokerLink.h"
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/MqttCredentials.h"
 #include "pc/HostFile.h"
 #include "tests/support/TempDir.h"
@@ -259,14 +259,47 @@ TEST(GatewayOptions, SeveralLinesEachGetTopicsAndAClientIdOfTheirOwn) {
     EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 0), Args{}) << "no --mqtt, nothing added";
     options.url = "mqtt://b";
     EXPECT_EQ(lineGatewayArguments(options, "st7.example.org", devices, 0),
-              (Args{"--mqtt-prefix", "zorvad/st7/ttyUSB0"}));
-    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 1), (Args{"--mqtt-prefix", "zorvad/st7/usb-FTDI_1"}));
-    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 2), (Args{"--mqtt-prefix", "zorvad/st7/ttyUSB0-3"}));
+              (Args{"--mqtt-prefix", "zorvad/st7", "--mqtt-line", "ttyUSB0"}));
+    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 1),
+              (Args{"--mqtt-prefix", "zorvad/st7", "--mqtt-line", "usb-FTDI_1"}));
+    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 2),
+              (Args{"--mqtt-prefix", "zorvad/st7", "--mqtt-line", "ttyUSB0-3"}));
     options.prefix = "chain/st7";
     options.clientId = "gw";
     EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 3),
-              (Args{"--mqtt-prefix", "chain/st7/sim", "--mqtt-client-id", "gw-sim"}));
-    EXPECT_TRUE(zorvad::cli::validTopicPrefix(lineGatewayArguments(options, "st7", {"/dev/$x"}, 0)[1]));
+              (Args{"--mqtt-prefix", "chain/st7", "--mqtt-line", "sim", "--mqtt-client-id", "gw-sim"}));
+    EXPECT_TRUE(zorvad::cli::validTopicPrefix(lineGatewayArguments(options, "st7", {"/dev/$x"}, 0)[3]));
+}
+
+// One convention for one line or several: PREFIX (the station's) / LINE / ..., so that one filter
+// of a dashboard fits every gateway.
+TEST(GatewayOptions, ALinesTopicsStartWithTheStationAndTheLine) {
+    using zorvad::cli::GatewayOptions;
+    struct Case {
+        const char* prefix;
+        const char* line;
+        const char* device;
+        const char* topics;
+    };
+    const Case cases[] = {
+        {"", "", "/dev/ttyUSB0", "zorvad/st7/ttyUSB0"},
+        {"", "", "COM5", "zorvad/st7/COM5"},
+        {"", "", "\\\\.\\COM12", "zorvad/st7/COM12"},
+        {"zorvad/station-0042", "", "/dev/ttyUSB1", "zorvad/station-0042/ttyUSB1"},
+        {"zorvad/station-0042", "line1", "/dev/ttyUSB1", "zorvad/station-0042/line1"},
+        {"", "", "/dev/serial/by-id/a+b#c", "zorvad/st7/a_b_c"},
+    };
+    for (const Case& c : cases) {
+        GatewayOptions options;
+        options.prefix = c.prefix;
+        options.line = c.line;
+        EXPECT_EQ(zorvad::cli::lineTopicPrefix(options, "st7.example.org", c.device), c.topics) << c.device;
+    }
+    GatewayOptions options;
+    EXPECT_TRUE(zorvad::cli::applyGatewayOption("--mqtt-line", "a/b", options).has_value());
+    EXPECT_TRUE(zorvad::cli::applyGatewayOption("--mqtt-line", "+", options).has_value());
+    EXPECT_FALSE(zorvad::cli::applyGatewayOption("--mqtt-line", "pump-line", options).has_value());
+    EXPECT_EQ(options.line, "pump-line");
 }
 
 }  // namespace

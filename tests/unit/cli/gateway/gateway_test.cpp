@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/gateway/BrokerLink.h"
 #include "tests/unit/cli/CliTest.h"
 #include "tests/unit/cli/MiniJson.h"
-#include "cli/gateway/BrokerLink.h"
 
 namespace clitest {
 namespace {
@@ -95,7 +95,7 @@ protected:
     }
     std::vector<Json> eventsReceived() const {
         std::vector<Json> events;
-        for (const BrokerMessage& m : broker.on("zorvad/station7/events")) events.push_back(parseJson(m.payload));
+        for (const BrokerMessage& m : broker.on("zorvad/station7/sim/events")) events.push_back(parseJson(m.payload));
         return events;
     }
 };
@@ -106,12 +106,12 @@ TEST_F(GatewayTest, StatesAreWatchsJsonRetainedEventsAndStatsOnTime) {
         {"watch", "1-3", "--json", "--count", "40", "--mqtt", "mqtt://b", "--mqtt-stats-interval", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(broker.started && broker.finished);
-    EXPECT_EQ(broker.willTopic, "zorvad/station7/status");
+    EXPECT_EQ(broker.willTopic, "zorvad/station7/sim/status");
     EXPECT_EQ(broker.willPayload, "offline");
     EXPECT_TRUE(broker.willRetained);
     EXPECT_EQ(broker.qos, 1);
     ASSERT_GE(broker.received.size(), 3u);
-    EXPECT_EQ(broker.received.front().message.topic, "zorvad/station7/status");
+    EXPECT_EQ(broker.received.front().message.topic, "zorvad/station7/sim/status");
     EXPECT_EQ(broker.received.front().message.payload, "online");
     EXPECT_TRUE(broker.received.front().message.retain);
     EXPECT_EQ(broker.received.back().message.payload, "offline");
@@ -125,7 +125,7 @@ TEST_F(GatewayTest, StatesAreWatchsJsonRetainedEventsAndStatsOnTime) {
         for (const std::string& printedLine : lines)
             if (parseJson(printedLine)["address"].number == address) printed.push_back(printedLine);
         std::vector<std::string> states;
-        for (const BrokerMessage& m : broker.on("zorvad/station7/" + std::to_string(address) + "/state")) {
+        for (const BrokerMessage& m : broker.on("zorvad/station7/sim/" + std::to_string(address) + "/state")) {
             EXPECT_TRUE(m.retain);
             states.push_back(m.payload);
         }
@@ -139,9 +139,9 @@ TEST_F(GatewayTest, StatesAreWatchsJsonRetainedEventsAndStatsOnTime) {
         EXPECT_EQ(events[k]["event"].text, "change");
         EXPECT_EQ(events[k]["dose"].text, parseJson(lines[k])["dose"].text);
     }
-    for (const BrokerMessage& m : broker.on("zorvad/station7/events")) EXPECT_FALSE(m.retain);
+    for (const BrokerMessage& m : broker.on("zorvad/station7/sim/events")) EXPECT_FALSE(m.retain);
     // Statistics every second of the run, with the line's counts.
-    const std::vector<BrokerMessage> stats = broker.on("zorvad/station7/stats");
+    const std::vector<BrokerMessage> stats = broker.on("zorvad/station7/sim/stats");
     const double elapsed = parseJson(lines.back())["elapsed"].number;
     EXPECT_EQ(static_cast<double>(stats.size()), std::floor(elapsed)) << elapsed;
     ASSERT_FALSE(stats.empty());
@@ -165,14 +165,63 @@ TEST_F(GatewayTest, FaultsAndLinkLossesAreTheirOwnEvents) {
     const ClientRun run = client({"watch", "1,2", "--count", "5", "--mqtt", "mqtt://b", "--mqtt-prefix", "st/12"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::vector<std::string> kinds;
-    for (const BrokerMessage& m : broker.on("st/12/events")) kinds.push_back(parseJson(m.payload)["event"].text);
+    for (const BrokerMessage& m : broker.on("st/12/sim/events")) kinds.push_back(parseJson(m.payload)["event"].text);
     // (Between the fault and the loss the silent ВЕГУР's row changes once more, as the poll drops
     // its extended data.)
     ASSERT_EQ(kinds.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(kinds.begin(), kinds.begin() + 3),
               (std::vector<std::string>{"change", "change", "fault"}));
     EXPECT_EQ(kinds.back(), "linkLost");
-    EXPECT_EQ(broker.on("st/12/status").size(), 2u);
+    EXPECT_EQ(broker.on("st/12/sim/status").size(), 2u);
+}
+
+// Every event names its run beside its seq, and its time to the millisecond: after a restart the
+// seq starts again at 1, and the pair (run, seq) still tells every event of a chain apart.
+TEST_F(GatewayTest, EventsCarryTheRunBesideTheirSeqAndTimesToTheMillisecond) {
+    controllers({"1:vegur30,state=3,flow=6"});
+    std::vector<std::string> runs;
+    for (int restart = 0; restart < 2; ++restart) {
+        broker.received.clear();
+        const ClientRun run = client({"watch", "1", "--count", "3", "--mqtt", "mqtt://b"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<Json> events = eventsReceived();
+        ASSERT_EQ(events.size(), 3u);
+        for (std::size_t k = 0; k < events.size(); ++k) {
+            EXPECT_EQ(events[k]["seq"].number, static_cast<double>(k + 1));
+            EXPECT_EQ(events[k]["run"].text, events[0]["run"].text);
+            EXPECT_EQ(events[k]["time"].text.size(), 24u) << events[k]["time"].text;  // ...T05:20:59.123Z
+        }
+        ASSERT_EQ(events[0]["run"].text.size(), 16u);
+        EXPECT_EQ(events[0]["run"].text.find_first_not_of("0123456789abcdef"), std::string::npos);
+        runs.push_back(events[0]["run"].text);
+    }
+    EXPECT_NE(runs[0], runs[1]);
+}
+
+// Only controllers that exist have a state: without ADDRS those that answered at least once, with
+// ADDRS those asked for; one that stops answering keeps its state, with link "нет".
+TEST_F(GatewayTest, StatesOnlyForControllersThatExistOrWereAskedFor) {
+    const auto addressesWithStates = [this] {
+        std::set<int> found;
+        for (const FakeBroker::Received& r : broker.received)
+            if (r.message.topic.ends_with("/state"))
+                found.insert(std::stoi(r.message.topic.substr(std::string("zorvad/station7/sim/").size())));
+        return found;
+    };
+    controllers({"2:plain", "5:vegur30"});
+    tm.after(4 * pc::kSecond, [this] { simulator->setFault(5, sim::Fault::Silent); });
+    ClientRun run = client({"watch", "--polls", "6", "--mqtt", "mqtt://b"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(addressesWithStates(), (std::set<int>{2, 5}));
+    const std::vector<BrokerMessage> five = broker.on("zorvad/station7/sim/5/state");
+    ASSERT_FALSE(five.empty());
+    EXPECT_EQ(parseJson(five.back().payload)["link"].text, "нет");
+    for (const Json& e : eventsReceived()) EXPECT_TRUE(e["address"].number == 2 || e["address"].number == 5);
+
+    broker.received.clear();
+    run = client({"watch", "1-3", "--polls", "2", "--mqtt", "mqtt://b"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(addressesWithStates(), (std::set<int>{1, 2, 3}));
 }
 
 TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAgain) {
@@ -186,12 +235,12 @@ TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAg
     // The second session starts with the status and both states, the latest ones.
     std::size_t second = 0;
     for (std::size_t k = 1; k < broker.received.size() && second == 0; ++k)
-        if (broker.received[k].message.topic == "zorvad/station7/status") second = k;
+        if (broker.received[k].message.topic == "zorvad/station7/sim/status") second = k;
     ASSERT_GT(second, 0u);
     ASSERT_LT(second + 2, broker.received.size());
     EXPECT_EQ(broker.received[second].message.payload, "online");
-    EXPECT_EQ(broker.received[second + 1].message.topic, "zorvad/station7/1/state");
-    EXPECT_EQ(broker.received[second + 2].message.topic, "zorvad/station7/2/state");
+    EXPECT_EQ(broker.received[second + 1].message.topic, "zorvad/station7/sim/1/state");
+    EXPECT_EQ(broker.received[second + 2].message.topic, "zorvad/station7/sim/2/state");
     const Json state1 = parseJson(broker.received[second + 1].message.payload);
     EXPECT_GE(state1["elapsed"].number, 7.5);
 
@@ -204,7 +253,7 @@ TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAg
         made.push_back(e["elapsed"].number);
     }
     ASSERT_TRUE(std::is_sorted(seqs.begin(), seqs.end()));
-    const Json lastStats = parseJson(broker.on("zorvad/station7/stats").back().payload);
+    const Json lastStats = parseJson(broker.on("zorvad/station7/sim/stats").back().payload);
     const long dropped = static_cast<long>(lastStats["gateway"]["dropped"].number);
     EXPECT_GT(dropped, 30);
     EXPECT_EQ(static_cast<long>(seqs.size()) + dropped, 250);
@@ -221,7 +270,7 @@ TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAg
     // The queue's four go out the moment the broker is back, with the status and the states.
     const pc::Nanoseconds reconnected = broker.received[second].at;
     const auto kept = std::count_if(broker.received.begin(), broker.received.end(), [&](const FakeBroker::Received& r) {
-        return r.at == reconnected && r.message.topic == "zorvad/station7/events";
+        return r.at == reconnected && r.message.topic == "zorvad/station7/sim/events";
     });
     EXPECT_EQ(kept, 4);
 }
@@ -233,7 +282,7 @@ TEST_F(GatewayTest, ASlowBrokerIsGivenNoMoreThanTheWindow) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(broker.mostUnfinished, kWindow);
     // At the end the rest goes out once the broker catches up, and "offline" last.
-    EXPECT_EQ(broker.on("zorvad/station7/events").size(), 100u);
+    EXPECT_EQ(broker.on("zorvad/station7/sim/events").size(), 100u);
     EXPECT_EQ(broker.received.back().message.payload, "offline");
 }
 
