@@ -304,6 +304,13 @@ TEST_F(SendTest, JsonCarriesFramesResultAndLines) {
     EXPECT_TRUE(j.has("request") && j.has("reply"));
     EXPECT_EQ(j["error"].text, "Недопустимая команда ТРК");
 
+    // A script matches on one wording everywhere: the poll's table text, as watch gives it; the
+    // command window's text stays in the lines a person reads.
+    run = client({"--json", "send", "1", "test"});
+    j = parseJson(run.lines()[0]);
+    EXPECT_EQ(j["stateText"].text, "Сброс (дозы нет)");
+    EXPECT_NE(run.lines()[0].find("Сброс (Дозы нет)"), std::string::npos) << "the window's lines";
+
     run = client({"--json", "send", "3", "start", "--precheck"});
     j = parseJson(run.lines()[0]);
     EXPECT_EQ(j["result"].number, 10);
