@@ -19,8 +19,9 @@ struct HostUsage {
     const char* clientInterrupted;
     // zorvad-sim: the synopsis' line part, after "zorvad-sim ".
     const char* simSynopsis;
-    // zorvad-sim: the options of the line's end.
+    // zorvad-sim: the options of the line's end, and the option of the tap (after --baud).
     const char* simLineOptions;
+    const char* simTapOption;
     // zorvad-sim: what the files are and what stops the program, with exit code 0.
     const char* simFilesAndStop;
 };
