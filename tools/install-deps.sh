@@ -10,7 +10,7 @@
 #         loop runs on
 #   windows  the Windows programs, their tests and packages (make windows*): the MinGW-w64 cross
 #         compiler, GoogleTest's sources, Wine, NSIS, zip, tmux for the end-to-end tests, icoutils,
-#         osslsigncode and openssl for the resource and signing checks
+#         osslsigncode and openssl for the resource and signing checks, glibc's locale sources
 set -euo pipefail
 
 profile=${1:-test}
@@ -57,6 +57,8 @@ if [ "$profile" = windows ]; then
   command -v wrestool >/dev/null || need+=(icoutils)
   command -v osslsigncode >/dev/null || need+=(osslsigncode)
   command -v openssl  >/dev/null || need+=(openssl)
+  # The tests run Wine in a Russian locale, made from glibc's sources for it.
+  [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0
