@@ -6,7 +6,9 @@ the pty of the Linux zorvad-sim; and zorvad-sim.exe on a COM port that is a pty 
     wine_e2e.py --zorvad build-windows/zorvad.exe --sim build/zorvad-sim --prefix build-windows/wine
 
 COM1..COM4 may be made anew by Wine when it starts, so the line is COM5. The prefix's wineserver is
-stopped before a link changes and when the run ends.
+stopped before a link changes and when the run ends. Wine runs with the home and the overrides that
+windows-test.sh gives it (tools/windows/wine-box.sh); the tests of Cyrillic paths run it in a Russian
+locale (ANSI code page 1251).
 """
 
 import argparse
