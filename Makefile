@@ -97,7 +97,7 @@ clean:
 
 # Windows: the three programs cross-built with MinGW-w64 into build-windows/, statically linked,
 # warnings as errors, with their tests; windows-test runs the tests under Wine, windows-package
-# makes the setup and the zip.
+# makes the setup and the zip (signed with SIGN_PFX=cert.pfx SIGN_PASSWORD_FILE=file).
 WINDOWS_BUILD ?= build-windows
 windows: | deps-windows
 	cmake -S . -B $(WINDOWS_BUILD) $(GENERATOR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
@@ -108,7 +108,8 @@ deps-windows:
 	@./tools/install-deps.sh windows
 
 windows-package: windows
-	WINDOWS_BUILD=$(WINDOWS_BUILD) ./tools/windows-package.sh
+	WINDOWS_BUILD=$(WINDOWS_BUILD) SIGN_PFX="$(SIGN_PFX)" SIGN_PASSWORD_FILE="$(SIGN_PASSWORD_FILE)" \
+	  ./tools/windows-package.sh
 
 # The end-to-end part needs the Linux simulator and client for the far end and the comparison: a
 # build of the programs alone will do, unless $(BUILD) has everything already.

@@ -5,6 +5,7 @@
 
 #include "base/SpeedTable.h"
 #include "modes/CommandTable.h"
+#include "pc/HostUsage.h"
 #include "pc/LongOptions.h"
 #include "screen/Parsers.h"
 
@@ -343,7 +344,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
 }
 
 std::string clientUsage() {
-    return "Использование: zorvad-cli [ПАРАМЕТРЫ] КОМАНДА [АРГУМЕНТЫ]\n"
+    const pc::usage::HostUsage& host = pc::usage::hostUsage();
+    return std::string() +
+           "Использование: zorvad-cli [ПАРАМЕТРЫ] КОМАНДА [АРГУМЕНТЫ]\n"
            "Проверка КУ ТРК из командной строки: связь и логика программы zorvad без экрана.\n"
            "\n"
            "Команды:\n"
@@ -380,7 +383,9 @@ std::string clientUsage() {
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"
-           "  --device УСТРОЙСТВО     последовательное устройство или sim (встроенный имитатор);\n"
+           "  --device УСТРОЙСТВО     " +
+           host.device +
+           " или sim (встроенный имитатор);\n"
            "                          можно повторять: scan, watch и run опрашивают каждую линию\n"
            "                          отдельно, строки вывода начинаются с устройства (в JSON -\n"
            "                          поле \"line\"), код выхода - худший из линий\n"
@@ -398,7 +403,9 @@ std::string clientUsage() {
            "  --help, --version       этот текст; версия программы\n"
            "\n"
            "Переменные окружения:\n"
-           "  ZORVAD_COM1             устройство, если нет --device (по умолчанию /dev/ttyS0)\n"
+           "  ZORVAD_COM1             устройство, если нет --device (по умолчанию " +
+           host.clientDefaultDevice +
+           ")\n"
            "  ZORVAD_MQTT_USERNAME, ZORVAD_MQTT_PASSWORD  имя и пароль для брокера MQTT\n"
            "Файлы:\n"
            "  zorvad.cfg              в текущем каталоге: цена, скорость и настройки протокола\n"
@@ -408,7 +415,9 @@ std::string clientUsage() {
            "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); scan: 10 - какой-то\n"
            "адрес без связи, 11 - все ответили, но кто-то неправильно; 2 - неправильные параметры;\n"
            "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся;\n"
-           "130 - прервано Ctrl-C или сигналом SIGTERM, SIGHUP, SIGQUIT (scan, send).\n"
+           "130 - прервано " +
+           host.clientInterrupted +
+           " (scan, send).\n"
            "Читатель вывода ушёл (| head) - обычный конец, 0.\n";
 }
 

@@ -26,6 +26,7 @@
 #include "pc/host/ChildLines.h"
 #include "pc/host/HostOptions.h"
 #include "pc/host/Platform.h"
+#include "pc/host/ProgramArguments.h"
 #include "pc/host/StandardStreams.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
@@ -43,7 +44,7 @@ bool write(std::FILE* stream, const std::string& text) { return pc::host::writeT
 // The gateway's default topic prefix names the host.
 std::string hostName() {
 #ifdef _WIN32
-    const char* name = std::getenv("COMPUTERNAME");
+    const char* name = pc::host::environmentVariable("COMPUTERNAME");
     return name != nullptr ? name : "";
 #else
     char name[256] = {};
@@ -101,13 +102,16 @@ int runLines(int argc, char** argv, const zorvad::cli::ClientOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
     // A reader that goes away (`| head`) is a request to stop, once: a run still brings every
     // controller back to no dose instead of dying of SIGPIPE with them dispensing.
     pc::host::prepareStandardStreams();
     pc::host::ignoreLostReader();
+    pc::host::ProgramArguments arguments(systemArgc, systemArgv);
+    const int argc = arguments.argc();
+    char** argv = arguments.argv();
     zorvad::cli::ClientOptions options;
-    const char* device = std::getenv("ZORVAD_COM1");
+    const char* device = pc::host::environmentVariable("ZORVAD_COM1");
     if (device == nullptr || *device == '\0') device = pc::host::kDefaultComDevices[0];
     if (auto error = zorvad::cli::parseClientOptions(argc, argv, device, options)) {
         write(stderr, pc::usageErrorText("zorvad-cli", *error));
@@ -155,7 +159,7 @@ int main(int argc, char** argv) {
     io.brokerLink = zorvad::cli::makeMosquittoLink;
 #endif
     io.hostname = hostName();
-    io.environment = [](const char* name) -> const char* { return std::getenv(name); };
+    io.environment = [](const char* name) -> const char* { return pc::host::environmentVariable(name); };
 
     int exitCode = 0;
     try {

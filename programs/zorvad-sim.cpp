@@ -7,6 +7,7 @@
 #include "base/Version.h"
 #include "pc/LongOptions.h"
 #include "pc/host/Platform.h"
+#include "pc/host/ProgramArguments.h"
 #include "pc/host/StandardStreams.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
@@ -100,8 +101,11 @@ int serve(const sim::SimOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
     pc::host::prepareStandardStreams();
+    pc::host::ProgramArguments arguments(systemArgc, systemArgv);
+    const int argc = arguments.argc();
+    char** argv = arguments.argv();
     sim::SimOptions options;
     if (const auto error = sim::parseSimOptions(argc, argv, options)) {
         std::fputs(pc::usageErrorText("zorvad-sim", *error).c_str(), stderr);

@@ -16,6 +16,7 @@
 #include "pc/Terminate.h"
 #include "pc/host/HostOptions.h"
 #include "pc/host/Platform.h"
+#include "pc/host/ProgramArguments.h"
 #include "pc/host/StandardStreams.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
@@ -46,12 +47,16 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int systemArgc, char** systemArgv) {
     pc::host::prepareStandardStreams();
+    pc::host::ProgramArguments arguments(systemArgc, systemArgv);
+    const int argc = arguments.argc();
+    char** argv = arguments.argv();
     std::string devices[2] = {pc::host::kDefaultComDevices[0], pc::host::kDefaultComDevices[1]};
     constexpr const char* kEnvironment[2] = {"ZORVAD_COM1", "ZORVAD_COM2"};
     for (int p = 0; p < 2; ++p)
-        if (const char* value = std::getenv(kEnvironment[p]); value != nullptr && *value != '\0') devices[p] = value;
+        if (const char* value = pc::host::environmentVariable(kEnvironment[p]); value != nullptr && *value != '\0')
+            devices[p] = value;
     pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
     switch (options.action) {
         case pc::host::HostAction::Run: break;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "pc/HostUsage.h"
 #include "pc/LongOptions.h"
 
 namespace sim {
@@ -63,21 +64,15 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
 }
 
 std::string simUsage() {
-    return "Использование: zorvad-sim [--pty ПУТЬ | --device УСТРОЙСТВО] [--baud 2400|4800|9600|19200] [-v]\n"
-           "                          [--tap ПУТЬ]\n"
+    const pc::usage::HostUsage& host = pc::usage::hostUsage();
+    return std::string("Использование: zorvad-sim ") + host.simSynopsis +
            "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
            "\n"
            "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
            "\n"
-           "Параметры:\n"
-           "  --pty ПУТЬ        создать pty и сделать ПУТЬ символической ссылкой на него\n"
-           "                    (ссылка удаляется при выходе)\n"
-           "  --device УСТРОЙСТВО\n"
-           "                    работать на настоящем последовательном устройстве\n"
-           "                    (без обоих параметров pty создаётся, его путь выводится)\n"
-           "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n"
-           "  --tap ПУТЬ        ещё один pty (ПУТЬ - ссылка на него), куда идёт каждый байт линии\n"
-           "                    в обе стороны, по порядку и в то время, когда он прошёл\n"
+           "Параметры:\n" +
+           host.simLineOptions + "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n" +
+           host.simTapOption +
            "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
            "                    на стандартный вывод ошибок\n"
            "  --controller ОПИСАНИЕ\n"
@@ -91,10 +86,8 @@ std::string simUsage() {
            "vegur30, vegur34, vegur40, vegur42, vegur60, vegur301, vegur302, vegur150; ключи:\n"
            "  step=МЛ  flow=Л/МИН  version=Ц.Ц  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
            "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
-           "\n"
-           "Переменные окружения: нет. Файлы: только ПУТИ ссылок --pty и --tap.\n"
-           "Код выхода: 0 - остановлен по SIGINT, SIGTERM, SIGHUP или SIGQUIT, 1 - устройство\n"
-           "не открылось или пропало, 2 - неправильные параметры.\n";
+           "\n" +
+           host.simFilesAndStop;
 }
 
 }  // namespace sim

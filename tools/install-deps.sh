@@ -9,7 +9,8 @@
 #   bench everything of test, and the pyserial of the system's python3 that the benchmarks' peer
 #         loop runs on
 #   windows  the Windows programs, their tests and packages (make windows*): the MinGW-w64 cross
-#         compiler, GoogleTest's sources, Wine, NSIS, zip, and tmux for the end-to-end tests
+#         compiler, GoogleTest's sources, Wine, NSIS, zip, tmux for the end-to-end tests, icoutils,
+#         osslsigncode and openssl for the resource and signing checks, glibc's locale sources
 set -euo pipefail
 
 profile=${1:-test}
@@ -52,6 +53,12 @@ if [ "$profile" = windows ]; then
   command -v zip      >/dev/null || need+=(zip)
   command -v unzip    >/dev/null || need+=(unzip)
   command -v tmux     >/dev/null || need+=(tmux)
+  # The tests read the programs' resources back and sign them with a certificate of their own.
+  command -v wrestool >/dev/null || need+=(icoutils)
+  command -v osslsigncode >/dev/null || need+=(osslsigncode)
+  command -v openssl  >/dev/null || need+=(openssl)
+  # The tests run Wine in a Russian locale, made from glibc's sources for it.
+  [ -e /usr/share/i18n/locales/ru_RU ] || need+=(locales)
 fi
 
 [ ${#need[@]} -eq 0 ] && exit 0

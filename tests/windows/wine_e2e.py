@@ -6,7 +6,9 @@ the pty of the Linux zorvad-sim; and zorvad-sim.exe on a COM port that is a pty 
     wine_e2e.py --zorvad build-windows/zorvad.exe --sim build/zorvad-sim --prefix build-windows/wine
 
 COM1..COM4 may be made anew by Wine when it starts, so the line is COM5. The prefix's wineserver is
-stopped before a link changes and when the run ends.
+stopped before a link changes and when the run ends. Wine runs with the home and the overrides that
+windows-test.sh gives it (tools/windows/wine-box.sh); the tests of Cyrillic paths run it in a Russian
+locale (ANSI code page 1251).
 """
 
 import argparse
@@ -33,9 +35,20 @@ SIM = None
 LINUX_CLI = None
 
 
+def box_env():
+    """What Wine runs with: the prefix, no menu builder, and the home windows-test.sh gives it (a
+    folder under the build folder), so that nothing lands in the developer's own."""
+    env = {"WINEPREFIX": PREFIX, "WINEDEBUG": "-all",
+           "WINEDLLOVERRIDES": os.environ.get("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d")}
+    for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    return env
+
+
 def wine_env():
     env = dict(os.environ)
-    env.update(WINEPREFIX=PREFIX, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.update(box_env())
     return env
 
 
@@ -55,7 +68,7 @@ def link_port(name, target):
 
 
 def wine_session(ctx, args, width=zorvad_tmux.WIDTH, height=zorvad_tmux.HEIGHT):
-    env = {"WINEPREFIX": PREFIX, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+    env = box_env()
     return zorvad_tmux.Session(["wine", ctx.zorvad] + list(args), ctx.dir, env, width=width, height=height)
 
 
@@ -138,7 +151,7 @@ def test_no_console_is_a_clear_message_and_no_hang(ctx):
     run = subprocess.run(["wine", ctx.zorvad, "--sim"], env=wine_env(), cwd=ctx.dir, stdin=subprocess.DEVNULL,
                          capture_output=True, timeout=60)
     check(run.returncode == 1, "exit code %d" % run.returncode)
-    check(b"the screen needs a console" in run.stderr, "said: %r" % run.stderr)
+    check("для экрана нужна консоль".encode() in run.stderr, "said: %r" % run.stderr)
 
 
 # A port that cannot be used: the port-blocked screen names it and the reason on row 24.
@@ -242,7 +255,7 @@ def test_ctrl_c_stops_every_line_the_orderly_way(ctx):
         try:
             link_port(PORT, first.link)
             link_port("COM6", second.link)
-            env = {"WINEPREFIX": PREFIX, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+            env = box_env()
             with zorvad_tmux.Session(["wine", CLI, "--devices", PORT + ",COM6", "run", "1"], ctx.dir, env) as s:
                 s.wait_for(lambda sc: sc.contains(PORT + ": ") and sc.contains("COM6: "), timeout=30,
                            what="both lines running")
@@ -303,7 +316,91 @@ def test_the_simulator_serves_a_com_port(ctx):
         os.close(slave)
 
 
+# What the help of a Windows program may not speak of: Linux's devices, terminal and signals.
+LINUX_WORDS = ["/dev/", "TERM", "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT", "--pty", "--tap", "терминал", "pty"]
+
+
+def test_help_speaks_of_com_ports_the_console_and_ctrl_break(ctx):
+    for program in (ctx.zorvad, CLI, SIM):
+        run = subprocess.run(["wine", program, "--help"], env=wine_env(), capture_output=True, timeout=60)
+        text = run.stdout.decode("utf-8")
+        name = os.path.basename(program)
+        check(run.returncode == 0 and "COM-порт" in text and "Ctrl-C" in text, "%s --help:\n%s" % (name, text))
+        check("Ctrl-Break" in text and "закрыт" in text and "окна консоли" in text, "%s: how it ends:\n%s" % (name, text))
+        said = [w for w in LINUX_WORDS if w in text]
+        check(not said, "%s --help speaks of %s:\n%s" % (name, said, text))
+
+
+def russian_env(ctx):
+    """Wine in a Russian locale: the ANSI code page 1251, which holds Cyrillic but not UTF-8. glibc's
+    ru_RU.UTF-8 is made for the test in the build folder if the system has none."""
+    locales = os.path.join(os.path.dirname(PREFIX), "locale")
+    if not os.path.isdir(os.path.join(locales, "ru_RU.UTF-8")):
+        os.makedirs(locales, exist_ok=True)
+        subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", os.path.join(locales, "ru_RU.UTF-8")],
+                       check=True, capture_output=True, timeout=120)
+    env = wine_env()
+    env.update(LOCPATH=locales, LC_ALL="ru_RU.UTF-8", LANG="ru_RU.UTF-8")
+    return env
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def test_a_cyrillic_path_and_variable_reach_windows_whole_in_a_russian_locale(ctx):
+    folder = ctx.path("Нет")
+    os.makedirs(folder, exist_ok=True)
+    stop_wineserver()
+    env = russian_env(ctx)
+    try:
+        code_page = subprocess.run(["wine", "cmd", "/c", "chcp"], env=env, capture_output=True, timeout=60)
+        check("Активная кодовая страница" in code_page.stdout.decode("cp866", "replace"),
+              "a Russian Wine: %r" % code_page.stdout)
+        pcap = os.path.join(folder, "x.pcap")
+        run = subprocess.run(["wine", CLI, "--pcap", windows_path(pcap), "--device", "sim", "send", "3", "test"],
+                             env=env, capture_output=True, timeout=120)
+        check(run.returncode == 0, "exit %d: %s" % (run.returncode, run.stderr.decode("utf-8", "replace")))
+        with open(pcap, "rb") as f:
+            check(f.read(4) == bytes.fromhex("d4c3b2a1"), "the pcap file in the Cyrillic folder")
+        # A folder that is not there: the path in the message as it was given, the reason in Russian.
+        missing = windows_path(ctx.path("Нету")) + "\\x.pcap"
+        run = subprocess.run(["wine", CLI, "--pcap", missing, "--device", "sim", "send", "3", "test"],
+                             env=env, capture_output=True, timeout=120)
+        said = run.stderr.decode("utf-8", "replace")
+        check(run.returncode == 3 and "файл pcap %s не открывается: нет такой папки" % missing in said, said)
+        # The environment too: the device named by a variable, shown as it was set.
+        env["ZORVAD_COM1"] = "Порт"
+        run = subprocess.run(["wine", CLI, "scan", "1"], env=env, capture_output=True, timeout=120)
+        said = run.stderr.decode("utf-8", "replace")
+        check(run.returncode == 3 and "устройство Порт не открывается: нет такого порта" in said, said)
+    finally:
+        stop_wineserver()
+
+
+def test_the_reasons_are_the_programs_own_russian_texts(ctx):
+    link_port(PORT, None)
+    os.makedirs(ctx.path("folder"), exist_ok=True)
+    cases = [
+        ("a missing port", [CLI, "--device", "COM7", "scan", "1"], "устройство COM7 не открывается: нет такого порта"),
+        ("a missing folder", [CLI, "--device", "sim", "--pcap", windows_path(ctx.path("no/x.pcap")), "scan", "1"],
+         "не открывается: нет такой папки"),
+        ("a folder for a file", [CLI, "--device", "sim", "--pcap", windows_path(ctx.path("folder")), "scan", "1"],
+         "не открывается: не обычный файл"),
+        ("the simulator on a missing port", [SIM, "--device", "COM9"], "zorvad-sim: COM9: нет такого порта"),
+        ("the simulator without a port", [SIM], "zorvad-sim: в Windows нет pty: имитатору нужен COM-порт"),
+    ]
+    for what, args, reason in cases:
+        run = subprocess.run(["wine"] + args, env=wine_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                             timeout=120)
+        said = run.stderr.decode("utf-8", "replace")
+        check(run.returncode != 0 and reason in said, "%s: exit %d, said %r" % (what, run.returncode, said))
+
+
 TESTS = [
+    test_help_speaks_of_com_ports_the_console_and_ctrl_break,
+    test_a_cyrillic_path_and_variable_reach_windows_whole_in_a_russian_locale,
+    test_the_reasons_are_the_programs_own_russian_texts,
     test_menu_poll_and_commands_modes_on_a_com_port,
     test_ctrl_c_is_ctrl_break,
     test_a_console_too_small_that_cannot_grow_shows_the_notice,

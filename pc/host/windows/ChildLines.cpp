@@ -81,19 +81,10 @@ std::wstring ownProgram() {
     }
 }
 
-// The arguments came through the C runtime in the system's code page: back the same way.
-std::wstring wideArgument(const std::string& argument) {
-    if (argument.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, argument.data(), static_cast<int>(argument.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, argument.data(), static_cast<int>(argument.size()), wide.data(), n);
-    return wide;
-}
-
 // Starts one child with its output and error on `out` and `err` (made inheritable for it alone).
 HANDLE startChild(const std::wstring& program, const std::vector<std::string>& arguments, HANDLE out, HANDLE err) {
     std::vector<std::wstring> wide;
-    for (const std::string& a : arguments) wide.push_back(wideArgument(a));
+    for (const std::string& a : arguments) wide.push_back(wideFromUtf8(a));
     std::wstring line = commandLine(wide);
     SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     SetHandleInformation(err, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);

@@ -85,7 +85,7 @@ std::unique_ptr<ConsoleScreen> ConsoleScreen::open(std::string& error) {
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD inputMode = 0, outputMode = 0;
     if (!GetConsoleMode(input, &inputMode) || !GetConsoleMode(output, &outputMode)) {
-        error = "the screen needs a console: standard input and output must be one";
+        error = "для экрана нужна консоль: стандартный ввод и вывод должны быть окном консоли";
         return nullptr;
     }
     saved.input = input;

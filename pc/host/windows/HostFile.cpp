@@ -10,25 +10,24 @@
 #include <algorithm>
 #include <string>
 
+#include "pc/host/windows/ErrorText.h"
+#include "pc/host/windows/WideText.h"
+
 namespace pc {
 namespace {
 
-// ReplaceFile wants whole paths (Wine's refuses a name in the current folder).
-std::string fullPath(const std::string& name) {
-    char path[MAX_PATH];
-    DWORD n = GetFullPathNameA(name.c_str(), MAX_PATH, path, nullptr);
-    return n > 0 && n < MAX_PATH ? std::string(path, n) : name;
-}
+// The UTF-8 name as Windows takes it.
+std::wstring wide(const char* name) { return host::wideFromUtf8(name); }
 
-// The system's reason, in English: the log's reason is for the program's own messages.
-std::string reasonOf(DWORD error) {
-    char text[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                             MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text, sizeof text, nullptr);
-    std::string reason(text, n);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == '.'))
-        reason.pop_back();
-    return reason.empty() ? "error " + std::to_string(error) : reason;
+// ReplaceFile wants whole paths (Wine's refuses a name in the current folder).
+std::wstring fullPath(const std::wstring& name) {
+    DWORD n = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return name;
+    std::wstring path(n, L'\0');
+    n = GetFullPathNameW(name.c_str(), n, path.data(), nullptr);
+    if (n == 0 || n >= path.size()) return name;
+    path.resize(n);
+    return path;
 }
 
 std::FILE* refuse(std::string* reason, const std::string& why) {
@@ -38,11 +37,12 @@ std::FILE* refuse(std::string* reason, const std::string& why) {
 
 }  // namespace
 
-long readRegularFile(const char* name, std::uint8_t* data, std::size_t size) {
-    DWORD attributes = GetFileAttributesA(name);
+long readRegularFile(const char* utf8Name, std::uint8_t* data, std::size_t size) {
+    const std::wstring name = wide(utf8Name);
+    DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
     // Another program that holds the file without sharing it makes it one that cannot be read.
-    HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+    HANDLE file = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return -1;
     if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -59,21 +59,22 @@ long readRegularFile(const char* name, std::uint8_t* data, std::size_t size) {
     return static_cast<long>(got);
 }
 
-bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
-    DWORD attributes = GetFileAttributesA(name);
+bool replaceFile(const char* utf8Name, const std::uint8_t* data, std::size_t size) {
+    const std::wstring name = wide(utf8Name);
+    DWORD attributes = GetFileAttributesW(name.c_str());
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     // A read-only file is refused, as a plain write would refuse it.
     if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
     if (exists) {
-        HANDLE probe = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE probe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (probe == INVALID_HANDLE_VALUE) return false;
         bool disk = GetFileType(probe) == FILE_TYPE_DISK;
         CloseHandle(probe);
         if (!disk) return false;
     }
-    std::string tempName = std::string(name) + "." + std::to_string(GetCurrentProcessId()) + ".new";
-    HANDLE file = CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+    std::wstring tempName = name + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
+    HANDLE file = CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = true;
@@ -86,35 +87,36 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
     ok = ok && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     if (ok) {
-        ok = exists ? ReplaceFileA(fullPath(name).c_str(), fullPath(tempName).c_str(), nullptr,
+        ok = exists ? ReplaceFileW(fullPath(name).c_str(), fullPath(tempName).c_str(), nullptr,
                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                    : MoveFileExA(tempName.c_str(), name, MOVEFILE_WRITE_THROUGH);
+                    : MoveFileExW(tempName.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    if (!ok) DeleteFileA(tempName.c_str());
+    if (!ok) DeleteFileW(tempName.c_str());
     return ok;
 }
 
-std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
-    DWORD attributes = GetFileAttributesA(path);
+std::FILE* openRegularFileForWriting(const char* utf8Path, std::string* reason) {
+    const std::wstring path = wide(utf8Path);
+    DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return refuse(reason, "not a regular file");
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return refuse(reason, reasonOf(GetLastError()));
+        return refuse(reason, "не обычный файл");
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return refuse(reason, host::errorText(GetLastError()));
     // A device name (NUL, COM1, CON) opens too, as no file.
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        return refuse(reason, "not a regular file");
+        return refuse(reason, "не обычный файл");
     }
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(file);
-        return refuse(reason, "cannot be opened");
+        return refuse(reason, "сбой открытия потока");
     }
     std::FILE* stream = _fdopen(fd, "wb");
     if (stream == nullptr) {
         _close(fd);
-        return refuse(reason, "cannot be opened");
+        return refuse(reason, "сбой открытия потока");
     }
     return stream;
 }
@@ -127,7 +129,7 @@ bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::str
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
         DWORD n = 0;
         if (!WriteFile(file, bytes + done, chunk, &n, nullptr)) {
-            if (reason != nullptr) *reason = reasonOf(GetLastError());
+            if (reason != nullptr) *reason = host::errorText(GetLastError());
             return false;
         }
         if (n == 0) {

@@ -10,6 +10,7 @@
 
 #include "pc/host/LineFormat.h"
 #include "pc/host/windows/CommState.h"
+#include "pc/host/windows/ErrorText.h"
 #include "pc/host/windows/HostMachine.h"
 #include "pc/host/windows/WideText.h"
 
@@ -23,17 +24,6 @@ constexpr std::size_t kReadChunk = 512;
 // A read waits for its first byte as long as it takes, and ends when the line has been quiet for
 // a millisecond after it. (Wine never ends the read that returns "as soon as a byte is there".)
 constexpr COMMTIMEOUTS kTimeouts = {1, 0, 0, 0, 0};
-
-std::string reasonFor(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return "нет такого порта (" + systemMessage(error) + ")";
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-            return "порт занят другой программой или доступ запрещён (" + systemMessage(error) + ")";
-        default: return systemMessage(error);
-    }
-}
 
 bool isComName(const std::string& name) {
     if (name.size() < 4 || name.size() > 6) return false;
@@ -137,10 +127,10 @@ void SerialDevice::reopenWhenDue() {
 bool SerialDevice::open() {
     std::string path = comPortPath(name_);
     // No sharing: the port is this program's alone while it runs.
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(wideFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        problem_ = reasonFor(GetLastError());
+        problem_ = portErrorText(GetLastError());
         return false;
     }
     DCB dcb{};
@@ -154,7 +144,7 @@ bool SerialDevice::open() {
     port_->handle = handle;
     COMMTIMEOUTS wait = kTimeouts;
     if (!applyModes() || !SetCommTimeouts(handle, &wait)) {
-        problem_ = systemMessage(GetLastError());
+        problem_ = errorText(GetLastError());
         port_.reset();
         return false;
     }
@@ -194,7 +184,7 @@ void SerialDevice::startRead() {
             port_->readPending = true;
             return;
         }
-        lose(systemMessage(error));
+        lose(errorText(error));
     }
 }
 
@@ -205,7 +195,7 @@ void SerialDevice::readDone() {
         DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE) return;
         port_->readPending = false;
-        lose("порт пропал (" + systemMessage(error) + ")");
+        lose("порт пропал (" + errorText(error) + ")");
         return;
     }
     port_->readPending = false;
@@ -240,7 +230,7 @@ void SerialDevice::startWrite() {
         port_->writePending = true;
         return;
     }
-    lose("порт пропал (" + systemMessage(error) + ")");
+    lose("порт пропал (" + errorText(error) + ")");
 }
 
 void SerialDevice::writeDone() {
@@ -250,7 +240,7 @@ void SerialDevice::writeDone() {
         DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE) return;
         port_->writePending = false;
-        lose("порт пропал (" + systemMessage(error) + ")");
+        lose("порт пропал (" + errorText(error) + ")");
         return;
     }
     port_->writePending = false;

@@ -9,6 +9,7 @@
 #include "pc/host/LineFormat.h"
 #include "pc/host/windows/CommState.h"
 #include "pc/host/windows/ControlEvents.h"
+#include "pc/host/windows/ErrorText.h"
 #include "pc/host/windows/SerialDevice.h"
 #include "pc/host/windows/WideText.h"
 
@@ -66,24 +67,24 @@ SimPort::~SimPort() {
 }
 
 std::unique_ptr<SimPort> SimPort::createPty(const std::string&, int, std::string& error) {
-    error = "Windows has no ptys: give the simulator a COM port with --device COMn";
+    error = "в Windows нет pty: имитатору нужен COM-порт, --device COM8";
     return nullptr;
 }
 
 std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud, std::string& error) {
     std::unique_ptr<SimPort> port(new SimPort());
     port->path_ = device;
-    HANDLE h = CreateFileA(comPortPath(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OVERLAPPED, nullptr);
+    HANDLE h = CreateFileW(wideFromUtf8(comPortPath(device)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = device + ": " + systemMessage(GetLastError());
+        error = device + ": " + portErrorText(GetLastError());
         return nullptr;
     }
     port->handles_->port = h;
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (GetFileType(h) != FILE_TYPE_CHAR || !GetCommState(h, &dcb)) {
-        error = device + ": not a serial port";
+        error = device + ": не последовательный порт";
         return nullptr;
     }
     setCommFormat(dcb, baud, kLine8N1);
@@ -91,7 +92,7 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
     dcb.fRtsControl = RTS_CONTROL_ENABLE;
     COMMTIMEOUTS wait = kTimeouts;
     if (!SetCommState(h, &dcb) || !SetCommTimeouts(h, &wait)) {
-        error = device + ": " + systemMessage(GetLastError());
+        error = device + ": " + errorText(GetLastError());
         return nullptr;
     }
     PurgeComm(h, PURGE_RXCLEAR | PURGE_TXCLEAR);
@@ -113,7 +114,7 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
             }
             DWORD error = GetLastError();
             if (error != ERROR_IO_PENDING) {
-                problem_ = path_ + ": " + systemMessage(error);
+                problem_ = path_ + ": " + errorText(error);
                 return Wait::Failed;
             }
             h.readPending = true;
@@ -126,7 +127,7 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
             DWORD n = 0;
             h.readPending = false;
             if (!GetOverlappedResult(h.port, &h.reading, &n, FALSE)) {
-                problem_ = path_ + ": " + systemMessage(GetLastError());
+                problem_ = path_ + ": " + errorText(GetLastError());
                 return Wait::Failed;
             }
             input.insert(input.end(), h.buffer, h.buffer + n);

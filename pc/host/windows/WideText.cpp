@@ -1,4 +1,4 @@
-// UTF-8 to UTF-16 and back, and the system's error texts.
+// UTF-8 to UTF-16 and back.
 #include "pc/host/windows/WideText.h"
 
 #include <windows.h>
@@ -19,20 +19,6 @@ std::string utf8FromWide(std::wstring_view wide) {
     std::string utf8(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
     return utf8;
-}
-
-std::string systemMessage(unsigned long error) {
-    wchar_t* text = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() &&
-           (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' ' || message.back() == L'.'))
-        message.pop_back();
-    if (message.empty()) return "error " + std::to_string(error);
-    return utf8FromWide(message);
 }
 
 }  // namespace pc::host

@@ -8,7 +8,5 @@ namespace pc::host {
 
 std::wstring wideFromUtf8(std::string_view utf8);
 std::string utf8FromWide(std::wstring_view wide);
-// The system's text for an error code (in the system's language), in UTF-8, without the line end.
-std::string systemMessage(unsigned long error);
 
 }  // namespace pc::host
