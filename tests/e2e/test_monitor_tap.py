@@ -96,6 +96,21 @@ def test_the_monitor_on_the_tap_hears_every_exchange_of_watch(ctx):
     check(one["answered"] == len([e for e in trace if e["address"] == 1]) and one["unanswered"] == 0, str(one))
 
 
+def test_the_taps_reply_delay_is_the_turnaround(ctx):
+    # The tap carries both directions at the wire's times: a request watch writes in one go reaches
+    # it byte by byte as the wire brings it, so the reply follows its last byte by the controllers'
+    # 3 ms turnaround and a character, not by the time the request took on the wire.
+    for baud in ("9600", "19200"):
+        _, heard = monitored_watch(ctx, baud)
+        delays = sorted(e["delayMs"] for e in heard if e["type"] == "exchange")
+        check(len(delays) >= 6, "exchanges heard at %s: %d" % (baud, len(delays)))
+        median = delays[len(delays) // 2]
+        print("%s baud: reply delay on the tap min %.2f, median %.2f, max %.2f ms"
+              % (baud, delays[0], median, delays[-1]), flush=True)
+        check(3.0 <= median <= 5.0, "the median delay at %s is %.2f ms, not 3-5: %s" % (baud, median, delays))
+        check(delays[-1] <= 8.0, "a delay at %s of %.2f ms: %s" % (baud, delays[-1], delays))
+
+
 def tshark_fields(ctx, pcap, *fields):
     tshark = shutil.which("tshark")
     check(tshark is not None, "tshark is installed (tools/install-deps.sh test)")
@@ -139,7 +154,7 @@ def test_a_device_or_file_that_cannot_be_opened_exits_3(ctx):
 
 
 if __name__ == "__main__":
-    run_tests([test_the_monitor_on_the_tap_hears_every_exchange_of_watch,
+    run_tests([test_the_monitor_on_the_tap_hears_every_exchange_of_watch, test_the_taps_reply_delay_is_the_turnaround,
                test_tshark_reads_the_monitors_pcap_with_the_dissector,
                test_a_reader_that_goes_away_is_a_normal_end,
                test_a_device_or_file_that_cannot_be_opened_exits_3],
