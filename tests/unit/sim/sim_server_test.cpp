@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ std::vector<sim::ControllerConfig> plainLine() {
 constexpr sim::Nanoseconds kWritten = 100 * kMs;
 constexpr sim::Nanoseconds kTurnaround = 3 * kMs;
 // Character times are whole nanoseconds, the simulator's reckoning exact: they differ by rounding.
-constexpr double kRounding = 100;
+constexpr sim::Nanoseconds kRounding = 100;
 
 TEST(SimServer, RepliesReachTheMasterAsItsAdapterHandsThemOver) {
     const sim::Nanoseconds c = characterTime(9600);
@@ -106,8 +107,8 @@ TEST(SimServer, RepliesReachTheMasterAsItsAdapterHandsThemOver) {
         for (const Timed& w : master.handed) sizes.push_back(w.bytes.size());
         EXPECT_EQ(sizes, k.sizes) << k.what;
         ASSERT_FALSE(master.handed.empty()) << k.what;
-        EXPECT_NEAR(master.handed.front().at, k.firstAt, kRounding) << k.what;
-        EXPECT_NEAR(master.handed.back().at, k.lastAt, kRounding) << k.what;
+        EXPECT_LE(std::abs(master.handed.front().at - k.firstAt), kRounding) << k.what;
+        EXPECT_LE(std::abs(master.handed.back().at - k.lastAt), kRounding) << k.what;
         EXPECT_EQ(master.handed.front().bytes.front(), 0x01) << k.what;
     }
 }
@@ -130,11 +131,11 @@ TEST(SimServer, TheTapGivesBothDirectionsAtTheWiresTimes) {
             for (std::size_t i = 0; i < t.bytes.size(); ++i) times.push_back(t.at);
         ASSERT_EQ(times.size(), 46u) << baud;
         for (std::size_t i = 0; i < 23; ++i)
-            EXPECT_NEAR(times[i], kWritten + static_cast<sim::Nanoseconds>(i + 1) * c, kRounding);
+            EXPECT_LE(std::abs(times[i] - kWritten - static_cast<sim::Nanoseconds>(i + 1) * c), kRounding);
         // From the end of the request's last byte to the start of the reply's first.
-        EXPECT_NEAR(times[23] - c - times[22], kTurnaround, kRounding) << baud;
+        EXPECT_LE(std::abs(times[23] - c - times[22] - kTurnaround), kRounding) << baud;
         for (std::size_t i = 24; i < 46; ++i)
-            EXPECT_NEAR(times[i] - times[i - 1], c, kRounding) << baud << " byte " << i;
+            EXPECT_LE(std::abs(times[i] - times[i - 1] - c), kRounding) << baud << " byte " << i;
         EXPECT_EQ(tap.passedBytes(), 46);
     }
 }
