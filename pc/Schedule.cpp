@@ -70,6 +70,9 @@ bool runDueEvents() {
         ran = true;
         advanceClock(node.key().first);
         node.mapped().action();
+        // With interrupts off the program polls the chips itself, between two events as a real
+        // CPU would: a burst of received bytes run together would pass a polling BIOS by.
+        if (!interruptsEnabled()) break;
         deliverPendingInterrupts();
     }
     return ran;

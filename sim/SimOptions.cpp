@@ -14,6 +14,9 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--device", true, false, "устройство"},
     {"--tap", true, false, "путь"},
     {"--baud", true},
+    {"--chunk", true, false, "число байтов"},
+    {"--latency", true, false, "число миллисекунд"},
+    {"--no-pacing"},
     {"--controller", true},
     {"-v"},
     {"--verbose"},
@@ -21,6 +24,18 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--help", false, true},
     {"--version", false, true},
 };
+
+// A whole number from `least` to `most`, digits only.
+std::optional<int> numberIn(const std::string& text, int least, int most) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < least || value > most) return std::nullopt;
+    return value;
+}
+
+constexpr int kMostChunk = 4096;
+constexpr int kMostLatencyMs = 255;
 
 }  // namespace
 
@@ -44,6 +59,17 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
             options.pty = value;
         } else if (name == "--device") {
             options.device = value;
+        } else if (name == "--chunk") {
+            const auto chunk = numberIn(value, 1, kMostChunk);
+            if (!chunk) return "--chunk: «" + value + "» не число байтов от 1 до " + std::to_string(kMostChunk);
+            options.chunk = *chunk;
+        } else if (name == "--latency") {
+            const auto latency = numberIn(value, 1, kMostLatencyMs);
+            if (!latency)
+                return "--latency: «" + value + "» не число миллисекунд от 1 до " + std::to_string(kMostLatencyMs);
+            options.latencyMs = *latency;
+        } else if (name == "--no-pacing") {
+            options.pacing = false;
         } else if (name == "--baud") {
             if (value != "2400" && value != "4800" && value != "9600" && value != "19200")
                 return "--baud: скорость «" + value + "» не из 2400, 4800, 9600, 19200";
@@ -60,12 +86,25 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
     }
     if (options.help || options.version) return std::nullopt;
     if (!options.pty.empty() && !options.device.empty()) return "параметры --pty и --device несовместимы";
+    if (!options.pacing && options.chunk > 1) return "параметры --no-pacing и --chunk несовместимы";
     return std::nullopt;
+}
+
+LineModel lineModelOf(const SimOptions& options) {
+    LineModel model;
+    // On a pty the master's bytes come as fast as it writes them; a real device's UART has
+    // already paced them.
+    model.paceInput = options.device.empty();
+    model.pacing = options.pacing;
+    model.chunk = static_cast<std::size_t>(options.chunk);
+    model.latencyNs = static_cast<std::int64_t>(options.latencyMs) * 1'000'000;
+    return model;
 }
 
 std::string simUsage() {
     const pc::usage::HostUsage& host = pc::usage::hostUsage();
     return std::string("Использование: zorvad-sim ") + host.simSynopsis +
+           "                          [--chunk N [--latency МС] | --no-pacing]\n"
            "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
            "\n"
            "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
@@ -73,6 +112,12 @@ std::string simUsage() {
            "Параметры:\n" +
            host.simLineOptions + "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n" +
            host.simTapOption +
+           "  --chunk N         ответы отдаются мастеру кусками до N байтов (1..4096), как их\n"
+           "                    отдаёт USB-переходник; кусок - одна запись\n"
+           "  --latency МС      таймер задержки переходника (1..255 мс, по умолчанию 16):\n"
+           "                    неполный кусок отдаётся после МС тишины на линии\n"
+           "  --no-pacing       линия без темпа: каждый ответ одной записью, как только готов,\n"
+           "                    запросы принимаются так быстро, как приходят\n"
            "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
            "                    на стандартный вывод ошибок\n"
            "  --controller ОПИСАНИЕ\n"

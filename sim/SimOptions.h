@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sim/ControllerOptions.h"
+#include "sim/LineModel.h"
 
 namespace sim {
 
@@ -14,6 +15,11 @@ struct SimOptions {
     std::string device;  // a serial device to serve on; "" a pty
     std::string tap;     // a link to make to a second pty that mirrors the line; "" none
     int baud = 9600;
+    // The master's adapter: replies handed over in chunks of up to `chunk` bytes, a partial one
+    // after `latencyMs` of quiet; or a line with no pacing at all.
+    int chunk = 1;
+    int latencyMs = 16;
+    bool pacing = true;
     bool verbose = false;
     bool help = false;
     bool version = false;
@@ -22,6 +28,9 @@ struct SimOptions {
 
 // Parses argv into `options`. Returns what was wrong for bad usage, nothing when `options` is ready.
 std::optional<std::string> parseSimOptions(int argc, const char* const* argv, SimOptions& options);
+
+// The line the options describe.
+LineModel lineModelOf(const SimOptions& options);
 
 // The --help text, UTF-8.
 std::string simUsage();

@@ -120,6 +120,12 @@ std::optional<Nanoseconds> Simulator::nextOutputTime() const {
     return impl_->output.front().at;
 }
 
+std::vector<Simulator::TimedByte> Simulator::drainOutput() {
+    std::vector<TimedByte> all(impl_->output.begin(), impl_->output.end());
+    impl_->output.clear();
+    return all;
+}
+
 int Simulator::baud() const { return impl_->baud; }
 
 void Simulator::setBaud(int baud) {

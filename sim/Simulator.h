@@ -33,6 +33,8 @@ public:
     std::vector<TimedByte> takeOutput(Nanoseconds t);
     // When the next reply byte is due, if any.
     std::optional<Nanoseconds> nextOutputTime() const;
+    // Every reply byte queued, whatever its time: a line with no pacing hands a reply over whole.
+    std::vector<TimedByte> drainOutput();
 
     int baud() const;
     void setBaud(int baud);

@@ -40,7 +40,8 @@ void mapPorts(std::uint16_t first, std::uint16_t count, PortHandler handler);
 // Interrupts are delivered afterwards when enabled. Returns true when anything happened.
 bool pump(bool block);
 
-// Runs the events due at machine time now, in order. Returns true when any ran.
+// Runs the events due at machine time now, in order; with interrupts off one a call, for the
+// program polls the chips between two of them. Returns true when any ran.
 bool runDueEvents();
 
 // The 8259 side of delivery: the line to deliver next (pending, unmasked, above every line

@@ -41,7 +41,9 @@ MASKS = [
     (re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z?"), "TIME"),
     (re.compile(r"\[\s*\d+\.\d+\]"), "[T]"),
     (re.compile(r'"(elapsed|ms|at|delayMs|seconds)":\s*-?[\d.]+'), r'"\1":N'),
-    (re.compile(r"через \d+(\.\d+)? мс"), "через N мс"),
+    # A delay keeps its order of magnitude: a page that shows 3.7 ms where the line gives 28 ms has
+    # drifted; 3.2 against 3.7 is the line's own spread.
+    (re.compile(r"через (\d+)(\.\d+)? мс"), lambda m: "через <%d мс" % 10 ** len(m.group(1))),
     (re.compile(r"(?<![-\d.])\d+\.\d(?![\d.])"), "N.N"),
     (re.compile(r"[ \t]+"), " "),
 ]
@@ -252,8 +254,9 @@ def test_the_matcher(ctx):
     ]
     for want, got, result in cases:
         check(lines_match(want, got) == result, "lines_match(%s, %s) is not %s" % (want, got, result))
-    check(mask("[   0.165]   1 есть ответ через 3.7 мс", "/x") == mask("[  12.000] 1 есть ответ через 28 мс", "/x"),
+    check(mask("[   0.165]   1 есть ответ через 3.7 мс", "/x") == mask("[  12.000] 1 есть ответ через 4.2 мс", "/x"),
           "times and delays are masked")
+    check(mask("ответ через 3.7 мс", "/x") != mask("ответ через 28.0 мс", "/x"), "a delay keeps its magnitude")
     check(mask("доза 17.770", "/x") != mask("доза 10.000", "/x"), "doses are not masked")
 
 

@@ -3,10 +3,13 @@
 with the same result; the pcap read by tshark with the zorvad dissector; `| head` is a normal end."""
 import json
 import os
+import select
 import shutil
 import signal
 import subprocess
 import sys
+import time
+import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import processes  # noqa: E402
@@ -96,6 +99,59 @@ def test_the_monitor_on_the_tap_hears_every_exchange_of_watch(ctx):
     check(one["answered"] == len([e for e in trace if e["address"] == 1]) and one["unanswered"] == 0, str(one))
 
 
+def tap_delays(ctx, baud, polls="12"):
+    """Runs watch on addresses 1 and 2 while this test reads the tap itself, each byte stamped as it
+    comes; returns each exchange's delay in ms, from the request's last byte to the reply's first."""
+    line, tap = ctx.path("line"), ctx.path("tap")
+    sim = start([ctx.sim, "--pty", line, "--tap", tap, "--baud", baud] + LINE, ctx,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        check(wait_until(lambda: os.path.islink(line) and os.path.islink(tap)), "the simulator's two ptys appear")
+        fd = os.open(tap, os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+        tty.setraw(fd)
+        watch = start([ctx.cli, "--device", line, "--baud", baud, "watch", "1-2", "--polls", polls], ctx,
+                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stamps = []
+        while watch.poll() is None or select.select([fd], [], [], 0.2)[0]:
+            if select.select([fd], [], [], 0.2)[0]:
+                now = time.monotonic()
+                stamps += [(now, b) for b in os.read(fd, 4096)]
+        os.close(fd)
+        check(watch.returncode == 0, "watch exits 0")
+    finally:
+        stop(sim, signal.SIGTERM)
+    # Whole frames in turn: a request, then its reply, both from the start byte on.
+    delays, i = [], 0
+    while i + 46 <= len(stamps):
+        if stamps[i][1] != 1 or stamps[i + 23][1] != 1:
+            i += 1
+            continue
+        delays.append((stamps[i + 23][0] - stamps[i + 22][0]) * 1000)
+        i += 46
+    return sorted(delays)
+
+
+def test_the_taps_reply_delay_is_the_turnaround(ctx):
+    # The tap carries both directions at the wire's times: a request watch writes in one go reaches
+    # it byte by byte as the wire brings it, so the reply follows its last byte by the controllers'
+    # 3 ms turnaround and a character (4.04 ms at 9600, 3.52 ms at 19200), not by the time the
+    # request took on the wire. Read there directly, and by the monitor.
+    for baud in ("9600", "19200"):
+        wire = tap_delays(ctx, baud)
+        check(len(wire) >= 12, "exchanges read on the tap at %s: %d" % (baud, len(wire)))
+        median = wire[len(wire) // 2]
+        _, heard = monitored_watch(ctx, baud)
+        monitor = sorted(e["delayMs"] for e in heard if e["type"] == "exchange")
+        check(len(monitor) >= 6, "exchanges the monitor heard at %s: %d" % (baud, len(monitor)))
+        print("%s baud: reply delay on the tap median %.2f ms (min %.2f, max %.2f); the monitor's median %.2f ms"
+              " (min %.2f, max %.2f)" % (baud, median, wire[0], wire[-1], monitor[len(monitor) // 2], monitor[0],
+                                         monitor[-1]), flush=True)
+        check(3.0 <= median <= 5.0, "the tap's median delay at %s is %.2f ms, not 3-5: %s" % (baud, median, wire))
+        # The monitor stamps what it reads as its host can; far from the request's time on the wire.
+        check(2.5 <= monitor[len(monitor) // 2] <= 5.0 and monitor[-1] <= 8.0,
+              "the monitor's delays at %s: %s" % (baud, monitor))
+
+
 def tshark_fields(ctx, pcap, *fields):
     tshark = shutil.which("tshark")
     check(tshark is not None, "tshark is installed (tools/install-deps.sh test)")
@@ -139,7 +195,7 @@ def test_a_device_or_file_that_cannot_be_opened_exits_3(ctx):
 
 
 if __name__ == "__main__":
-    run_tests([test_the_monitor_on_the_tap_hears_every_exchange_of_watch,
+    run_tests([test_the_monitor_on_the_tap_hears_every_exchange_of_watch, test_the_taps_reply_delay_is_the_turnaround,
                test_tshark_reads_the_monitors_pcap_with_the_dissector,
                test_a_reader_that_goes_away_is_a_normal_end,
                test_a_device_or_file_that_cannot_be_opened_exits_3],

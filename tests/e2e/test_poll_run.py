@@ -17,7 +17,8 @@ def row_of(n):
 
 
 def test_poll_mode_shows_a_vegur_controller_in_detail(ctx):
-    with SimProcess(ctx, ["--controller", "1:plain",
+    # The replies handed over as a USB adapter does: in chunks of 16, the rest after its latency.
+    with SimProcess(ctx, ["--chunk", "16", "--latency", "4", "--controller", "1:plain",
                           "--controller", "3:vegur302,version=12.5,params=0302,dip=5AA53C,circuits=5",
                           "--controller", "4:vegur30,fault=badcheck"]) as sim:
         with ctx.session(["--com1=" + sim.link]) as s:

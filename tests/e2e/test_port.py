@@ -4,7 +4,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import DEFAULT_SETTINGS, SimProcess, check, run_tests  # noqa: E402
+from zorvad_tmux import DEFAULT_SETTINGS, SimProcess, check, run_tests, wait_until  # noqa: E402
 
 HEADER = "Программа проверки КУ ТРК"
 POLL_PROMPT = "Опрос состояния подключенных КУ ТРК, вывод доступной информации"
@@ -81,22 +81,38 @@ def test_menu_over_a_pty_twice(ctx):
 
 def test_device_that_comes_after_the_blocked_screen_is_heard(ctx):
     # Enter goes on through the BIOS service with the device missing; once zorvad-sim makes it,
-    # every controller on the line answers in the Poll mode, as with the device there at start.
+    # every controller on the line answers in the Poll mode, as with the device there at start,
+    # whether the replies come at the wire's pace or each in one write, as a USB adapter hands
+    # them over; and they go on answering, pass after pass.
     link = ctx.path("tty")
     ready = [arg for n in range(1, 17) for arg in ("--controller", "%d:plain,state=1" % n)]
-    with ctx.session(["--com1=" + link]) as s:
-        check_blocked_screen(s, link)
-        s.keys("Enter")
-        s.wait_text(HEADER, row=1, column=25)
-        with SimProcess(ctx, ready):
-            s.keys("Enter")  # the first item: the Poll mode
-            s.wait_text(" Опрос ", row=4)
-            s.wait_for(lambda screen: all(screen.text_at(4 + n, 24, "Готовность") for n in range(1, 17)),
-                       timeout=30, what="every controller answering in BIOS mode")
-            s.keys("F9")
+    every_row_ready = lambda screen: all(screen.text_at(4 + n, 24, "Готовность") for n in range(1, 17))
+    for adapter in ([], ["--chunk", "64", "--latency", "2"]):
+        with ctx.session(["--com1=" + link]) as s:
+            check_blocked_screen(s, link)
+            s.keys("Enter")
             s.wait_text(HEADER, row=1, column=25)
-            s.keys("F10")
-            check(s.wait_exit() == 0, "exit code")
+            with SimProcess(ctx, ready + adapter) as sim:
+                s.keys("Enter")  # the first item: the Poll mode
+                s.wait_text(" Опрос ", row=4)
+                s.wait_for(every_row_ready, timeout=30, what="every controller answering in BIOS mode %s" % adapter)
+                asked = len(sim.requests())
+                lost = []
+
+                def passes_done():
+                    screen = s.capture()
+                    if not every_row_ready(screen):
+                        lost.append(screen.dump())
+                    return len(sim.requests()) >= asked + 48
+
+                check(wait_until(passes_done, timeout=30), "three more poll passes")
+                check(not lost, "a row lost its link %s:\n%s" % (adapter, lost[:1]))
+                print("BIOS mode %s: %d replies of %d requests" % (adapter or "paced", len(sim.replies()),
+                                                                    len(sim.requests())), flush=True)
+                s.keys("F9")
+                s.wait_text(HEADER, row=1, column=25)
+                s.keys("F10")
+                check(s.wait_exit() == 0, "exit code")
 
 
 def test_second_instance_on_a_busy_port(ctx):

@@ -98,6 +98,47 @@ def test_answers_over_a_pty_and_ends_cleanly(ctx):
             sim.wait()
 
 
+def test_a_flood_is_answered_for_a_second_at_most(ctx):
+    # 3000 requests written at once are more than the wire carries: a second of them is held and
+    # answered, the rest lost. A master that polls again meanwhile is answered within a second and a
+    # half of the flood's end, and no stale reply follows.
+    link = ctx.path("line")
+    sim = subprocess.Popen([ctx.sim, "--pty", link, "--controller", "1:plain", "--controller", "2:plain"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        check(wait_until(lambda: os.path.islink(link)), "the link appears")
+        fd = open_line(link)
+        flood = frame(1, b"4") * 3000
+        written = 0
+        while written < len(flood):
+            _, ready, _ = select.select([], [fd], [], PATIENCE)
+            check(ready, "the simulator takes the flood in")
+            try:
+                written += os.write(fd, flood[written:])
+            except BlockingIOError:
+                pass
+        flooded = time.monotonic()
+        fresh = frame(2, b"4", 4321)
+        heard = b""
+        answered = None
+        while answered is None and time.monotonic() - flooded < 3:
+            os.write(fd, fresh)
+            polled = time.monotonic()
+            while answered is None and time.monotonic() - polled < 0.25:
+                heard += read_for(fd, 0.01)
+                if b"\x0102" + b"4" in heard:
+                    answered = time.monotonic() - flooded
+        check(answered is not None, "the new request is answered")
+        print("the new request answered %.2f s after the flood" % answered, flush=True)
+        check(answered <= 1.5, "answered %.2f s after the flood, not within 1.5 s" % answered)
+        after = heard[heard.find(b"\x0102" + b"4"):] + read_for(fd, 1.0)
+        check(b"\x0101" + b"4" not in after, "a stale reply follows the new one: " + after.hex())
+        os.close(fd)
+    finally:
+        sim.send_signal(signal.SIGTERM)
+        sim.wait(timeout=PATIENCE)
+
+
 def test_every_stop_signal_ends_it_the_orderly_way(ctx):
     # Every stop signal, Ctrl-\ (SIGQUIT) too: exit 0, the link removed.
     link = ctx.path("line")
@@ -140,5 +181,6 @@ def test_bad_options(ctx):
 
 
 if __name__ == "__main__":
-    run_tests([test_answers_over_a_pty_and_ends_cleanly, test_a_stale_link_is_taken_over, test_bad_options],
+    run_tests([test_answers_over_a_pty_and_ends_cleanly, test_a_flood_is_answered_for_a_second_at_most,
+               test_every_stop_signal_ends_it_the_orderly_way, test_a_stale_link_is_taken_over, test_bad_options],
               needs_tmux=False)

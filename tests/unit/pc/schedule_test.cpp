@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/Clock.h"
@@ -192,6 +193,38 @@ TEST(Schedule, EventsThatNeedNothingFromOutsideRunAheadButNeverPastAnOnTimeOne) 
         }
         detail::runDueEvents();
         EXPECT_EQ(ran, c.ran) << c.what;
+        resetMachine();
+        installBackend(nullptr);
+    }
+}
+
+// A program polling with interrupts off (the BIOS serial path) looks at the chips between two
+// events: overdue or run-ahead events come one a pass, each on its own time; with interrupts on
+// the handlers run between them, and the pass goes on.
+TEST(Schedule, WithInterruptsOffEachPassRunsOneEvent) {
+    for (const bool enabled : {false, true}) {
+        AheadHost host;
+        installBackend(&host);
+        resetMachine();
+        host.time = 10 * kMillisecond;
+        host.ahead = 10 * kMillisecond;
+        std::string ran;
+        for (int at : {4, 6, 12, 14}) {
+            auto note = [&ran, at] {
+                ran += std::to_string(at) + '@' + std::to_string(machineTime() / kMillisecond) + ' ';
+            };
+            if (at > 10)
+                scheduleAhead(at * kMillisecond, note);
+            else
+                schedule(at * kMillisecond, note);
+        }
+        if (!enabled) disableInterrupts();
+        std::vector<std::string> passes;
+        while (detail::runDueEvents()) passes.push_back(std::exchange(ran, ""));
+        enableInterrupts();
+        const std::vector<std::string> want = enabled ? std::vector<std::string>{"4@4 6@6 12@12 14@14 "}
+                                                      : std::vector<std::string>{"4@4 ", "6@6 ", "12@12 ", "14@14 "};
+        EXPECT_EQ(passes, want) << (enabled ? "interrupts on" : "interrupts off");
         resetMachine();
         installBackend(nullptr);
     }

@@ -31,6 +31,21 @@ TEST(SimOptions, WhatItRunsWith) {
     EXPECT_EQ(d.baud, 9600);
     EXPECT_TRUE(d.controllers.empty()) << "the default line";
 
+    // The adapter: chunks and latency, or no pacing; a pty paces the master's bytes, a device not.
+    sim::SimOptions a;
+    ASSERT_FALSE(parse({"--chunk", "64", "--latency=2"}, a));
+    const sim::LineModel chunked = sim::lineModelOf(a);
+    EXPECT_EQ(chunked.chunk, 64u);
+    EXPECT_EQ(chunked.latencyNs, 2'000'000);
+    EXPECT_TRUE(chunked.pacing);
+    EXPECT_TRUE(chunked.paceInput);
+    const sim::LineModel plain = sim::lineModelOf(d);
+    EXPECT_EQ(plain.chunk, 1u) << "each byte as the wire brings it";
+    EXPECT_FALSE(plain.paceInput) << "a device's UART has paced them";
+    sim::SimOptions n;
+    ASSERT_FALSE(parse({"--no-pacing"}, n));
+    EXPECT_FALSE(sim::lineModelOf(n).pacing);
+
     sim::SimOptions h;
     ASSERT_FALSE(parse({"--help", "--bogus"}, h));
     EXPECT_TRUE(h.help) << "nothing after --help is looked at";
@@ -51,6 +66,13 @@ TEST(SimOptions, RefusalsNameTheOptionTheKeyAndTheValue) {
         {{"--device="}, {"--device", "нужно устройство"}},
         {{"--baud", "1200"}, {"--baud", "«1200»"}},
         {{"--pty", "a", "--device", "b"}, {"--pty", "--device"}},
+        {{"--chunk", "0"}, {"--chunk", "«0»", "1 до 4096"}},
+        {{"--chunk", "4097"}, {"--chunk", "«4097»"}},
+        {{"--chunk", "-3"}, {"--chunk", "«-3»"}},
+        {{"--chunk"}, {"--chunk", "нужно число байтов"}},
+        {{"--latency", "256"}, {"--latency", "«256»", "1 до 255"}},
+        {{"--latency", "2ms"}, {"--latency", "«2ms»"}},
+        {{"--no-pacing", "--chunk", "16"}, {"--no-pacing", "--chunk", "несовместимы"}},
         {{"--controller", "1:plain", "--controller", "1:vegur30"}, {"«1:vegur30»", "адрес 1"}},
         {{"--controller", "17:plain"}, {"«17:plain»", "«17»"}},
         {{"--controller", "1:plain,circuits=Z"}, {"circuits", "«Z»"}},
