@@ -59,23 +59,28 @@ long readRegularFile(const char* name, std::uint8_t* data, std::size_t size) {
     return static_cast<long>(got);
 }
 
-bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
+bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size, std::string* reason) {
+    auto failed = [reason](const char* why = nullptr) {
+        if (reason != nullptr) *reason = why != nullptr ? std::string(why) : std::string(reasonOf(GetLastError()));
+        return false;
+    };
     DWORD attributes = GetFileAttributesA(name);
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     // A read-only file is refused, as a plain write would refuse it.
-    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return failed("not a regular file");
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return failed("read-only file");
     if (exists) {
         HANDLE probe = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) return false;
+        if (probe == INVALID_HANDLE_VALUE) return failed();
         bool disk = GetFileType(probe) == FILE_TYPE_DISK;
         CloseHandle(probe);
-        if (!disk) return false;
+        if (!disk) return failed("not a regular file");
     }
     std::string tempName = std::string(name) + "." + std::to_string(GetCurrentProcessId()) + ".new";
     HANDLE file = CreateFileA(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return failed();
     bool ok = true;
     std::size_t put = 0;
     while (ok && put < size) {
@@ -90,7 +95,10 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                     : MoveFileExA(tempName.c_str(), name, MOVEFILE_WRITE_THROUGH);
     }
-    if (!ok) DeleteFileA(tempName.c_str());
+    if (!ok) {
+        failed();
+        DeleteFileA(tempName.c_str());
+    }
     return ok;
 }
 
