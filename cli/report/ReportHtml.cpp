@@ -23,13 +23,18 @@ table { border-collapse: collapse; width: 100%; break-inside: avoid; page-break-
 th, td { border: 0.3mm solid #777; padding: 0.6mm 1.2mm; vertical-align: top; text-align: left; }
 th { background: #eee; }
 table.head td { border: none; padding: 0.3mm 1.2mm; }
-td.ev { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 5.6pt; white-space: pre;
-  color: #333; }
+table.steps { table-layout: fixed; }
+table.steps tr { break-inside: avoid; page-break-inside: avoid; }
+table.steps td { font-size: 7.5pt; line-height: 1.15; padding: 0.4mm 1mm; }
+table.steps td.ev { font-family: "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 4.5pt; white-space: pre;
+  color: #333; border-top: none; padding: 0 1mm 0.4mm 1mm; overflow: hidden; line-height: 1.2; }
+table.steps small { color: #333; }
+td.nb { border-bottom: none; }
 .pass { color: #006d2c; font-weight: bold; }
 .fail { color: #b30000; font-weight: bold; }
 .skip { color: #555; }
 .plots { display: flex; gap: 3mm; break-inside: avoid; page-break-inside: avoid; }
-.plots svg { width: 91mm; height: 52mm; border: 0.3mm solid #999; }
+.plots svg { width: 91mm; height: 50mm; border: 0.3mm solid #999; }
 svg.wide { width: 186mm; height: 60mm; border: 0.3mm solid #999; break-inside: avoid; }
 .verdict { font-size: 12pt; font-weight: bold; margin: 2mm 0; padding: 1.5mm; border: 0.5mm solid #000; }
 .verdict.no { color: #b30000; border-color: #b30000; }
@@ -45,11 +50,12 @@ std::string e(const std::string& text) { return htmlEscaped(text); }
 
 std::string headerBlock(const CheckHeader& header) {
     auto row = [](const char* name, const std::string& value) {
-        return "<tr><td><b>" + std::string(name) + "</b></td><td>" + e(value.empty() ? "—" : value) + "</td>";
+        return "<td><b>" + std::string(name) + "</b></td><td>" + e(value.empty() ? "—" : value) + "</td>";
     };
-    return "<table class=\"head\">" + row("Станция:", header.station) + row("Оператор:", header.operatorName) +
-           "</tr>" + row("Линия:", header.device) + row("Скорость:", std::to_string(header.baud) + " бод") + "</tr>" +
-           row("Дата и время:", header.dateTime) + row("Программа:", "zorvad-cli " + header.version) + "</tr></table>";
+    return "<table class=\"head\"><tr>" + row("Станция:", header.station) + row("Оператор:", header.operatorName) +
+           "</tr><tr>" + row("Линия:", header.device) + row("Скорость:", std::to_string(header.baud) + " бод") +
+           "</tr><tr>" + row("Дата и время:", header.dateTime) + row("Программа:", "zorvad-cli " + header.version) +
+           "</tr></table>";
 }
 
 const char* verdictClass(Verdict verdict) {
@@ -61,18 +67,26 @@ const char* verdictClass(Verdict verdict) {
     return "";
 }
 
+// A step in two rows: what it found, then the frames that proved it, a request and its reply a line.
 std::string stepRow(std::size_t number, const CheckStep& step) {
     std::string figures;
-    if (!step.figures.empty()) {
-        figures = "<ul class=\"fig\">";
-        for (const auto& [name, value] : step.figures) figures += "<li>" + e(name) + ": " + e(value) + "</li>";
-        figures += "</ul>";
-    }
+    // The identity's figures are the table above the steps.
+    if (step.id != "identity")
+        for (const auto& [name, value] : step.figures)
+            figures += (figures.empty() ? "" : "; ") + e(name) + ": " + e(value);
     std::string evidence;
-    for (const std::string& line : step.evidence) evidence += (evidence.empty() ? "" : "\n") + e(line);
-    return "<tr><td>" + std::to_string(number) + "</td><td>" + e(step.name) + "</td><td class=\"" +
-           verdictClass(step.verdict) + "\">" + verdictText(step.verdict) + "</td><td>" + e(step.reason) + figures +
-           "</td><td class=\"ev\">" + evidence + "</td></tr>";
+    for (std::size_t k = 0; k < step.evidence.size(); ++k) {
+        const bool request = !step.evidence[k].empty() && step.evidence[k][0] == '>';
+        if (k > 0) evidence += request ? "\n" : "   ";
+        evidence += e(step.evidence[k]);
+    }
+    const std::string under = evidence.empty() ? "" : " class=\"nb\"";
+    std::string html = "<tr><td" + under + ">" + std::to_string(number) + "</td><td" + under + ">" + e(step.name) +
+                       "</td><td class=\"" + verdictClass(step.verdict) + (evidence.empty() ? "" : " nb") + "\">" +
+                       verdictText(step.verdict) + "</td><td" + under + ">" + e(step.reason) +
+                       (figures.empty() ? "" : " <small>(" + figures + ")</small>") + "</td></tr>";
+    if (!evidence.empty()) html += "<tr><td class=\"ev\" colspan=\"4\">" + evidence + "</td></tr>";
+    return html;
 }
 
 std::string controllerPage(const CheckHeader& header, const ControllerCheck& c, double limitMs) {
@@ -81,7 +95,9 @@ std::string controllerPage(const CheckHeader& header, const ControllerCheck& c, 
     html += "<table><tr><th>Модель</th><th>Код</th><th>Версия</th><th>Параметры</th><th>DIP</th><th>Цепи</th></tr>";
     html += "<tr><td>" + e(c.model) + "</td><td>" + e(c.modelCode) + "</td><td>" + e(c.version) + "</td><td>" +
             e(c.params) + "</td><td>" + e(c.dip) + "</td><td>" + e(circuitsText(c.circuits)) + "</td></tr></table>";
-    html += "<table><tr><th>№</th><th>Шаг</th><th>Итог</th><th>Результат и данные</th><th>Кадры</th></tr>";
+    html += "<table class=\"steps\"><colgroup><col style=\"width:4%\"><col style=\"width:25%\">"
+            "<col style=\"width:9%\"><col style=\"width:62%\"></colgroup>"
+            "<tr><th>№</th><th>Шаг</th><th>Итог</th><th>Результат и данные; под ним кадры обмена</th></tr>";
     for (std::size_t k = 0; k < c.steps.size(); ++k) html += stepRow(k + 1, c.steps[k]);
     html += "</table>";
     html += "<div class=\"plots\">" + dosePlotSvg(c.samples) + delayHistogramSvg(c.delays, limitMs) + "</div>";
@@ -90,7 +106,7 @@ std::string controllerPage(const CheckHeader& header, const ControllerCheck& c, 
     std::snprintf(seconds, sizeof seconds, "%.1f", c.seconds);
     html += std::string("<div class=\"verdict") + (c.failed() ? " no" : "") + "\">Заключение: " + c.verdictText();
     if (c.interrupted) html += " (проверка прервана)";
-    html += "</div><p>Проверка заняла " + std::string(seconds) + " с.</p></section>";
+    html += "<small> — проверка заняла " + std::string(seconds) + " с</small></div></section>";
     return html;
 }
 

@@ -72,13 +72,14 @@ double niceStep(double top) {
     return 10 * power;
 }
 
-std::string axes(double xTop, const char* xUnit, double yTop, const char* yUnit) {
+// The axes, x from `xFrom` to `xFrom + xTop`, y from 0 to `yTop`.
+std::string axes(double xTop, const char* xUnit, double yTop, const char* yUnit, double xFrom = 0) {
     const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
     std::string svg = line(kLeft, kTop, kLeft, kTop + plotH) + line(kLeft, kTop + plotH, kLeft + plotW, kTop + plotH);
     const double xs = niceStep(xTop), ys = niceStep(yTop);
-    for (double x = 0; x <= xTop + 1e-9 && xTop > 0; x += xs) {
+    for (double x = std::ceil(xFrom / xs) * xs - xFrom; x <= xTop + 1e-9 && xTop > 0; x += xs) {
         const double px = kLeft + x / xTop * plotW;
-        svg += line(px, kTop + plotH, px, kTop + plotH + 3) + text(px, kTop + plotH + 11, number(x));
+        svg += line(px, kTop + plotH, px, kTop + plotH + 3) + text(px, kTop + plotH + 11, number(xFrom + x));
     }
     for (double y = 0; y <= yTop + 1e-9 && yTop > 0; y += ys) {
         const double py = kTop + plotH - y / yTop * plotH;
@@ -112,22 +113,24 @@ std::string htmlEscaped(const std::string& utf8) {
 std::string dosePlotSvg(const std::vector<DoseSample>& samples) {
     std::string svg = header("Доза во времени");
     if (samples.size() < 2) return empty(svg, "нет данных");
-    const double xTop = std::max(samples.back().seconds, 0.1);
+    // From the first Test of the dose steps: the link's Tests before it carry no dose.
+    const double xFrom = std::floor(samples.front().seconds);
+    const double xTop = std::max(samples.back().seconds - xFrom, 0.1);
     int most = 0;
     for (const DoseSample& s : samples) most = std::max(most, s.doseMl);
     const double yTop = std::max(most / 1000.0, 0.001) * 1.1;
     const double plotW = kWidth - kLeft - kRight, plotH = kHeight - kTop - kBottom;
-    auto px = [&](double seconds) { return kLeft + std::clamp(seconds / xTop, 0.0, 1.0) * plotW; };
+    auto px = [&](double seconds) { return kLeft + std::clamp((seconds - xFrom) / xTop, 0.0, 1.0) * plotW; };
     auto py = [&](int ml) { return kTop + plotH - ml / 1000.0 / yTop * plotH; };
     // The states as bands, each from its first Test to the next state's.
     std::size_t from = 0;
     for (std::size_t k = 1; k <= samples.size(); ++k) {
         if (k < samples.size() && samples[k].state == samples[from].state) continue;
-        const double x1 = px(samples[from].seconds), x2 = px(k < samples.size() ? samples[k].seconds : xTop);
+        const double x1 = px(samples[from].seconds), x2 = px(k < samples.size() ? samples[k].seconds : xFrom + xTop);
         svg += rect(x1, kTop, x2 - x1, plotH, lookOf(samples[from].state).colour);
         from = k;
     }
-    svg += axes(xTop, "с", yTop, "л");
+    svg += axes(xTop, "с", yTop, "л", xFrom);
     std::string points;
     for (const DoseSample& s : samples) points += number(px(s.seconds)) + "," + number(py(s.doseMl)) + " ";
     svg += "<polyline fill=\"none\" stroke=\"#08306b\" stroke-width=\"1.4\" points=\"" + points + "\"/>";
