@@ -129,7 +129,9 @@ std::string checkReportHtml(const CheckHeader& header, const std::vector<Control
     for (const ControllerCheck& c : checks) body += controllerPage(header, c, delayLimitMs) + "\n";
     std::string summary = "<section class=\"page\"><h1>" + e(header.title) + "</h1>" + headerBlock(header);
     summary +=
-        "<h2>Сводка</h2><table><tr><th>Адрес</th><th>Модель</th><th>Версия</th><th>Пройдено</th>"
+        "<h2>Сводка</h2><table class=\"steps\"><colgroup><col style=\"width:6%\"><col style=\"width:17%\">"
+        "<col style=\"width:7%\"><col style=\"width:8%\"><col style=\"width:8%\"><col style=\"width:9%\">"
+        "<col style=\"width:12%\"><col style=\"width:33%\"></colgroup><tr><th>Адрес</th><th>Модель</th><th>Версия</th><th>Пройдено</th>"
         "<th>Не пройдено</th><th>Пропущено</th><th>Заключение</th><th>Что не так</th></tr>";
     bool all = !checks.empty() && !interrupted;
     for (const ControllerCheck& c : checks) {
