@@ -225,7 +225,9 @@ private:
         const std::string code = version == exchangeOk ? utf8(replyModelCode(replyFrame)) : "";
         const bool numeric = !code.empty() &&
                              std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
-        // A plain controller refuses the extended test (or keeps quiet); it has none of these.
+        // A plain controller refuses the extended test (or keeps quiet); it has none of these. A bad
+        // reply says nothing of the kind.
+        if (extended == exchangeBadReply) return fail(step, "расширенный тест: " + errorText(extended));
         check_.vegur = extended == exchangeOk;
         if (!check_.vegur) {
             check_.model = "Универсальный протокол";
@@ -413,7 +415,10 @@ private:
         if (resumed && !stopped()) {
             const Poll end = dispenseToEnd(complete, false, nullptr);
             complete.figures = {{"Заказ", litres(accepted) + " л"}, {"Отпущено", litres(end.dose) + " л"}};
-            finalDose(complete, end, accepted);
+            if (check_.interrupted)
+                skippedFor(complete, "");
+            else
+                finalDose(complete, end, accepted);
             if (end.ok()) dispensedMl_ += end.dose;
         } else {
             skippedFor(complete, "отпуск не продолжен");
@@ -464,11 +469,15 @@ private:
                 if (expectAccepted(cycle, result, "пуск")) {
                     dispensed = true;
                     const Poll end = dispenseToEnd(cycle, check_.vegur, &circuits);
+                    if (check_.interrupted) dispensed = false;
                     cycleFigures(cycle, started, firstSample, accepted);
                     cycle.figures.emplace_back("Отпущено", litres(end.dose) + " л");
                     if (end.ok()) dispensedMl_ += end.dose;
                     measuredFigures(cycle);
-                    finalDose(cycle, end, accepted);
+                    if (check_.interrupted)
+                        skippedFor(cycle, "");
+                    else
+                        finalDose(cycle, end, accepted);
                 }
             } else if (cycle.verdict != Verdict::Fail) {
                 fail(cycle, "доза " + litres(settings_.doseMl) + " л принята как 0");
@@ -477,7 +486,7 @@ private:
             skippedFor(cycle, "");
         }
         if (!check_.vegur || check_.circuits == "—") {
-            skippedFor(pulses, "не ВЕГУР: цепей нет");
+            skippedFor(pulses, check_.vegur ? "у этой модели цепей нет" : "не ВЕГУР: цепей нет");
         } else if (!dispensed) {
             skippedFor(pulses, "отпуска нет");
         } else {

@@ -95,9 +95,10 @@ std::string controllerPage(const CheckHeader& header, const ControllerCheck& c, 
     html += "<table><tr><th>Модель</th><th>Код</th><th>Версия</th><th>Параметры</th><th>DIP</th><th>Цепи</th></tr>";
     html += "<tr><td>" + e(c.model) + "</td><td>" + e(c.modelCode) + "</td><td>" + e(c.version) + "</td><td>" +
             e(c.params) + "</td><td>" + e(c.dip) + "</td><td>" + e(circuitsText(c.circuits)) + "</td></tr></table>";
-    html += "<table class=\"steps\"><colgroup><col style=\"width:4%\"><col style=\"width:25%\">"
-            "<col style=\"width:9%\"><col style=\"width:62%\"></colgroup>"
-            "<tr><th>№</th><th>Шаг</th><th>Итог</th><th>Результат и данные; под ним кадры обмена</th></tr>";
+    html +=
+        "<table class=\"steps\"><colgroup><col style=\"width:4%\"><col style=\"width:25%\">"
+        "<col style=\"width:9%\"><col style=\"width:62%\"></colgroup>"
+        "<tr><th>№</th><th>Шаг</th><th>Итог</th><th>Результат и данные; под ним кадры обмена</th></tr>";
     for (std::size_t k = 0; k < c.steps.size(); ++k) html += stepRow(k + 1, c.steps[k]);
     html += "</table>";
     html += "<div class=\"plots\">" + dosePlotSvg(c.samples) + delayHistogramSvg(c.delays, limitMs) + "</div>";
@@ -131,7 +132,8 @@ std::string checkReportHtml(const CheckHeader& header, const std::vector<Control
     summary +=
         "<h2>Сводка</h2><table class=\"steps\"><colgroup><col style=\"width:6%\"><col style=\"width:17%\">"
         "<col style=\"width:7%\"><col style=\"width:8%\"><col style=\"width:8%\"><col style=\"width:9%\">"
-        "<col style=\"width:12%\"><col style=\"width:33%\"></colgroup><tr><th>Адрес</th><th>Модель</th><th>Версия</th><th>Пройдено</th>"
+        "<col style=\"width:12%\"><col "
+        "style=\"width:33%\"></colgroup><tr><th>Адрес</th><th>Модель</th><th>Версия</th><th>Пройдено</th>"
         "<th>Не пройдено</th><th>Пропущено</th><th>Заключение</th><th>Что не так</th></tr>";
     bool all = !checks.empty() && !interrupted;
     for (const ControllerCheck& c : checks) {
