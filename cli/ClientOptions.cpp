@@ -355,6 +355,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     if (auto error = checkGatewayOptions(options.gateway)) return error;
 
     if (options.devices.empty()) options.devices.push_back(options.device);
+    // Each line is a process of its own: they would all write the one file.
+    if (!options.reportFile.empty() && options.devices.size() > 1)
+        return "--report: отчёт пишется для одной линии, а устройств несколько";
     if (options.subcommand == Subcommand::Send) {
         if (options.devices.size() > 1) return "send: одно устройство, не несколько";
         if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
