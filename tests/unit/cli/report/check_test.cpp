@@ -103,6 +103,27 @@ TEST_F(CheckTest, EachStepsVerdictByKindAndFault) {
     }
 }
 
+// A failure while the stop should hold: the second Test finds it, the step says so, the rest goes on.
+TEST_F(CheckTest, AFailureDuringTheHoldFailsTheStopStep) {
+    controllers({"1:vegur40,flow=60"});
+    bool injected = false;
+    simulator->setTrace([&](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>& b) {
+        if (kind != sim::Simulator::TraceKind::In || b.size() < 4 || b[3] != '6' || injected) return;
+        injected = true;
+        tm.after(500 * pc::kMillisecond, [this] { simulator->injectFailure(1); });
+    });
+    const ClientRun run = client({"check", "1", "--json", "--tests", "5"});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<Json> all = objects(run);
+    ASSERT_EQ(all.size(), 2u);
+    const Json& hold = stepOf(all[0], "stopHolds");
+    EXPECT_EQ(hold["verdict"].text, "fail");
+    EXPECT_EQ(hold["reason"].text, "через секунду состояние «Авария», а не «Останов»");
+    EXPECT_EQ(stepOf(all[0], "resume")["verdict"].text, "skip");
+    EXPECT_EQ(stepOf(all[0], "leftReset")["verdict"].text, "pass");
+    EXPECT_EQ(simulator->state(1), 5);
+}
+
 TEST_F(CheckTest, TheJsonGivesTheFiguresOfEveryStep) {
     controllers({"1:vegur302,flow=60,version=1.2,params=52C2,dip=5AA53C", "2:plain,flow=60"});
     const ClientRun run = client({"check", "1,2", "--json", "--tests", "20", "--measured", "1=2.010", "--station",
