@@ -49,6 +49,14 @@ std::string localDateTime() {
     return text;
 }
 
+std::string utcTime() {
+    const std::time_t now = static_cast<std::time_t>(pc::calendarSeconds());
+    const std::tm* utc = std::gmtime(&now);
+    char text[32] = "";
+    if (utc != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
+    return text;
+}
+
 }  // namespace
 
 CheckHeader reportHeader(const ClientOptions& options, const char* title) {
@@ -59,6 +67,7 @@ CheckHeader reportHeader(const ClientOptions& options, const char* title) {
     header.device = options.device;
     header.baud = lineSpeedOrFirst(settings.speedCode).baud;
     header.dateTime = localDateTime();
+    header.utcTime = utcTime();
     header.version = kProgramVersion;
     return header;
 }

@@ -56,7 +56,8 @@ struct CheckHeader {
     std::string title;  // "Протокол проверки КУ ТРК" or the burn-in's
     std::string station, operatorName, device;
     int baud = 0;
-    std::string dateTime;  // local, "2027-01-04 05:12"
+    std::string dateTime;  // local, as the report shows it: "04.01.2027 05:12"
+    std::string utcTime;   // UTC, ISO 8601, as the JSON's "time" fields are
     std::string version;
 };
 

@@ -173,6 +173,8 @@ TEST_F(CheckTest, TheJsonGivesTheFiguresOfEveryStep) {
     EXPECT_EQ(summary["conforming"].number, 2);
     EXPECT_EQ(summary["verdict"].text, "соответствует");
     EXPECT_EQ(summary["baud"].number, 9600);
+    EXPECT_EQ(summary["time"].text.size(), 20u);  // 2027-01-04T05:12:00Z
+    EXPECT_EQ(summary["localTime"].text.size(), 16u);
 }
 
 // One controller at 9600, one litre at 60 l/min: the stop-and-resume step and the cycle dispense a
