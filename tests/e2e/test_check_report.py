@@ -9,6 +9,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -16,7 +17,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from processes import free_port  # noqa: E402
-from zorvad_tmux import SimProcess, check, run_tests  # noqa: E402
+from zorvad_tmux import PATIENCE, SimProcess, check, run_tests, wait_until  # noqa: E402
 
 CONTROLLERS = ["--controller", "1:vegur302,flow=60,version=1.2,params=52C2,dip=5AA53C",
                "--controller", "2:plain,flow=60",
@@ -194,5 +195,31 @@ def test_check_and_its_report_in_a_browser(ctx):
               "a controller's page holds its table and plots: " + page[:300])
 
 
+# The simulator's trace of a start taken: the reply to "5" with status 0 and state 3.
+START_TAKEN = re.compile(r"out  01 30 31 35 02( [0-9A-F]{2}){12} 30 30 30 33 03")
+
+
+def test_ctrl_c_leaves_the_controller_in_reset(ctx):
+    with SimProcess(ctx, ["-v", "--controller", "1:vegur302,flow=6"]) as sim:
+        process = subprocess.Popen([ctx.cli, "--device", sim.link, "check", "1", "--tests", "5", "--report",
+                                    "stopped.html"], cwd=ctx.dir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   stdin=subprocess.DEVNULL)
+        # A litre at 6 l/min takes ten seconds: the stop comes while it flows.
+        started = wait_until(lambda: START_TAKEN.search(sim.output()) is not None or process.poll() is not None)
+        check(started and process.poll() is None, "the check started dispensing: " + sim.output()[-500:])
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=PATIENCE)
+        text = out.decode()
+        check(process.returncode == 130, "Ctrl-C: exit 130, not %d: %s" % (process.returncode, err.decode()))
+        check("КУ 1: Оставлен в «Сброс» — пройден" in text and "пропущен: прервано" in text,
+              "the rest skipped, the controller reset: " + text)
+        state = subprocess.run([ctx.cli, "--device", sim.link, "--json", "send", "1", "test"], cwd=ctx.dir,
+                               capture_output=True, timeout=30, stdin=subprocess.DEVNULL)
+        reply = json.loads(state.stdout.decode())
+        check(reply["state"] == "5", "the controller is left in reset: %s" % reply)
+        check(ctx.exists("stopped.html"), "the report of what was checked is written")
+
+
 if __name__ == "__main__":
-    run_tests([test_check_and_its_report_in_a_browser], needs_tmux=False)
+    run_tests([test_check_and_its_report_in_a_browser, test_ctrl_c_leaves_the_controller_in_reset],
+              needs_tmux=False)
