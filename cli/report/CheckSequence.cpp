@@ -378,11 +378,13 @@ private:
             if (expectAccepted(hold, result, "останов")) {
                 const Poll first = test(&hold);
                 waitSeconds(kHoldSeconds);
-                const Poll second = test(&hold);
+                const Poll second = stopped() ? Poll{} : test(&hold);
                 hold.figures = {{"Доза при останове", litres(first.dose) + " л"},
                                 {"Через 1 с", litres(second.dose) + " л"}};
-                if (expectState(hold, first, stateStopped, "после останова") &&
-                    expectState(hold, second, stateStopped, "через секунду")) {
+                if (check_.interrupted) {
+                    skippedFor(hold, "");
+                } else if (expectState(hold, first, stateStopped, "после останова") &&
+                           expectState(hold, second, stateStopped, "через секунду")) {
                     held = first.dose == second.dose;
                     if (held)
                         pass(hold, "два теста через 1 с: " + litres(first.dose) + " л");
