@@ -19,11 +19,12 @@ constexpr SubcommandEntry kRunners[] = {
     {Subcommand::Scan, scanCommand},
     {Subcommand::Send, sendCommand},
     {Subcommand::Watch, watchCommand},
-    {Subcommand::Run, runCommand},
 };
 
 int runSubcommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics) {
     if (options.subcommand == Subcommand::Monitor) return monitorCommand(options, io, diagnostics);
+    if (options.subcommand == Subcommand::Check) return checkCommand(options, io, diagnostics);
+    if (options.subcommand == Subcommand::Run) return runCommand(options, io, diagnostics);
     for (const SubcommandEntry& entry : kRunners)
         if (entry.subcommand == options.subcommand) return entry.run(options, io);
     return kExitBadUsage;

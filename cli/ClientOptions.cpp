@@ -33,13 +33,11 @@ struct SubcommandName {
     const char* name;
     Subcommand subcommand;
 };
-constexpr SubcommandName kSubcommands[] = {{"scan", Subcommand::Scan},
-                                           {"send", Subcommand::Send},
-                                           {"watch", Subcommand::Watch},
-                                           {"run", Subcommand::Run},
-                                           {"monitor", Subcommand::Monitor}};
+constexpr SubcommandName kSubcommands[] = {{"scan", Subcommand::Scan},       {"send", Subcommand::Send},
+                                           {"watch", Subcommand::Watch},     {"run", Subcommand::Run},
+                                           {"monitor", Subcommand::Monitor}, {"check", Subcommand::Check}};
 
-enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8 };
+enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8, OnlyCheck = 16 };
 
 // An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
 constexpr pc::OptionSpec kOptions[] = {
@@ -52,7 +50,7 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--json"},
     {"--log", true},
     {"--fast"},
-    {"--dose", true, false, "значение", OnlySend | OnlyRun},
+    {"--dose", true, false, "значение", OnlySend | OnlyRun | OnlyCheck},
     {"--params", true, false, "значение", OnlySend},
     {"--precheck", false, false, "значение", OnlySend},
     {"--interval-ticks", true, false, "значение", OnlyWatch},
@@ -60,7 +58,7 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--cycles", true, false, "значение", OnlyRun},
     {"--trace", true, false, "файл"},
     {"--pcap", true, false, "файл"},
-    {"--stats", false, false, "значение", OnlyMonitor | OnlyWatch | OnlyRun},
+    {"--stats", false, false, "значение", OnlyMonitor | OnlyWatch | OnlyRun | OnlyCheck},
     {"--no-precheck", false, false, "значение", OnlySend},
     {"--polls", true, false, "значение", OnlyWatch},
     {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor},
@@ -76,9 +74,17 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--mqtt-key", true, false, "файл", OnlyWatch},
     {"--mqtt-stats-interval", true, false, "значение", OnlyWatch},
     {"--mqtt-queue", true, false, "значение", OnlyWatch},
+    {"--tests", true, false, "значение", OnlyCheck},
+    {"--measured", true, false, "значение", OnlyCheck},
+    {"--report", true, false, "файл", OnlyCheck | OnlyRun},
+    {"--station", true, false, "значение", OnlyCheck | OnlyRun},
+    {"--operator", true, false, "значение", OnlyCheck | OnlyRun},
 };
 
 constexpr long kLongestReplyWindowMs = 1000;
+constexpr long kMostTests = 10000;
+constexpr std::size_t kLongestHeaderText = 200;
+constexpr int kMostMillilitres = 999999;
 
 unsigned onlyOf(Subcommand subcommand) {
     switch (subcommand) {
@@ -86,6 +92,7 @@ unsigned onlyOf(Subcommand subcommand) {
         case Subcommand::Watch: return OnlyWatch;
         case Subcommand::Run: return OnlyRun;
         case Subcommand::Monitor: return OnlyMonitor;
+        case Subcommand::Check: return OnlyCheck;
         default: return 0;
     }
 }
@@ -179,6 +186,33 @@ std::optional<int> parseAddress(std::string_view text) {
     return value;
 }
 
+// "12.345" or "12,345" litres, at most three decimals, up to 999.999.
+std::optional<int> parseLitres(std::string_view text) {
+    const std::string whole(text);
+    if (!isDecimalWithOneSeparator(whole)) return std::nullopt;
+    const std::size_t point = whole.find_first_of(".,");
+    const std::string integer = whole.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : whole.substr(point + 1);
+    if (integer.size() > 3 || fraction.size() > 3) return std::nullopt;
+    int value = 0;
+    for (char c : integer) value = value * 10 + (c - '0');
+    int thousandths = 0;
+    for (std::size_t k = 0; k < 3; ++k) thousandths = thousandths * 10 + (k < fraction.size() ? fraction[k] - '0' : 0);
+    const int millilitres = value * 1000 + thousandths;
+    if (millilitres > kMostMillilitres) return std::nullopt;
+    return millilitres;
+}
+
+// A line of the report's head: printable, one line, not too long.
+std::optional<std::string> headerTextError(const std::string& text) {
+    if (text.size() > kLongestHeaderText) return "не длиннее " + std::to_string(kLongestHeaderText) + " байт";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return "без управляющих символов";
+    }
+    return std::nullopt;
+}
+
 // "1,3,5-8": addresses 1..16, each once, in the order given.
 std::optional<std::string> parseAddressList(const std::string& text, std::vector<int>& addresses) {
     std::string_view rest = text;
@@ -269,6 +303,25 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         const auto n = parseCount(value, 1);
         if (!n) return "неправильное число циклов «" + value + "»";
         options.cycles = *n;
+    } else if (name == "--tests") {
+        const auto n = parseCount(value, 1);
+        if (!n || *n > kMostTests) return "неправильное число тестов «" + value + "»: нужно 1..10000";
+        options.tests = static_cast<int>(*n);
+    } else if (name == "--measured") {
+        const std::size_t equals = value.find('=');
+        const auto address = equals == std::string::npos ? std::nullopt
+                                                         : parseAddress(std::string_view(value).substr(0, equals));
+        const auto millilitres = address ? parseLitres(std::string_view(value).substr(equals + 1)) : std::nullopt;
+        if (!address || !millilitres) return "неправильный замер «" + value + "»: нужно АДРЕС=ЛИТРЫ, например 3=1.002";
+        for (const auto& [at, _] : options.measured)
+            if (at == *address) return "замер для адреса " + std::to_string(*address) + " уже задан";
+        options.measured.emplace_back(*address, *millilitres / 1000.0);
+    } else if (name == "--report") {
+        if (value.empty()) return "не указан файл отчёта";
+        options.reportFile = value;
+    } else if (name == "--station" || name == "--operator") {
+        if (auto error = headerTextError(value)) return "неправильный текст «" + value + "»: " + *error;
+        (name == "--station" ? options.station : options.operatorName) = value;
     } else if (isGatewayOption(name)) {
         return applyGatewayOption(name, value, options.gateway);
     }
@@ -308,7 +361,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     if (options.help || options.version) return std::nullopt;
 
-    if (positional.empty()) return "не указана команда: scan, send, watch, run или monitor";
+    if (positional.empty()) return "не указана команда: scan, send, watch, run, monitor или check";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
@@ -322,6 +375,9 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     if (auto error = checkGatewayOptions(options.gateway)) return error;
 
     if (options.devices.empty()) options.devices.push_back(options.device);
+    // Each line is a process of its own: they would all write the one file.
+    if (!options.reportFile.empty() && options.devices.size() > 1)
+        return "--report: отчёт пишется для одной линии, а устройств несколько";
     if (options.subcommand == Subcommand::Send) {
         if (options.devices.size() > 1) return "send: одно устройство, не несколько";
         if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
@@ -375,6 +431,19 @@ std::string clientUsage() {
            "      --cycles N          закончить, когда каждый отвечающий КУ прошёл N циклов\n"
            "      --dose Л            доза цикла (по умолчанию 100.)\n"
            "      --stats             в конце статистика обменов по адресам\n"
+           "      --report ФАЙЛ       после прогона отчёт в ФАЙЛ (HTML для печати): циклы, ошибки,\n"
+           "                          шаг дозы, связь и график состояний каждого КУ\n"
+           "      --station ТЕКСТ, --operator ТЕКСТ  станция и оператор в заголовке отчёта\n"
+           "  check [АДРЕСА]          проверка каждого КУ по очереди: связь, идентификация, команды\n"
+           "                          по состояниям, цикл дозы; каждый шаг пройден, не пройден или\n"
+           "                          пропущен (с причиной); КУ остаётся в \"Сброс (дозы нет)\"\n"
+           "      --tests N           тестов на шаге связи (по умолчанию 50)\n"
+           "      --dose Л            доза шагов с отпуском (по умолчанию 1. - один литр)\n"
+           "      --measured А=Л      объём по мернику для КУ с адресом А, в литрах (1.002)\n"
+           "      --report ФАЙЛ       протокол проверки в ФАЙЛ: HTML для печати на A4, страница\n"
+           "                          на КУ и сводка с подписью\n"
+           "      --station ТЕКСТ     станция в заголовке отчёта\n"
+           "      --operator ТЕКСТ    оператор в заголовке отчёта\n"
            "  monitor [АДРЕСА]        только слушать линию, ничего не передавая: обмены, запросы без\n"
            "                          ответа, плохие кадры и шум, с отметкой времени\n"
            "      --duration С        закончить через С секунд\n"
@@ -417,7 +486,9 @@ std::string clientUsage() {
            "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся;\n"
            "130 - прервано " +
            host.clientInterrupted +
-           " (scan, send).\n"
+           " (scan, send, check).\n"
+           "check: 0 - все шаги всех КУ пройдены или пропущены, 10 - какой-то КУ без связи,\n"
+           "1 - какой-то шаг не пройден; 3 - отчёт не записан (итог на стандартном выводе).\n"
            "Читатель вывода ушёл (| head) - обычный конец, 0.\n";
 }
 

@@ -4,13 +4,17 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/gateway/GatewayOptions.h"
 
 namespace zorvad::cli {
 
-enum class Subcommand { None, Scan, Send, Watch, Run, Monitor };
+enum class Subcommand { None, Scan, Send, Watch, Run, Monitor, Check };
+
+// The order of check's dose steps unless --dose says otherwise: one litre.
+inline constexpr int kCheckDose = 1000;
 
 struct ClientOptions {
     bool help = false;
@@ -45,6 +49,12 @@ struct ClientOptions {
     int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
     // run
     long cycles = 0;  // 0: until Ctrl-C
+    // check, and run's report
+    int tests = 50;                                // Tests of the link step
+    std::vector<std::pair<int, double>> measured;  // --measured ADDR=LITRES, each address once
+    std::string reportFile;                        // "" no report
+    std::string station;                           // UTF-8
+    std::string operatorName;
 };
 
 // Parses argv; `environmentDevice` is ZORVAD_COM1 (nullptr or empty: /dev/ttyS0). Returns an error

@@ -39,8 +39,9 @@ int ClientSession::stopRequests() { return breakRequests; }
 
 int ClientSession::open() {
     breakRequests = 0;
-    // A run brings every controller back to no dose on a stop, which takes exchanges of its own.
-    stopSendsNothing = options_.subcommand != Subcommand::Run;
+    // A run brings every controller back to no dose on a stop, and a check the one it is on: that
+    // takes exchanges of their own.
+    stopSendsNothing = options_.subcommand != Subcommand::Run && options_.subcommand != Subcommand::Check;
     resetExchangeStop();
     // The program's start values, then the settings file for what the options leave open; the
     // client never writes the file.

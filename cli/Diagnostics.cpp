@@ -30,7 +30,10 @@ int Diagnostics::open() {
         sinks_.push_back(pcap_.get());
     }
     // The MQTT gateway publishes the statistics now and then.
-    if (options_.stats || options_.gateway.enabled()) sinks_.push_back(&stats_);
+    // So does run's report.
+    if (options_.stats || options_.gateway.enabled() ||
+        (options_.subcommand == Subcommand::Run && !options_.reportFile.empty()))
+        sinks_.push_back(&stats_);
     inner_ = pc::attachedLine(pc::kCom1);
     if (inner_ != nullptr) {
         // The monitor hears a line it does not drive: which way a byte went is for the pairing to tell.

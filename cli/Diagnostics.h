@@ -9,10 +9,10 @@
 
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
-#include "cli/record/EventClock.h"
-#include "cli/record/LineRecorder.h"
 #include "cli/monitor/MonitorFrames.h"
 #include "cli/monitor/MonitorPairing.h"
+#include "cli/record/EventClock.h"
+#include "cli/record/LineRecorder.h"
 #include "cli/record/Pcap.h"
 #include "cli/record/RecordFile.h"
 #include "cli/record/Stats.h"
@@ -43,6 +43,7 @@ public:
     void printStats();
 
     void addSink(EventSink* sink) { sinks_.push_back(sink); }
+    void removeSink(EventSink* sink) { std::erase(sinks_, sink); }
     // A trace or pcap file could not be written (a full disk): what to say, empty while all is well.
     std::string writeFailure() const;
     long long transmitted() const { return recorder_ ? recorder_->transmitted() : 0; }

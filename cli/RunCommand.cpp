@@ -6,9 +6,13 @@
 
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
+#include "cli/Diagnostics.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "cli/Timestamp.h"
+#include "cli/report/CheckResult.h"
+#include "cli/report/ReportHtml.h"
+#include "cli/report/RunRecord.h"
 #include "link/Commands.h"
 #include "link/ExchangeResult.h"
 #include "modes/ControllerTable.h"
@@ -29,7 +33,17 @@ struct ControllerRun {
     char lastState = 0;
     int lastResult = exchangeOk;
     int lastCommandResult = exchangeOk;
+    // For the report.
+    StateTimeline timeline;
+    std::vector<std::pair<std::string, int>> faultsByKind;
+    void countFault(const std::string& text) {
+        for (auto& [kind, count] : faultsByKind)
+            if (kind == text) return void(++count);
+        faultsByKind.emplace_back(text, 1);
+    }
 };
+
+double secondsSince(pc::Nanoseconds start) { return static_cast<double>(pc::machineTime() - start) / 1e9; }
 
 // The dispensing commands by name, for a fault of the command itself.
 const char* commandName(RunAction action) {
@@ -93,9 +107,44 @@ RunStep dispense(const ClientOptions& options, int address, int& probeMarker) {
     return runDispensing(address, probeMarker, options.dose ? *options.dose : runDose);
 }
 
+// The burn-in's report: per controller what the run and the line's statistics found.
+std::string runReport(const ClientOptions& options, const std::array<ControllerRun, 17>& runs, const Stats& stats,
+                      double seconds, bool interrupted) {
+    std::vector<RunControllerRecord> records;
+    for (int address : options.addresses) {
+        const ControllerRun& run = runs[static_cast<std::size_t>(address)];
+        const ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
+        const AddressStats& line = stats.of(address);
+        RunControllerRecord r;
+        r.address = address;
+        r.answered = run.answered;
+        r.cycles = run.cycles;
+        r.faults = run.faults;
+        r.faultsByKind = run.faultsByKind;
+        r.doseStepMl = slot.doseStep;
+        r.lastState = shownText(slot.stateText);
+        r.requests = line.requests;
+        r.replies = line.answered;
+        r.unanswered = line.unanswered;
+        r.badFrames = line.framing + line.check + line.cutShort;
+        r.delaysKnown = line.delay.count() > 0;
+        if (r.delaysKnown) {
+            r.delayMinMs = line.delay.minimumMs();
+            r.delayMedianMs = line.delay.quantileMs(0.5);
+            r.delayP95Ms = line.delay.quantileMs(0.95);
+            r.delayMaxMs = line.delay.maximumMs();
+        }
+        r.spans = run.timeline.spans(seconds);
+        records.push_back(std::move(r));
+    }
+    return runReportHtml(reportHeader(options, "Протокол прогона КУ ТРК"), records, seconds,
+                         options.dose ? *options.dose : runDose, interrupted);
+}
+
 }  // namespace
 
-int runCommand(const ClientOptions& options, ClientIo& io) {
+int runCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics) {
+    const pc::Nanoseconds start = pc::machineTime();
     std::array<int, 17> forceExtended{};
     forceExtended.fill(extendedPending);
     std::array<ControllerRun, 17> runs{};
@@ -135,6 +184,8 @@ int runCommand(const ClientOptions& options, ClientIo& io) {
         const ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
         const char state = slot.stateDigit;
         if (result == exchangeOk) run.answered = true;
+        if (result == exchangeOk || result == exchangeNoLink)
+            run.timeline.seen(secondsSince(start), result == exchangeOk ? state : '\0');
 
         // A dose cut short by the reset-on-exit sequence is no completed cycle.
         if (result == exchangeOk && state == stateNoDose && run.lastState == stateDispensing &&
@@ -152,6 +203,7 @@ int runCommand(const ClientOptions& options, ClientIo& io) {
         if (failure || errorReply) {
             ++run.faults;
             const std::string text = failure ? std::string("Авария") : shownText(errorTextOf(result));
+            run.countFault(text);
             report.event("fault", address, "ошибка: " + text,
                          [&](JsonLine& json) { json.field("result", result).field("text", text); });
         }
@@ -168,6 +220,7 @@ int runCommand(const ClientOptions& options, ClientIo& io) {
             if (step.result != exchangeOk && step.result != run.lastCommandResult) {
                 ++run.faults;
                 const std::string text = std::string(name) + ": " + shownText(errorTextOf(step.result));
+                run.countFault(text);
                 report.event("fault", address, "ошибка: " + text,
                              [&](JsonLine& json) { json.field("result", step.result).field("text", text); });
             }
@@ -211,11 +264,17 @@ int runCommand(const ClientOptions& options, ClientIo& io) {
             io.out(text + stateText + "\n");
         }
     }
+    int written = 0;
+    if (!options.reportFile.empty()) {
+        diagnostics.advance();
+        written = writeReport(options, io,
+                              runReport(options, runs, diagnostics.stats(), secondsSince(start), leftAtOnce));
+    }
     if (leftAtOnce) {
         io.err("zorvad-cli: прогон прерван до конца сброса: не все КУ приведены в \"Сброс (дозы нет)\"\n");
         return kExitInterrupted;
     }
-    return 0;
+    return written;
 }
 
 }  // namespace zorvad::cli

@@ -16,7 +16,8 @@ long readRegularFile(const char* name, std::uint8_t* data, std::size_t size);
 // its place, so a crash or a full disk leaves either the old file or the new one. The file a
 // symbolic link names is replaced and the link stays; the old file's permissions stay. Refused
 // (false) for an existing file that is no regular file or that the user may not read and write.
-bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size);
+// On failure the system's reason goes to `reason` when given.
+bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size, std::string* reason = nullptr);
 
 // Creates or empties `path` for writing, in binary. Only a regular file is written: a named pipe, a
 // device or a folder of that name, or a file that cannot be opened at once, gives nullptr and the

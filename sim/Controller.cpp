@@ -51,6 +51,7 @@ std::array<std::uint8_t, 3> versionDigits(const std::string& version) {
 
 Controller::Controller(const ControllerConfig& config)
     : config_(config), dispenser_(config.stepMl, config.flowLpm, config.state) {
+    dispenser_.setStopsShort(config.fault == Fault::ShortDose);
     for (std::size_t i = 0; i < params_.size(); ++i)
         params_[i] = i < config.params.size() ? static_cast<std::uint8_t>(config.params[i]) : '0';
 }
@@ -99,11 +100,29 @@ bool Controller::refuseExtended(Frame& reply) const {
     return true;
 }
 
+void Controller::setFault(Fault fault) {
+    config_.fault = fault;
+    dispenser_.setStopsShort(fault == Fault::ShortDose);
+}
+
+char Controller::circuitsNow() const {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    if (dispenser_.state() != 3) return config_.circuits;
+    const char given = config_.circuits;
+    const std::size_t at = kHex.find(given >= 'a' && given <= 'f' ? static_cast<char>(given - 'a' + 'A') : given);
+    unsigned bits = at == std::string_view::npos ? 0 : static_cast<unsigned>(at);
+    constexpr unsigned kPulses = 2, kStartSignal = 4, kValve = 8;
+    bits |= kStartSignal | kValve;
+    const bool pulseOpen = dispenser_.delivered() % kMlPerPulse >= kMlPerPulse / 2;
+    bits = pulseOpen ? bits | kPulses : bits & ~kPulses;
+    return kHex[bits];
+}
+
 bool Controller::cmdTest(const Frame&, Frame&) { return true; }
 
 bool Controller::cmdExtendedTest(const Frame&, Frame& reply) {
     if (!kindInfo(config_.kind).vegur) return refuseExtended(reply);
-    reply[kParamsAt + 2] = static_cast<std::uint8_t>(config_.circuits);
+    reply[kParamsAt + 2] = static_cast<std::uint8_t>(circuitsNow());
     return true;
 }
 
@@ -143,7 +162,7 @@ bool Controller::cmdFullTank(const Frame& request, Frame& reply) {
 }
 
 bool Controller::cmdStart(const Frame& request, Frame& reply) {
-    const bool accepted = dispenser_.start();
+    const bool accepted = config_.fault != Fault::NoStart && dispenser_.start();
     reply = statusReply(request, status(accepted));
     return true;
 }
@@ -181,7 +200,9 @@ std::vector<std::uint8_t> Controller::wireBytes(const Frame& reply) const {
         case Fault::Noise: bytes.assign(std::begin(kNoise), std::end(kNoise)); break;
         case Fault::None:
         case Fault::Late:
-        case Fault::Short: break;
+        case Fault::Short:
+        case Fault::NoStart:
+        case Fault::ShortDose: break;
     }
     bytes.insert(bytes.end(), frame.begin(), frame.end());
     if (config_.fault == Fault::Short) bytes.pop_back();

@@ -23,8 +23,12 @@ public:
     Dispenser& dispenser() { return dispenser_; }
     const Dispenser& dispenser() const { return dispenser_; }
     const std::array<std::uint8_t, 4>& params() const { return params_; }
-    void setFault(Fault fault) { config_.fault = fault; }
+    void setFault(Fault fault);
     void setCircuits(char circuits) { config_.circuits = circuits; }
+    // Reply byte 19 of "T" now: the configured circuits at rest; while dispensing, as a real
+    // controller's, the start signal and the valve on and the counting-pulse circuit following the
+    // flowmeter's pulses.
+    char circuitsNow() const;
 
     // Acts on a request with a good check byte; the reply, or nullopt when this kind keeps quiet.
     std::optional<Frame> handle(const Frame& request);
@@ -57,6 +61,9 @@ private:
     Dispenser dispenser_;
     std::array<std::uint8_t, 4> params_{};
 };
+
+// The flowmeter gives a pulse each this many millilitres: the circuit is open for half of it.
+inline constexpr int kMlPerPulse = 10;
 
 // Reply byte 18 values.
 inline constexpr std::uint8_t kAccepted = '0';

@@ -118,7 +118,7 @@ constexpr KeyEntry kKeys[] = {
     {"circuits", parseCircuits, "одна шестнадцатеричная цифра"},
     {"state", parseState, "состояние 1..7"},
     {"turnaround", parseTurnaround, "миллисекунды 0..10000"},
-    {"fault", parseFault, "silent, late, badcheck, foreign, noise, short или none"},
+    {"fault", parseFault, "silent, late, badcheck, foreign, noise, short, nostart, shortdose или none"},
 };
 
 }  // namespace

@@ -11,7 +11,9 @@
 namespace sim {
 
 enum class Kind { Plain, PlainSilentT, Vegur30, Vegur34, Vegur40, Vegur42, Vegur60, Vegur301, Vegur302, Vegur150 };
-enum class Fault { None, Silent, Late, BadCheck, Foreign, Noise, Short };
+// NoStart refuses every start ("5") with status "2"; ShortDose ends each dose at nine tenths of the
+// order (down to its step), as a dispenser whose valve shuts early.
+enum class Fault { None, Silent, Late, BadCheck, Foreign, Noise, Short, NoStart, ShortDose };
 
 struct ControllerConfig {
     int address = 1;  // 1..16

@@ -28,6 +28,11 @@ Dispenser::Dispenser(int stepMl, int flowLpm, int state)
     if (state_ == 7) fullTank_ = true;
 }
 
+int Dispenser::limit() const {
+    if (fullTank_) return kFullTankMl;
+    return stopsShort_ ? dose_ * 9 / 10 / stepMl_ * stepMl_ : dose_;
+}
+
 int Dispenser::flowedSince(Nanoseconds from, Nanoseconds to) const {
     const int room = std::max(limit() - deliveredBase_, 0);
     // Cap the stretch at the time the run needs, so the product stays small.

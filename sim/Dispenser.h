@@ -37,9 +37,11 @@ public:
     bool setupAllowed() const;   // "3"
     // Injected: the dispenser reports a failure.
     void fail();
+    // Each dose ends at nine tenths of its order (down to the step): the shortdose fault.
+    void setStopsShort(bool stopsShort) { stopsShort_ = stopsShort; }
 
 private:
-    int limit() const { return fullTank_ ? kFullTankMl : dose_; }
+    int limit() const;
     int flowedSince(Nanoseconds from, Nanoseconds to) const;
     void settle();  // folds the running stretch into deliveredBase_
 
@@ -47,6 +49,7 @@ private:
     int flowLpm_;
     int state_;
     bool fullTank_ = false;
+    bool stopsShort_ = false;
     int dose_ = 0;
     int deliveredBase_ = 0;                    // delivered before the current running stretch
     std::optional<Nanoseconds> runningSince_;  // set while dispensing, once the clock is known

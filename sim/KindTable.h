@@ -30,8 +30,9 @@ struct FaultInfo {
 };
 
 inline constexpr FaultInfo kFaults[] = {
-    {Fault::None, "none"},       {Fault::Silent, "silent"}, {Fault::Late, "late"},   {Fault::BadCheck, "badcheck"},
-    {Fault::Foreign, "foreign"}, {Fault::Noise, "noise"},   {Fault::Short, "short"},
+    {Fault::None, "none"},         {Fault::Silent, "silent"},   {Fault::Late, "late"},
+    {Fault::BadCheck, "badcheck"}, {Fault::Foreign, "foreign"}, {Fault::Noise, "noise"},
+    {Fault::Short, "short"},       {Fault::NoStart, "nostart"}, {Fault::ShortDose, "shortdose"},
 };
 
 constexpr const KindInfo& kindInfo(Kind kind) {

@@ -130,7 +130,8 @@ std::string simUsage() {
            "ОПИСАНИЕ - АДРЕС:ВИД[,ключ=значение...], АДРЕС 1..16, ВИД один из plain, plain-silent-t,\n"
            "vegur30, vegur34, vegur40, vegur42, vegur60, vegur301, vegur302, vegur150; ключи:\n"
            "  step=МЛ  flow=Л/МИН  version=Ц.Ц  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
-           "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
+           "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short|nostart|\n"
+           "  shortdose\n"
            "\n" +
            host.simFilesAndStop;
 }

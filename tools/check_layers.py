@@ -4,8 +4,9 @@
 pc/host/ and sim/ sit beside the program: they may use pc/ and nothing of the program, and only
 pc/host/ itself and the composition roots in programs/ may include a host header. cli/ (the command-line
 client) sits beside core/: it may use modes/ and everything below, and nothing of the program uses it.
-Inside cli/, the monitor (cli/monitor/) and the gateway (cli/gateway/) do not include each other, and the
-views of the line's events (cli/record/) include neither.
+Inside cli/, the monitor (cli/monitor/) and the gateway (cli/gateway/) do not include each other, the
+views of the line's events (cli/record/) include neither, nor the check and its report (cli/report/),
+which may use cli/record/ but neither the monitor nor the gateway.
 pc/internal/ holds how the PC's parts reach each other: only pc/ and pc/host/ include it.
 """
 import pathlib
@@ -44,7 +45,12 @@ def allowed(source: str, target: str) -> bool:
 
 
 # Inside the client: which of its subsystems a subsystem may not include.
-CLI_WALLS = {"monitor": {"gateway"}, "gateway": {"monitor"}, "record": {"monitor", "gateway"}}
+CLI_WALLS = {
+    "monitor": {"gateway"},
+    "gateway": {"monitor"},
+    "record": {"monitor", "gateway", "report"},
+    "report": {"monitor", "gateway"},
+}
 
 
 def cli_part(path: str) -> str | None:

@@ -4,7 +4,8 @@
 #   test  everything (make, make test and the rest): also Clang, GoogleTest, Google Benchmark, tmux,
 #         the fuzzer's run-time, the locale sources the terminal tests make their locales from,
 #         tshark, which reads the client's pcap files with the zorvad dissector, libmosquitto for
-#         the MQTT gateway, a broker and its clients and openssl for the gateway's tests
+#         the MQTT gateway, a broker and its clients and openssl for the gateway's tests,
+#         chromium and poppler-utils, which open, print and count the pages of check's report
 #   install  what check-install needs besides: lintian
 #   bench everything of test, and the pyserial of the system's python3 that the benchmarks' peer
 #         loop runs on
@@ -37,6 +38,8 @@ if [ "$profile" = test ] || [ "$profile" = bench ]; then
   command -v mosquitto >/dev/null     || [ -x /usr/sbin/mosquitto ] || need+=(mosquitto)
   command -v mosquitto_sub >/dev/null || need+=(mosquitto-clients)
   command -v openssl >/dev/null       || need+=(openssl)
+  command -v chromium >/dev/null      || need+=(chromium)
+  command -v pdfinfo >/dev/null       || need+=(poppler-utils)
 fi
 if [ "$profile" = bench ]; then
   /usr/bin/python3 -c 'import serial' 2>/dev/null || need+=(python3-serial)

@@ -74,21 +74,25 @@ long readRegularFile(const char* name, std::uint8_t* data, std::size_t size) {
     return static_cast<long>(got);
 }
 
-bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
+bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size, std::string* reason) {
+    auto failed = [reason](const char* why = nullptr) {
+        if (reason != nullptr) *reason = why != nullptr ? why : std::strerror(errno);
+        return false;
+    };
     std::string target = name;
     struct stat old {};
     bool exists = ::lstat(name, &old) == 0;
     if (exists && S_ISLNK(old.st_mode)) {
         char* resolved = ::realpath(name, nullptr);
-        if (resolved == nullptr) return false;
+        if (resolved == nullptr) return failed();
         target = resolved;
         std::free(resolved);
-        if (::stat(target.c_str(), &old) != 0) return false;
+        if (::stat(target.c_str(), &old) != 0) return failed();
     }
     // One that cannot be read may hold the user's data, and a read-only one would refuse a
     // plain write too.
-    if (exists && (!S_ISREG(old.st_mode) || ::faccessat(AT_FDCWD, target.c_str(), R_OK | W_OK, AT_EACCESS) != 0))
-        return false;
+    if (exists && !S_ISREG(old.st_mode)) return failed(kNotRegular);
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return failed();
 
     // A complete new file, flushed to the disk, then renamed over the old one. The new file has no
     // name while it is written, so that a process killed meanwhile leaves nothing behind; it is
@@ -105,7 +109,9 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
             [[maybe_unused]] int kept = ::fchown(fd, old.st_uid, old.st_gid);
         }
         ok = ok && writeAll(fd, data, size);
-        return ok && ::fsync(fd) == 0;
+        ok = ok && ::fsync(fd) == 0;
+        if (!ok && reason != nullptr) *reason = std::strerror(errno);
+        return ok;
     };
 
     std::string tempName;
@@ -115,17 +121,17 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size) {
         const bool written = fill(fd);
         ok = written && linkUnnamed(fd, target, tempName);
         ok = (::close(fd) == 0) && ok;
-        if (!written) return false;
+        if (!written) return false;  // the reason is fill's
     }
     if (!ok) {
         if (!tempName.empty()) ::unlink(tempName.c_str());
         tempName = target + ".XXXXXX";
         fd = ::mkstemp(tempName.data());
-        if (fd < 0) return false;
+        if (fd < 0) return failed();
         ok = fill(fd);
         ok = (::close(fd) == 0) && ok;
     }
-    ok = ok && std::rename(tempName.c_str(), target.c_str()) == 0;
+    if (ok && std::rename(tempName.c_str(), target.c_str()) != 0) ok = failed();
     if (!ok) {
         ::unlink(tempName.c_str());
         return false;

@@ -59,24 +59,29 @@ long readRegularFile(const char* utf8Name, std::uint8_t* data, std::size_t size)
     return static_cast<long>(got);
 }
 
-bool replaceFile(const char* utf8Name, const std::uint8_t* data, std::size_t size) {
+bool replaceFile(const char* utf8Name, const std::uint8_t* data, std::size_t size, std::string* reason) {
+    auto failed = [reason](const char* why = nullptr) {
+        if (reason != nullptr) *reason = why != nullptr ? std::string(why) : host::errorText(GetLastError());
+        return false;
+    };
     const std::wstring name = wide(utf8Name);
     DWORD attributes = GetFileAttributesW(name.c_str());
     bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     // A read-only file is refused, as a plain write would refuse it.
-    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) return false;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return failed("не обычный файл");
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) return failed("файл только для чтения");
     if (exists) {
         HANDLE probe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (probe == INVALID_HANDLE_VALUE) return false;
+        if (probe == INVALID_HANDLE_VALUE) return failed();
         bool disk = GetFileType(probe) == FILE_TYPE_DISK;
         CloseHandle(probe);
-        if (!disk) return false;
+        if (!disk) return failed("не обычный файл");
     }
     std::wstring tempName = name + L"." + std::to_wstring(GetCurrentProcessId()) + L".new";
     HANDLE file = CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return failed();
     bool ok = true;
     std::size_t put = 0;
     while (ok && put < size) {
@@ -91,7 +96,10 @@ bool replaceFile(const char* utf8Name, const std::uint8_t* data, std::size_t siz
                                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
                     : MoveFileExW(tempName.c_str(), name.c_str(), MOVEFILE_WRITE_THROUGH);
     }
-    if (!ok) DeleteFileW(tempName.c_str());
+    if (!ok) {
+        failed();
+        DeleteFileW(tempName.c_str());
+    }
     return ok;
 }
 

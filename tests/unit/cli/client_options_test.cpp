@@ -23,6 +23,7 @@ struct BadCase {
 };
 
 TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
+    const std::string longText(201, 'x');
     const BadCase cases[] = {
         {{}, "не указана команда"},
         {{"probe"}, "«probe»"},
@@ -69,6 +70,18 @@ TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
         {{"watch", "--devices", "/dev/a,,/dev/b"}, "«/dev/a,,/dev/b»"},
         {{"watch", "--devices", "/dev/a,"}, "«/dev/a,»"},
         {{"send", "3", "test", "--device", "/dev/a", "--device", "/dev/b"}, "одно устройство"},
+        {{"check", "--tests", "0"}, "«0»"},
+        {{"check", "--tests", "10001"}, "«10001»"},
+        {{"check", "--measured", "3"}, "«3»"},
+        {{"check", "--measured", "17=1.0"}, "«17=1.0»"},
+        {{"check", "--measured", "3=1.0001"}, "«3=1.0001»"},
+        {{"check", "--measured", "3=1000"}, "«3=1000»"},
+        {{"check", "--measured", "3=1", "--measured", "3=2"}, "уже задан"},
+        {{"check", "--station", "a\nb"}, "управляющих"},
+        {{"check", "--operator", longText.c_str()}, "не длиннее 200"},
+        {{"check", "--report", "r.html", "--devices", "/dev/a,/dev/b"}, "одной линии"},
+        {{"scan", "--report", "r.html"}, "не относится к команде scan"},
+        {{"watch", "--tests", "5"}, "не относится к команде watch"},
     };
     for (const BadCase& c : cases) {
         ClientOptions options;
@@ -161,6 +174,30 @@ TEST(ClientOptions, CommandNamesAndCharacters) {
         {"", 0},
     };
     for (const auto& [name, command] : names) EXPECT_EQ(zorvad::cli::commandOfName(name), command) << name;
+}
+
+
+TEST(ClientOptions, WhatCheckTakes) {
+    ClientOptions o;
+    ASSERT_FALSE(parse({"check"}, o));
+    EXPECT_EQ(o.subcommand, Subcommand::Check);
+    EXPECT_EQ(o.tests, 50);
+    EXPECT_FALSE(o.dose.has_value());
+    EXPECT_EQ(o.addresses.size(), 16u);
+    ASSERT_FALSE(parse({"check", "2,4", "--tests", "7", "--dose", "2,5", "--measured", "4=2,507", "--measured", "2=0.5",
+                        "--report", "r.html", "--station", "АЗС №7", "--operator", "Иванов"},
+                       o));
+    EXPECT_EQ(o.tests, 7);
+    EXPECT_EQ(o.dose, 2500);
+    ASSERT_EQ(o.measured.size(), 2u);
+    EXPECT_EQ(o.measured[0].first, 4);
+    EXPECT_DOUBLE_EQ(o.measured[0].second, 2.507);
+    EXPECT_DOUBLE_EQ(o.measured[1].second, 0.5);
+    EXPECT_EQ(o.reportFile, "r.html");
+    EXPECT_EQ(o.station, "АЗС №7");
+    EXPECT_EQ(o.operatorName, "Иванов");
+    ASSERT_FALSE(parse({"run", "--report", "burn.html", "--station", "7"}, o));
+    EXPECT_EQ(o.reportFile, "burn.html");
 }
 
 }  // namespace
