@@ -9,10 +9,10 @@
 
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
-#include "cli/record/EventClock.h"
-#include "cli/record/LineRecorder.h"
 #include "cli/monitor/MonitorFrames.h"
 #include "cli/monitor/MonitorPairing.h"
+#include "cli/record/EventClock.h"
+#include "cli/record/LineRecorder.h"
 #include "cli/record/Pcap.h"
 #include "cli/record/RecordFile.h"
 #include "cli/record/Stats.h"

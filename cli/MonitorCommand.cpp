@@ -6,8 +6,8 @@
 
 #include "cli/ClientSession.h"
 #include "cli/Diagnostics.h"
-#include "cli/record/EventText.h"
 #include "cli/Subcommands.h"
+#include "cli/record/EventText.h"
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 

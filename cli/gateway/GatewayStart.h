@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "cli/gateway/BrokerLink.h"
 #include "cli/ClientIo.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
 
 namespace zorvad::cli {

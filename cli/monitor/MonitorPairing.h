@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "cli/record/MonitorEvent.h"
 #include "cli/monitor/MonitorFrames.h"
+#include "cli/record/MonitorEvent.h"
 
 namespace zorvad::cli {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/gateway/BrokerLink.h"
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/MqttCredentials.h"
 #include "pc/HostFile.h"
 #include "tests/support/TempDir.h"

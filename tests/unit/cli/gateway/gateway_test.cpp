@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/gateway/BrokerLink.h"
 #include "tests/unit/cli/CliTest.h"
 #include "tests/unit/cli/MiniJson.h"
-#include "cli/gateway/BrokerLink.h"
 
 namespace clitest {
 namespace {
