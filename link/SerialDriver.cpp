@@ -210,6 +210,11 @@ int startTransfer() {
     writeUart(kIer, kIerTransmit);
     writeUart(kMcr, kMcrOut2);
     pc::enableInterrupts();  // a UART that signals an empty transmitter at once is served here
+    // On a real chip the transmitter-empty interrupt comes some instructions after the flag is back
+    // on, and the handler sets txSeen in the middle of these turns. This PC delivers it inside
+    // enableInterrupts, before the loop, so here the turns only confirm what is already so; they
+    // stand for the order of events on the chip, and a UART that never signals still gets its
+    // software-raised interrupt after them.
     for (int turn = 0; turn < kTxWaitTurns && txSeen == 0 && transferPhase == 0; ++turn) {
     }
     if (txSeen != 0 || transferPhase != 0) return 0;
