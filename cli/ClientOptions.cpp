@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/LineAddresses.h"
 #include "base/SpeedTable.h"
 #include "modes/CommandTable.h"
 #include "pc/LongOptions.h"
@@ -13,7 +14,6 @@ namespace zorvad::cli {
 namespace {
 
 constexpr const char* kDefaultDevice = "/dev/ttyS0";
-constexpr int kControllers = 16;
 constexpr long kLargestCount = 1'000'000'000;
 
 struct CommandName {

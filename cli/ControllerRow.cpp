@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/LineAddresses.h"
 #include "modes/ControllerTable.h"
 #include "modes/ReplyFields.h"
 #include "modes/StatusTexts.h"
@@ -109,7 +110,7 @@ ControllerRow controllerRow(int address, int result) {
     ControllerRow row;
     row.address = address;
     row.result = result;
-    if (address < 1 || address > 16) return row;
+    if (!isControllerAddress(address)) return row;
     const ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
     row.link = slot.included == 0 ? pc::utf8ToCp866("искл") : pc::utf8ToCp866(slot.linkOk ? "есть" : "нет");
     row.state = slot.stateDigit == '0' ? 0 : slot.stateDigit;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
 #include "cli/Json.h"
@@ -96,9 +97,9 @@ RunStep dispense(const ClientOptions& options, int address, int& probeMarker) {
 }  // namespace
 
 int runCommand(const ClientOptions& options, ClientIo& io) {
-    std::array<int, 17> forceExtended{};
+    std::array<int, kAddressSlots> forceExtended{};
     forceExtended.fill(extendedPending);
-    std::array<ControllerRun, 17> runs{};
+    std::array<ControllerRun, kAddressSlots> runs{};
     ExitSequence sequence;
     RunReport report(options, io);
     int handledStops = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/LineAddresses.h"
 #include "base/Settings.h"
 #include "link/Commands.h"
 #include "modes/CommandTable.h"
@@ -145,7 +146,7 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     CommandOutcome outcome;
     outcome.command = command;
     const CommandSpec* spec = findCommandSpec(command);
-    if (address < 1 || address > 16 || spec == nullptr) {
+    if (!isControllerAddress(address) || spec == nullptr) {
         outcome.result = exchangeWrongNumber;
         return outcome;
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "base/ModeResult.h"
 #include "base/Settings.h"
 #include "link/ExchangeLog.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr const char* controllersTitle = kCp866Literal<" Состояние КУ ТРК ">.c_str();
 constexpr const char* commandsTitle = kCp866Literal<" Выбор команды ">.c_str();
 constexpr const char* selectionMark = "√"_cp.c_str();
-constexpr int controllerCount = 16;
 
 // Where the focus is; the passing states last one pass and force the repaints.
 enum Focus { onControllers = 0, onCommands = 1, passingToControllers = 2, passingToCommands = 3 };
@@ -84,7 +84,7 @@ struct CommandsState {
     int selectedCommand = 1;
     int highlightedCommand = 1;
     int commandCount = commandItemCount;
-    std::array<int, controllerCount + 1> fullPollMark{};  // index 1..16
+    std::array<int, kAddressSlots> fullPollMark{};  // index 1..16
     int rowChanged = 1;
     int digitState = 0;
     bool skipPoll = false;
@@ -198,7 +198,7 @@ void polledRowStep(CommandsState& s, bool advance) {
         setTextColours(15, 1);
     }
     drawRowTexts(s.pollCursor);
-    if (advance) s.pollCursor = s.pollCursor % controllerCount + 1;
+    if (advance) s.pollCursor = s.pollCursor % kControllers + 1;
 }
 
 void executeItem(const CommandsState& s, int item) {
@@ -254,13 +254,13 @@ void controllerKey(CommandsState& s, KeyAction action) {
         case KeyAction::Enter: s.focus = passingToCommands; break;
         case KeyAction::Escape: s.result = modeCommandsFor(s.selectedController); break;
         case KeyAction::Up:
-            s.selectedController = s.selectedController <= 1 ? controllerCount : s.selectedController - 1;
+            s.selectedController = s.selectedController <= 1 ? kControllers : s.selectedController - 1;
             break;
         case KeyAction::Down:
-            s.selectedController = s.selectedController >= controllerCount ? 1 : s.selectedController + 1;
+            s.selectedController = s.selectedController >= kControllers ? 1 : s.selectedController + 1;
             break;
         case KeyAction::First: s.selectedController = 1; break;
-        case KeyAction::Last: s.selectedController = controllerCount; break;
+        case KeyAction::Last: s.selectedController = kControllers; break;
         case KeyAction::Include:
             if (selected.included == 0) {
                 selected.included = 1;
@@ -279,7 +279,7 @@ void controllerKey(CommandsState& s, KeyAction action) {
         case KeyAction::IncludeAll:
         case KeyAction::ExcludeAll: {
             const bool include = action == KeyAction::IncludeAll;
-            for (int c = 1; c <= controllerCount; ++c) {
+            for (int c = 1; c <= kControllers; ++c) {
                 ControllerSlot& other = slot(c);
                 if ((other.included == 0) != include) continue;
                 other.included = include ? 1 : 0;
@@ -349,7 +349,7 @@ CommandsState enter(int controller) {
     drawWindow(1, 4, 52, 21, 15, 1);
     setWindowTitle(commandsTitle);
     drawWindow(53, 4, 80, 21, 15, 2);
-    if (controller >= 1 && controller <= controllerCount) {
+    if (controller >= 1 && controller <= kControllers) {
         s.selectedController = s.highlightedController = s.pollCursor = controller;
         s.focus = passingToCommands;
         // The table already holds what the extended polls found; refresh asks for more.

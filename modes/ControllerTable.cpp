@@ -1,16 +1,17 @@
 #include "modes/ControllerTable.h"
 
+#include "base/LineAddresses.h"
 #include "base/Random.h"
 
 namespace zorvad {
 
-std::array<ControllerSlot, 17> controllerTable{};
+std::array<ControllerSlot, kAddressSlots> controllerTable{};
 
 void resetControllerTable() { controllerTable.fill(ControllerSlot{}); }
 
 void initControllerTable() {
     resetControllerTable();
-    for (int address = 1; address <= 16; ++address) {
+    for (int address = 1; address <= kControllers; ++address) {
         ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
         slot.linkOk = 1;  // every controller gets a try on the first turn
         slot.extended = 0;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/LineAddresses.h"
+
 namespace zorvad {
 
 struct ControllerSlot {
@@ -28,7 +30,7 @@ struct ControllerSlot {
 };
 
 // Index 1..16 is the controller address; index 0 is unused.
-extern std::array<ControllerSlot, 17> controllerTable;
+extern std::array<ControllerSlot, kAddressSlots> controllerTable;
 
 // The start-up values; draws each slot's random skip count from the program's generator.
 void initControllerTable();

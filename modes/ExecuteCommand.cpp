@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "pc/Cp866.h"
@@ -96,7 +97,7 @@ void resetCommandDefaults() {
 
 int executeCommand(int commandAddress, char commandCharacter) {
     const CommandSpec* spec = findCommandSpec(commandCharacter);
-    if (commandAddress < 1 || commandAddress > 16 || spec == nullptr) return 1;
+    if (!isControllerAddress(commandAddress) || spec == nullptr) return 1;
 
     saveScreen(resultSlot);
     setWindowTitle(std::string(resultTitle) + std::to_string(commandAddress) + " ");

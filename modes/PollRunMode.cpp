@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "base/LineAddresses.h"
 #include "base/ModeResult.h"
 #include "modes/ControllerTable.h"
 #include "modes/ControllerView.h"
@@ -21,7 +22,6 @@ namespace zorvad {
 
 namespace {
 
-constexpr int kControllers = 16;
 constexpr int kFirstListRow = 5, kLastListRow = 20, kFirstListColumn = 3, kLastListColumn = 50;
 
 constexpr auto kF9Message = "Подождите или нажмите F9 несколько раз для быстрого выхода в меню"_cp;
@@ -68,7 +68,7 @@ struct PollRunState {
     int lastSelected = 1;
     int current = 1;
     int redrawSelected = 1;
-    std::array<int, kControllers + 1> forceExtended{};  // index 1..16
+    std::array<int, kAddressSlots> forceExtended{};  // index 1..16
     ExitSequence exit;
     int digitPrefix = noPrefix;
     int result = modeBackToMenu;

@@ -1,12 +1,13 @@
 #include "modes/PollStep.h"
 
+#include "base/LineAddresses.h"
 #include "modes/ControllerTable.h"
 #include "modes/StatusPoll.h"
 
 namespace zorvad {
 
 int pollStep(int address, int& forceExtended) {
-    if (address < 1 || address > 16) return pollController(address, 0);
+    if (!isControllerAddress(address)) return pollController(address, 0);
     ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
     slot.stateDigit = '0';
     if (forceExtended != extendedPending && slot.refresh != 1) return pollController(address, 0);

@@ -1,5 +1,6 @@
 #include "modes/RunActions.h"
 
+#include "base/LineAddresses.h"
 #include "link/Commands.h"
 #include "modes/ControllerTable.h"
 #include "modes/PollStep.h"
@@ -45,10 +46,9 @@ constexpr StateExit kExitActions[] = {
 };
 
 constexpr int kGeneralStopAddress = 0;
-constexpr int kControllers = 16;
 
 char stateOf(int address) {
-    if (address < 1 || address > kControllers) return 0;
+    if (!isControllerAddress(address)) return 0;
     return controllerTable[static_cast<std::size_t>(address)].stateDigit;
 }
 

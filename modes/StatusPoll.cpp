@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/LineAddresses.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "link/Exchange.h"
@@ -116,7 +117,7 @@ void extendedQueries(int address, ControllerSlot& slot) {
 }  // namespace
 
 int pollController(int address, int extendedRequest) {
-    if (address < 1 || address > 16) return exchangeOutOfRange;
+    if (!isControllerAddress(address)) return exchangeOutOfRange;
     ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
 
     if (slot.included == 0) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/LineAddresses.h"
 #include "cli/Json.h"
 #include "link/ExchangeResult.h"
 
@@ -46,7 +47,7 @@ void Gateway::start() {
 }
 
 void Gateway::polled(const ControllerRow& row, const std::string& watchJson) {
-    if (watchJson.empty() || row.address < 1 || row.address > 16) return;
+    if (watchJson.empty() || !isControllerAddress(row.address)) return;
     const auto slot = static_cast<std::size_t>(row.address);
     outbox_.putState(row.address, message(std::to_string(row.address) + "/state", watchJson, true));
     JsonLine event;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "cli/ControllerRow.h"
 #include "cli/Timestamp.h"
 #include "cli/gateway/BrokerLink.h"
@@ -55,8 +56,8 @@ private:
     LineStatistics lineStatistics_;
     GatewayOutbox outbox_;
     Timestamp clock_;
-    std::array<std::string, 17> lastLink_{};
-    std::array<char, 17> lastState_{};
+    std::array<std::string, kAddressSlots> lastLink_{};
+    std::array<char, kAddressSlots> lastState_{};
     long sessionsSeen_ = 0;
     long events_ = 0;
     long published_ = 0;
