@@ -19,7 +19,7 @@ void initControllerTable() {
         // Drawn before the generator is seeded, so the same on every run.
         slot.skipCount = nextRandom() % 6;
         slot.versionText[0] = 0;
-        slot.refresh = 0;
+        slot.refresh = kRefreshNone;
         slot.doseStep = 0;
         // The middle addresses wait one turn longer before an absent controller is tried again.
         slot.skipLimit = (address >= 5 && address <= 15) ? 9 : 8;

@@ -8,6 +8,10 @@
 
 namespace zorvad {
 
+// ControllerSlot::refresh: nothing pending; the next poll of the controller is an extended one; it has
+// just been polled extended and the modes redraw it.
+inline constexpr int kRefreshNone = 0, kRefreshExtendedNext = 1, kRefreshPolled = 2;
+
 struct ControllerSlot {
     int linkOk = 0;
     int extended = 0;

@@ -78,7 +78,7 @@ RunStep runDispensing(int address, int& probeMarker, int dose) {
                 step.result = cmdDose(address, 0);
                 ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
                 slot.doseStep = doseStepOf(deliveredDose);
-                slot.refresh = 1;  // an extended poll next, and the detail window shows the label
+                slot.refresh = kRefreshExtendedNext;  // an extended poll next, and the detail window shows the label
                 probeMarker = 0;
             } else {
                 setDoseToSend(dose);
