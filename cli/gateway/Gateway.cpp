@@ -18,9 +18,9 @@ constexpr auto kFinishGrace = std::chrono::milliseconds(1000);
 constexpr long kWindow = 64;
 constexpr char kFailureState = '6';
 
-const char* eventKind(const std::string& lastLink, char lastState, const ControllerRow& row) {
-    const std::string link = shownText(row.link);
-    if (link == "нет" && lastLink == "есть") return "linkLost";
+const char* eventKind(bool wasLinked, char lastState, const ControllerRow& row) {
+    // Only a poll that found no link takes a controller's link away.
+    if (row.result == exchangeNoLink && wasLinked) return "linkLost";
     const bool badReply = row.result == exchangeBadReply || row.result == exchangeWrongCheck ||
                           row.result == exchangeOutOfRange;
     if ((row.state == kFailureState && lastState != kFailureState) || badReply) return "fault";
@@ -51,12 +51,12 @@ void Gateway::polled(const ControllerRow& row, const std::string& watchJson) {
     const auto slot = static_cast<std::size_t>(row.address);
     outbox_.putState(row.address, message(std::to_string(row.address) + "/state", watchJson, true));
     JsonLine event;
-    event.field("type", "event").field("event", eventKind(lastLink_[slot], lastState_[slot], row));
+    event.field("type", "event").field("event", eventKind(wasLinked_[slot], lastState_[slot], row));
     event.field("seq", static_cast<long long>(++events_));
     clock_.addFields(event);
     addRowFields(event, row);
     outbox_.putEvent(message("events", event.object(), false));
-    lastLink_[slot] = shownText(row.link);
+    wasLinked_[slot] = row.linked();
     lastState_[slot] = row.state;
 }
 

@@ -56,7 +56,7 @@ private:
     LineStatistics lineStatistics_;
     GatewayOutbox outbox_;
     Timestamp clock_;
-    std::array<std::string, kAddressSlots> lastLink_{};
+    std::array<bool, kAddressSlots> wasLinked_{};  // the last row showed a link
     std::array<char, kAddressSlots> lastState_{};
     long sessionsSeen_ = 0;
     long events_ = 0;
