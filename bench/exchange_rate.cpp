@@ -27,6 +27,7 @@
 #include "link/TimerHook.h"
 #include "modes/SystemReset.h"
 #include "pc/Clock.h"
+#include "pc/IoPorts.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/host/posix/HostMachine.h"
@@ -37,7 +38,7 @@ namespace {
 
 double runSeconds = 5.0;
 
-constexpr double kTickHz = 1193182.0 / 65536.0;
+constexpr double kTickHz = static_cast<double>(pc::kPitHz) / static_cast<double>(pc::kTimerTickDivisor);
 constexpr int kTurnaroundMs = 3;
 
 struct CpuClock {

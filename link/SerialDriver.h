@@ -20,6 +20,7 @@
 #pragma once
 
 #include "link/ExchangeResult.h"
+#include "link/ExchangeTimeout.h"
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
 
@@ -73,9 +74,6 @@ void endTransfersAtLastByte(int on);
 using BiosSerialService = void (*)(pc::Registers& regs);
 extern BiosSerialService biosSerialService;
 void callBiosSerial(pc::Registers& regs);  // the default: pc::callService(14h, regs)
-
-// Ticks a transfer may run before it is abandoned.
-inline constexpr int kWatchdogTicks = 7;
 
 // Load-time state of the driver (the vector table and the UART are not touched).
 void resetSerialDriver();

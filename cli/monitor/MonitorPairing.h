@@ -31,7 +31,7 @@ private:
     std::optional<TimedFrame> pending_;
 };
 
-// The exchange's time-out: the link's watchdog ticks on the PC's timer.
+// The exchange's time-out, the link's (kExchangeTimeout).
 pc::Nanoseconds exchangeTimeout();
 
 }  // namespace zorvad::cli
