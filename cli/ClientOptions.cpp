@@ -6,6 +6,7 @@
 #include "base/LineAddresses.h"
 #include "base/SpeedTable.h"
 #include "modes/CommandTable.h"
+#include "pc/ComDevices.h"
 #include "pc/LongOptions.h"
 #include "screen/Parsers.h"
 
@@ -13,7 +14,6 @@ namespace zorvad::cli {
 
 namespace {
 
-constexpr const char* kDefaultDevice = "/dev/ttyS0";
 constexpr long kLargestCount = 1'000'000'000;
 
 struct CommandName {
@@ -270,7 +270,8 @@ char commandOfName(const std::string& name) {
 std::optional<std::string> parseClientOptions(int argc, const char* const* argv, const char* environmentDevice,
                                               ClientOptions& options) {
     options = ClientOptions{};
-    options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice : kDefaultDevice;
+    options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice
+                                                                                : pc::defaultComDevice(0);
     const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptions, pc::OptionsStart::Dash);
     if (!scan.error.empty()) return scan.error;
     std::vector<std::string> positional;
@@ -379,7 +380,9 @@ std::string clientUsage() {
            "  --help, --version       этот текст; версия программы\n"
            "\n"
            "Переменные окружения:\n"
-           "  ZORVAD_COM1             устройство, если нет --device (по умолчанию /dev/ttyS0)\n"
+           "  ZORVAD_COM1             устройство, если нет --device (по умолчанию " +
+           std::string(pc::defaultComDevice(0)) +
+           ")\n"
            "  ZORVAD_MQTT_USERNAME, ZORVAD_MQTT_PASSWORD  имя и пароль для брокера MQTT\n"
            "Файлы:\n"
            "  zorvad.cfg              в текущем каталоге: цена, скорость и настройки протокола\n"

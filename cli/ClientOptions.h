@@ -47,7 +47,8 @@ struct ClientOptions {
     long cycles = 0;  // 0: until Ctrl-C
 };
 
-// Parses argv; `environmentDevice` is ZORVAD_COM1 (nullptr or empty: /dev/ttyS0). Returns an error
+// Parses argv; `environmentDevice` is ZORVAD_COM1 (nullptr or empty: the host's COM1,
+// pc::defaultComDevice). Returns an error
 // message (Russian, UTF-8) for bad usage, nothing when `options` is ready.
 std::optional<std::string> parseClientOptions(int argc, const char* const* argv, const char* environmentDevice,
                                               ClientOptions& options);

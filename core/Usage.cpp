@@ -1,5 +1,9 @@
 #include "core/Usage.h"
 
+#include <string>
+
+#include "pc/ComDevices.h"
+
 namespace zorvad {
 
 std::string zorvadUsage() {
@@ -27,7 +31,9 @@ std::string zorvadUsage() {
            "\n"
            "Переменные окружения:\n"
            "  ZORVAD_COM1, ZORVAD_COM2    устройства COM1 и COM2, если не заданы параметрами\n"
-           "                              (по умолчанию /dev/ttyS0 и /dev/ttyS1)\n"
+           "                              (по умолчанию " +
+           std::string(pc::defaultComDevice(0)) + " и " + pc::defaultComDevice(1) +
+           ")\n"
            "  TERM                        тип терминала; нужен экран не меньше 80x25\n"
            "\n"
            "Файлы (в текущем каталоге):\n"

@@ -107,9 +107,7 @@ int main(int argc, char** argv) {
     pc::host::prepareStandardStreams();
     pc::host::ignoreLostReader();
     zorvad::cli::ClientOptions options;
-    const char* device = std::getenv("ZORVAD_COM1");
-    if (device == nullptr || *device == '\0') device = pc::host::kDefaultComDevices[0];
-    if (auto error = zorvad::cli::parseClientOptions(argc, argv, device, options)) {
+    if (auto error = zorvad::cli::parseClientOptions(argc, argv, std::getenv("ZORVAD_COM1"), options)) {
         write(stderr, pc::usageErrorText("zorvad-cli", *error));
         return pc::kExitBadUsage;
     }

@@ -9,6 +9,7 @@
 #include "base/Version.h"
 #include "core/Entry.h"
 #include "core/Usage.h"
+#include "pc/ComDevices.h"
 #include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/MouseDriver.h"
@@ -48,7 +49,7 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
 
 int main(int argc, char** argv) {
     pc::host::prepareStandardStreams();
-    std::string devices[2] = {pc::host::kDefaultComDevices[0], pc::host::kDefaultComDevices[1]};
+    std::string devices[2] = {pc::defaultComDevice(0), pc::defaultComDevice(1)};
     constexpr const char* kEnvironment[2] = {"ZORVAD_COM1", "ZORVAD_COM2"};
     for (int p = 0; p < 2; ++p)
         if (const char* value = std::getenv(kEnvironment[p]); value != nullptr && *value != '\0') devices[p] = value;
