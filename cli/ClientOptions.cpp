@@ -13,7 +13,8 @@
 #include "modes/CommandTable.h"
 #include "pc/ComDevices.h"
 #include "pc/LongOptions.h"
-#include "screen/Parsers.h"
+#include "screen/DecimalParsers.h"
+#include "screen/ParamsParser.h"
 
 namespace zorvad::cli {
 
