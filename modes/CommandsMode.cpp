@@ -33,6 +33,9 @@ constexpr const char* selectionMark = "√"_cp.c_str();
 // Where the focus is; the passing states last one pass and force the repaints.
 enum class Focus { OnControllers, OnCommands, PassingToControllers, PassingToCommands };
 
+// Where a two-digit address stands: a key after "1" reads the second digit.
+enum class DigitPrefix { None, AfterOne, ReadingSecond };
+
 enum class KeyAction {
     None,
     Tab,
@@ -86,7 +89,7 @@ struct CommandsState {
     int commandCount = commandItemCount;
     std::array<int, kAddressSlots> fullPollMark{};  // index 1..16
     int rowChanged = 1;
-    int digitState = 0;
+    DigitPrefix digitPrefix = DigitPrefix::None;
     bool skipPoll = false;
     int result = modeStays;
 };
@@ -232,10 +235,10 @@ bool mouseStep(CommandsState& s) {
 
 // "1" directly before "0".."6" makes 10..16; any other key in between breaks the pair.
 void digitKey(CommandsState& s, int digit) {
-    const bool second = s.digitState == 2;
+    const bool second = s.digitPrefix == DigitPrefix::ReadingSecond;
     if (digit == 1) {
         s.selectedController = second ? 11 : 1;
-        s.digitState = second ? 0 : 1;
+        s.digitPrefix = second ? DigitPrefix::None : DigitPrefix::AfterOne;
         return;
     }
     if (digit == 0) {
@@ -245,7 +248,7 @@ void digitKey(CommandsState& s, int digit) {
     } else {
         s.selectedController = digit;
     }
-    s.digitState = 0;
+    s.digitPrefix = DigitPrefix::None;
 }
 
 void controllerKey(CommandsState& s, KeyAction action) {
@@ -312,7 +315,7 @@ void commandKey(CommandsState& s, KeyAction action) {
 
 void keyStep(CommandsState& s) {
     if (!keyWaiting()) return;
-    s.digitState = s.digitState == 1 ? 2 : 0;
+    s.digitPrefix = s.digitPrefix == DigitPrefix::AfterOne ? DigitPrefix::ReadingSecond : DigitPrefix::None;
     readKey();
     const Key key = lastReadKey();
     if (key.code >= '0' && key.code <= '9') {
