@@ -99,7 +99,7 @@ int sendCommand(const ClientOptions& options, ClientIo& io) {
             json.field("error", kNotSent);
         else if (outcome.result != exchangeOk && outcome.command != '0')
             json.field("error", pc::cp866ToUtf8(resultErrorText(outcome.result, outcome.precheckEnabled)));
-        if (outcome.result == 0) replyFields(json, outcome);
+        if (outcome.result == exchangeOk) replyFields(json, outcome);
         std::string array = "[";
         for (std::size_t k = 0; k < shown.size(); ++k) array += (k > 0 ? "," : "") + jsonString(shown[k]);
         json.raw("lines", array + "]");
