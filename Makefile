@@ -13,7 +13,7 @@ FULL        = $(CONFIGURE) -DZORVAD_TESTS=ON -DZORVAD_BENCH=ON -DZORVAD_MQTT=ON
 PROGRAMS    = $(CONFIGURE) -DZORVAD_TESTS=OFF -DZORVAD_BENCH=OFF
 
 .PHONY: all deps deps-windows run test bench clang sanitize fuzz install package clean windows windows-test \
-        windows-package
+        windows-package format-check
 
 # The build directory is configured again whenever the options differ from its last configuration.
 configure = mkdir -p $(BUILD); \
@@ -91,6 +91,10 @@ fuzz: | deps
 	  fi; \
 	  grep -E 'stat::number_of_executed_units|stat::new_units_added' build-fuzz/$$name.log; \
 	done
+
+# Every C++ file as clang-format writes it (CI runs it); `clang-format -i FILE` mends one.
+format-check: | deps
+	./tools/check-format.sh
 
 clean:
 	rm -rf $(BUILD) build-clang build-sanitize build-fuzz $(WINDOWS_BUILD)

@@ -1,6 +1,8 @@
 // What every mode and the help viewer hand back to the main menu.
 #pragma once
 
+#include "base/LineAddresses.h"
+
 namespace zorvad {
 
 inline constexpr int modeBackToMenu = 0;
@@ -10,6 +12,8 @@ inline constexpr int modeLeaveProgram = 41;  // F10: leave the program
 
 // The Commands mode for controller n (0: none chosen), and back.
 constexpr int modeCommandsFor(int controller) { return modeCommandsBase + controller; }
-constexpr bool isCommandsResult(int result) { return result >= modeCommandsBase && result <= modeCommandsBase + 16; }
+constexpr bool isCommandsResult(int result) {
+    return result >= modeCommandsBase && result <= modeCommandsBase + kControllers;
+}
 
 }  // namespace zorvad

@@ -94,8 +94,8 @@ void writeCheckReport(benchmark::State& state) {
     const std::string path = (std::filesystem::temp_directory_path() / "zorvad-bench-check.html").string();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string html =
-            zorvad::cli::checkReportHtml(header, checked.checks, zorvad::cli::replyDelayLimitMs(9600), false);
+        const std::string html = zorvad::cli::checkReportHtml(header, checked.checks,
+                                                              zorvad::cli::replyDelayLimitMs(9600), false);
         const std::string failure = zorvad::cli::writeReportFile(path, html);
         if (!failure.empty()) state.SkipWithError(failure.c_str());
         bytes = html.size();

@@ -27,6 +27,7 @@
 #include "link/TimerHook.h"
 #include "modes/SystemReset.h"
 #include "pc/Clock.h"
+#include "pc/IoPorts.h"
 #include "pc/Machine.h"
 #include "pc/Serial.h"
 #include "pc/host/posix/HostMachine.h"
@@ -37,14 +38,17 @@ namespace {
 
 double runSeconds = 5.0;
 
-constexpr double kTickHz = 1193182.0 / 65536.0;
+constexpr double kTickHz = static_cast<double>(pc::kPitHz) / static_cast<double>(pc::kTimerTickDivisor);
 constexpr int kTurnaroundMs = 3;
 
 struct CpuClock {
     double seconds() const {
         rusage use{};
         getrusage(RUSAGE_SELF, &use);
-        return use.ru_utime.tv_sec + use.ru_utime.tv_usec / 1e6 + use.ru_stime.tv_sec + use.ru_stime.tv_usec / 1e6;
+        const auto at = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        return at(use.ru_utime) + at(use.ru_stime);
     }
 };
 
@@ -124,11 +128,12 @@ void exchangeRate(benchmark::State& state) {
     pc::installBackend(nullptr);
 
     if (wall > 0) {
-        state.counters["exchanges_per_s"] = exchanges / wall;
+        state.counters["exchanges_per_s"] = static_cast<double>(exchanges) / wall;
         state.counters["tick_bound_per_s"] = tickBound(baud);
-        state.counters["of_bound_pct"] = 100.0 * (exchanges / wall) / tickBound(baud);
+        state.counters["of_bound_pct"] = 100.0 * (static_cast<double>(exchanges) / wall) / tickBound(baud);
         state.counters["failures"] = static_cast<double>(failures);
-        state.counters["ticks_per_exchange"] = exchanges + failures ? double(ticks) / (exchanges + failures) : 0;
+        const auto done = static_cast<double>(exchanges + failures);
+        state.counters["ticks_per_exchange"] = done > 0 ? static_cast<double>(ticks) / done : 0;
         state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
         state.counters["wakeups_per_s"] = wakeUps / wall;
     }
@@ -155,9 +160,9 @@ void wakeupBaseline(benchmark::State& state) {
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpu = clock.seconds() - cpuStart;
     }
-    state.counters["wakeups_per_s"] = wakeups / wall;
+    state.counters["wakeups_per_s"] = static_cast<double>(wakeups) / wall;
     state.counters["cpu_pct_of_core"] = 100.0 * cpu / wall;
-    state.counters["us_a_wakeup"] = 1e6 * cpu / wakeups;
+    state.counters["us_a_wakeup"] = 1e6 * cpu / static_cast<double>(wakeups);
 }
 
 BENCHMARK(wakeupBaseline)->ArgName("per_s")->Arg(850)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);

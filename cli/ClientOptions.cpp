@@ -1,20 +1,26 @@
 #include "cli/ClientOptions.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <string>
 #include <string_view>
+#include <utility>
 
+#include "base/LineAddresses.h"
 #include "base/SpeedTable.h"
 #include "modes/CommandTable.h"
+#include "pc/ComDevices.h"
 #include "pc/HostUsage.h"
 #include "pc/LongOptions.h"
-#include "screen/Parsers.h"
+#include "screen/DecimalParsers.h"
+#include "screen/ParamsParser.h"
 
 namespace zorvad::cli {
 
 namespace {
 
-constexpr const char* kDefaultDevice = "/dev/ttyS0";
-constexpr int kControllers = 16;
 constexpr long kLargestCount = 1'000'000'000;
 
 struct CommandName {
@@ -38,48 +44,6 @@ constexpr SubcommandName kSubcommands[] = {{"scan", Subcommand::Scan},       {"s
                                            {"monitor", Subcommand::Monitor}, {"check", Subcommand::Check}};
 
 enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8, OnlyCheck = 16 };
-
-// An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
-constexpr pc::OptionSpec kOptions[] = {
-    {"--help", false, true},
-    {"--version", false, true},
-    {"--device", true},
-    {"--devices", true},
-    {"--baud", true},
-    {"--price", true},
-    {"--json"},
-    {"--log", true},
-    {"--fast"},
-    {"--dose", true, false, "значение", OnlySend | OnlyRun | OnlyCheck},
-    {"--params", true, false, "значение", OnlySend},
-    {"--precheck", false, false, "значение", OnlySend},
-    {"--interval-ticks", true, false, "значение", OnlyWatch},
-    {"--count", true, false, "значение", OnlyWatch},
-    {"--cycles", true, false, "значение", OnlyRun},
-    {"--trace", true, false, "файл"},
-    {"--pcap", true, false, "файл"},
-    {"--stats", false, false, "значение", OnlyMonitor | OnlyWatch | OnlyRun | OnlyCheck},
-    {"--no-precheck", false, false, "значение", OnlySend},
-    {"--polls", true, false, "значение", OnlyWatch},
-    {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor},
-    {"--reply-window", true, false, "число миллисекунд", OnlyMonitor},
-    {"--mqtt", true, false, "адрес брокера", OnlyWatch},
-    {"--mqtt-prefix", true, false, "значение", OnlyWatch},
-    {"--mqtt-line", true, false, "значение", OnlyWatch},
-    {"--mqtt-qos", true, false, "значение", OnlyWatch},
-    {"--mqtt-client-id", true, false, "значение", OnlyWatch},
-    {"--mqtt-password-file", true, false, "файл", OnlyWatch},
-    {"--mqtt-cafile", true, false, "файл", OnlyWatch},
-    {"--mqtt-cert", true, false, "файл", OnlyWatch},
-    {"--mqtt-key", true, false, "файл", OnlyWatch},
-    {"--mqtt-stats-interval", true, false, "значение", OnlyWatch},
-    {"--mqtt-queue", true, false, "значение", OnlyWatch},
-    {"--tests", true, false, "значение", OnlyCheck},
-    {"--measured", true, false, "значение", OnlyCheck},
-    {"--report", true, false, "файл", OnlyCheck | OnlyRun},
-    {"--station", true, false, "значение", OnlyCheck | OnlyRun},
-    {"--operator", true, false, "значение", OnlyCheck | OnlyRun},
-};
 
 constexpr long kLongestReplyWindowMs = 1000;
 constexpr long kMostTests = 10000;
@@ -233,99 +197,213 @@ std::optional<std::string> parseAddressList(const std::string& text, std::vector
     return std::nullopt;
 }
 
-// The value of one option into `options`; what is wrong with it otherwise.
-std::optional<std::string> applyOption(const std::string& name, const std::string& value, ClientOptions& options) {
-    if (name == "--device" || name == "--devices") {
-        // Several lines: each once, in the order given.
-        std::string_view rest = value;
-        for (;;) {
-            const std::size_t comma = name == "--devices" ? rest.find(',') : std::string_view::npos;
-            const std::string item(rest.substr(0, comma));
-            if (item.empty()) return "неправильный список устройств «" + value + "»";
-            if (std::find(options.devices.begin(), options.devices.end(), item) == options.devices.end())
-                options.devices.push_back(item);
-            if (comma == std::string_view::npos) break;
-            rest = rest.substr(comma + 1);
-        }
-        options.device = options.devices.front();
-    } else if (name == "--baud") {
-        const LineSpeed* speed = lineSpeedNamed(value);
-        if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
-        options.speedCode = speed->code;
-    } else if (name == "--price") {
-        int price = 0;
-        if (auto error = parsePriceText(value, price)) return error;
-        options.price = price;
-    } else if (name == "--json") {
-        options.json = true;
-    } else if (name == "--log") {
-        options.logFile = value;
-    } else if (name == "--fast") {
-        options.fast = true;
-    } else if (name == "--dose") {
-        int dose = 0;
-        if (auto error = parseDoseText(value, dose)) return error;
-        options.dose = dose;
-    } else if (name == "--params") {
-        if (auto error = parseParamsText(value, options.params)) return error;
-        options.paramsGiven = true;
-    } else if (name == "--precheck") {
-        options.precheck = true;
-    } else if (name == "--no-precheck") {
-        options.precheck = false;
-    } else if (name == "--trace") {
-        options.traceFile = value;
-    } else if (name == "--pcap") {
-        options.pcapFile = value;
-    } else if (name == "--stats") {
-        options.stats = true;
-    } else if (name == "--polls") {
-        const auto n = parseCount(value, 1);
-        if (!n) return "неправильное число проходов «" + value + "»";
-        options.polls = *n;
-    } else if (name == "--duration") {
-        const auto seconds = parseSeconds(value);
-        if (!seconds) return "неправильная длительность «" + value + "»: нужно число секунд, например 10 или 1.5";
-        options.durationSeconds = *seconds;
-    } else if (name == "--reply-window") {
-        const auto n = parseCount(value, 1);
-        if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
-        options.replyWindowMs = static_cast<int>(*n);
-    } else if (name == "--interval-ticks") {
-        const auto n = parseCount(value, 0);
-        if (!n) return "неправильное число тиков «" + value + "»";
-        options.intervalTicks = static_cast<int>(*n);
-    } else if (name == "--count") {
-        const auto n = parseCount(value, 1);
-        if (!n) return "неправильное число строк «" + value + "»";
-        options.count = *n;
-    } else if (name == "--cycles") {
-        const auto n = parseCount(value, 1);
-        if (!n) return "неправильное число циклов «" + value + "»";
-        options.cycles = *n;
-    } else if (name == "--tests") {
-        const auto n = parseCount(value, 1);
-        if (!n || *n > kMostTests) return "неправильное число тестов «" + value + "»: нужно 1..10000";
-        options.tests = static_cast<int>(*n);
-    } else if (name == "--measured") {
-        const std::size_t equals = value.find('=');
-        const auto address = equals == std::string::npos ? std::nullopt
-                                                         : parseAddress(std::string_view(value).substr(0, equals));
-        const auto millilitres = address ? parseLitres(std::string_view(value).substr(equals + 1)) : std::nullopt;
-        if (!address || !millilitres) return "неправильный замер «" + value + "»: нужно АДРЕС=ЛИТРЫ, например 3=1.002";
-        for (const auto& [at, _] : options.measured)
-            if (at == *address) return "замер для адреса " + std::to_string(*address) + " уже задан";
-        options.measured.emplace_back(*address, *millilitres / 1000.0);
-    } else if (name == "--report") {
-        if (value.empty()) return "не указан файл отчёта";
-        options.reportFile = value;
-    } else if (name == "--station" || name == "--operator") {
-        if (auto error = headerTextError(value)) return "неправильный текст «" + value + "»: " + *error;
-        (name == "--station" ? options.station : options.operatorName) = value;
-    } else if (isGatewayOption(name)) {
-        return applyGatewayOption(name, value, options.gateway);
-    }
+using Error = std::optional<std::string>;
+// What an option does to `options` with its value; what is wrong with the value otherwise.
+using OptionAction = Error (*)(std::string_view name, const std::string& value, ClientOptions& options);
+
+template <bool ClientOptions::*flag>
+Error setFlag(std::string_view, const std::string&, ClientOptions& options) {
+    options.*flag = true;
     return std::nullopt;
+}
+
+template <std::string ClientOptions::*file>
+Error setFile(std::string_view, const std::string& value, ClientOptions& options) {
+    options.*file = value;
+    return std::nullopt;
+}
+
+// A count of at least `lowest` into `options.*count`; `what` names it in the refusal.
+template <typename T, T ClientOptions::*count, long lowest>
+Error setCount(const std::string& value, ClientOptions& options, const std::string& what) {
+    const auto n = parseCount(value, lowest);
+    if (!n) return what;
+    options.*count = static_cast<T>(*n);
+    return std::nullopt;
+}
+
+// --device one line, --devices several: each once, in the order given.
+Error setDevices(std::string_view name, const std::string& value, ClientOptions& options) {
+    std::string_view rest = value;
+    for (;;) {
+        const std::size_t comma = name == "--devices" ? rest.find(',') : std::string_view::npos;
+        const std::string item(rest.substr(0, comma));
+        if (item.empty()) return "неправильный список устройств «" + value + "»";
+        if (std::find(options.devices.begin(), options.devices.end(), item) == options.devices.end())
+            options.devices.push_back(item);
+        if (comma == std::string_view::npos) break;
+        rest = rest.substr(comma + 1);
+    }
+    options.device = options.devices.front();
+    return std::nullopt;
+}
+
+Error setBaud(std::string_view, const std::string& value, ClientOptions& options) {
+    const LineSpeed* speed = lineSpeedNamed(value);
+    if (speed == nullptr) return "скорость «" + value + "» не из 2400, 4800, 9600, 19200";
+    options.speedCode = speed->code;
+    return std::nullopt;
+}
+
+Error setPrice(std::string_view, const std::string& value, ClientOptions& options) {
+    int price = 0;
+    if (auto error = parsePriceText(value, price)) return error;
+    options.price = price;
+    return std::nullopt;
+}
+
+Error setDose(std::string_view, const std::string& value, ClientOptions& options) {
+    int dose = 0;
+    if (auto error = parseDoseText(value, dose)) return error;
+    options.dose = dose;
+    return std::nullopt;
+}
+
+Error setParams(std::string_view, const std::string& value, ClientOptions& options) {
+    if (auto error = parseParamsText(value, options.params)) return error;
+    options.paramsGiven = true;
+    return std::nullopt;
+}
+
+Error setPrecheck(std::string_view name, const std::string&, ClientOptions& options) {
+    options.precheck = name == "--precheck";
+    return std::nullopt;
+}
+
+Error setPolls(std::string_view, const std::string& value, ClientOptions& options) {
+    return setCount<long, &ClientOptions::polls, 1>(value, options, "неправильное число проходов «" + value + "»");
+}
+
+Error setDuration(std::string_view, const std::string& value, ClientOptions& options) {
+    const auto seconds = parseSeconds(value);
+    if (!seconds) return "неправильная длительность «" + value + "»: нужно число секунд, например 10 или 1.5";
+    options.durationSeconds = *seconds;
+    return std::nullopt;
+}
+
+Error setReplyWindow(std::string_view, const std::string& value, ClientOptions& options) {
+    const auto n = parseCount(value, 1);
+    if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
+    options.replyWindowMs = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+Error setIntervalTicks(std::string_view, const std::string& value, ClientOptions& options) {
+    return setCount<int, &ClientOptions::intervalTicks, 0>(value, options, "неправильное число тиков «" + value + "»");
+}
+
+Error setCountOfLines(std::string_view, const std::string& value, ClientOptions& options) {
+    return setCount<long, &ClientOptions::count, 1>(value, options, "неправильное число строк «" + value + "»");
+}
+
+Error setCycles(std::string_view, const std::string& value, ClientOptions& options) {
+    return setCount<long, &ClientOptions::cycles, 1>(value, options, "неправильное число циклов «" + value + "»");
+}
+
+Error setTests(std::string_view, const std::string& value, ClientOptions& options) {
+    const auto n = parseCount(value, 1);
+    if (!n || *n > kMostTests) return "неправильное число тестов «" + value + "»: нужно 1..10000";
+    options.tests = static_cast<int>(*n);
+    return std::nullopt;
+}
+
+// --measured ADDR=LITRES: what the technician read off the measuring can, once an address.
+Error setMeasured(std::string_view, const std::string& value, ClientOptions& options) {
+    const std::size_t equals = value.find('=');
+    const auto address = equals == std::string::npos ? std::nullopt
+                                                     : parseAddress(std::string_view(value).substr(0, equals));
+    const auto millilitres = address ? parseLitres(std::string_view(value).substr(equals + 1)) : std::nullopt;
+    if (!address || !millilitres) return "неправильный замер «" + value + "»: нужно АДРЕС=ЛИТРЫ, например 3=1.002";
+    for (const auto& [at, _] : options.measured)
+        if (at == *address) return "замер для адреса " + std::to_string(*address) + " уже задан";
+    options.measured.emplace_back(*address, *millilitres / 1000.0);
+    return std::nullopt;
+}
+
+Error setReport(std::string_view, const std::string& value, ClientOptions& options) {
+    if (value.empty()) return "не указан файл отчёта";
+    options.reportFile = value;
+    return std::nullopt;
+}
+
+// --station and --operator: the report's header.
+Error setHeaderText(std::string_view name, const std::string& value, ClientOptions& options) {
+    if (auto error = headerTextError(value)) return "неправильный текст «" + value + "»: " + *error;
+    (name == "--station" ? options.station : options.operatorName) = value;
+    return std::nullopt;
+}
+
+Error setGateway(std::string_view name, const std::string& value, ClientOptions& options) {
+    return applyGatewayOption(name, value, options.gateway);
+}
+
+struct ClientOption {
+    // The scanner's part; `belongsTo`: the subcommands (Only...) the option belongs to, Any for all.
+    pc::OptionSpec spec;
+    OptionAction apply;
+};
+
+// A row an option. --help and --version end the scan and are answered before any subcommand.
+constexpr ClientOption kOptions[] = {
+    {.spec = {.name = "--help", .endsScan = true}, .apply = setFlag<&ClientOptions::help>},
+    {.spec = {.name = "--version", .endsScan = true}, .apply = setFlag<&ClientOptions::version>},
+    {.spec = {.name = "--device", .takesValue = true}, .apply = setDevices},
+    {.spec = {.name = "--devices", .takesValue = true}, .apply = setDevices},
+    {.spec = {.name = "--baud", .takesValue = true}, .apply = setBaud},
+    {.spec = {.name = "--price", .takesValue = true}, .apply = setPrice},
+    {.spec = {.name = "--json"}, .apply = setFlag<&ClientOptions::json>},
+    {.spec = {.name = "--log", .takesValue = true}, .apply = setFile<&ClientOptions::logFile>},
+    {.spec = {.name = "--fast"}, .apply = setFlag<&ClientOptions::fast>},
+    {.spec = {.name = "--dose", .takesValue = true, .belongsTo = OnlySend | OnlyRun | OnlyCheck}, .apply = setDose},
+    {.spec = {.name = "--params", .takesValue = true, .belongsTo = OnlySend}, .apply = setParams},
+    {.spec = {.name = "--precheck", .belongsTo = OnlySend}, .apply = setPrecheck},
+    {.spec = {.name = "--interval-ticks", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setIntervalTicks},
+    {.spec = {.name = "--count", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setCountOfLines},
+    {.spec = {.name = "--cycles", .takesValue = true, .belongsTo = OnlyRun}, .apply = setCycles},
+    {.spec = {.name = "--trace", .takesValue = true, .valueIs = "файл"}, .apply = setFile<&ClientOptions::traceFile>},
+    {.spec = {.name = "--pcap", .takesValue = true, .valueIs = "файл"}, .apply = setFile<&ClientOptions::pcapFile>},
+    {.spec = {.name = "--stats", .belongsTo = OnlyMonitor | OnlyWatch | OnlyRun | OnlyCheck},
+     .apply = setFlag<&ClientOptions::stats>},
+    {.spec = {.name = "--no-precheck", .belongsTo = OnlySend}, .apply = setPrecheck},
+    {.spec = {.name = "--polls", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setPolls},
+    {.spec =
+         {.name = "--duration", .takesValue = true, .valueIs = "число секунд", .belongsTo = OnlyWatch | OnlyMonitor},
+     .apply = setDuration},
+    {.spec = {.name = "--reply-window", .takesValue = true, .valueIs = "число миллисекунд", .belongsTo = OnlyMonitor},
+     .apply = setReplyWindow},
+    {.spec = {.name = "--mqtt", .takesValue = true, .valueIs = "адрес брокера", .belongsTo = OnlyWatch},
+     .apply = setGateway},
+    {.spec = {.name = "--mqtt-prefix", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--mqtt-line", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--mqtt-qos", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--mqtt-client-id", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--mqtt-password-file", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+     .apply = setGateway},
+    {.spec = {.name = "--mqtt-cafile", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+     .apply = setGateway},
+    {.spec = {.name = "--mqtt-cert", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+     .apply = setGateway},
+    {.spec = {.name = "--mqtt-key", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+     .apply = setGateway},
+    {.spec = {.name = "--mqtt-stats-interval", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--mqtt-queue", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--tests", .takesValue = true, .belongsTo = OnlyCheck}, .apply = setTests},
+    {.spec = {.name = "--measured", .takesValue = true, .belongsTo = OnlyCheck}, .apply = setMeasured},
+    {.spec = {.name = "--report", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyCheck | OnlyRun},
+     .apply = setReport},
+    {.spec = {.name = "--station", .takesValue = true, .belongsTo = OnlyCheck | OnlyRun}, .apply = setHeaderText},
+    {.spec = {.name = "--operator", .takesValue = true, .belongsTo = OnlyCheck | OnlyRun}, .apply = setHeaderText},
+};
+
+// The scanner's view of the table, in the same order.
+constexpr auto kOptionSpecs = [] {
+    std::array<pc::OptionSpec, std::size(kOptions)> specs{};
+    for (std::size_t k = 0; k < specs.size(); ++k) specs[k] = kOptions[k].spec;
+    return specs;
+}();
+
+const ClientOption& rowOf(const pc::OptionSpec* spec) {
+    return kOptions[static_cast<std::size_t>(spec - kOptionSpecs.data())];
 }
 
 }  // namespace
@@ -343,20 +421,19 @@ char commandOfName(const std::string& name) {
 std::optional<std::string> parseClientOptions(int argc, const char* const* argv, const char* environmentDevice,
                                               ClientOptions& options) {
     options = ClientOptions{};
-    options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice : kDefaultDevice;
-    const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptions, pc::OptionsStart::Dash);
+    options.device = environmentDevice != nullptr && *environmentDevice != '\0' ? environmentDevice
+                                                                                : pc::defaultComDevice(0);
+    const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptionSpecs, pc::OptionsStart::Dash);
     if (!scan.error.empty()) return scan.error;
     std::vector<std::string> positional;
-    std::vector<std::pair<const pc::OptionSpec*, std::string>> given;
+    std::vector<std::pair<const ClientOption*, std::string>> given;
     for (const pc::ScannedArgument& argument : scan.arguments) {
         if (argument.option == nullptr) {
             positional.emplace_back(argument.text);
-        } else if (argument.option->name == "--help") {
-            options.help = true;
-        } else if (argument.option->name == "--version") {
-            options.version = true;
+        } else if (const ClientOption& row = rowOf(argument.option); row.spec.endsScan) {
+            row.apply(row.spec.name, argument.value, options);
         } else {
-            given.emplace_back(argument.option, argument.value);
+            given.emplace_back(&row, argument.value);
         }
     }
     if (options.help || options.version) return std::nullopt;
@@ -366,11 +443,11 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
 
-    for (const auto& [option, value] : given) {
-        const std::string name(option->name);
-        if (option->belongsTo != Any && (option->belongsTo & onlyOf(options.subcommand)) == 0)
+    for (const auto& [row, value] : given) {
+        const std::string name(row->spec.name);
+        if (row->spec.belongsTo != Any && (row->spec.belongsTo & onlyOf(options.subcommand)) == 0)
             return "параметр " + name + " не относится к команде " + positional[0];
-        if (auto error = applyOption(name, value, options)) return name + ": " + *error;
+        if (auto error = row->apply(name, value, options)) return name + ": " + *error;
     }
     if (auto error = checkGatewayOptions(options.gateway)) return error;
 

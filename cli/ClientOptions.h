@@ -41,9 +41,9 @@ struct ClientOptions {
     std::optional<bool> precheck;  // --precheck / --no-precheck; unset: the settings file's
     // watch
     int intervalTicks = 0;
-    long count = 0;            // 0: until Ctrl-C
-    GatewayOptions gateway;    // --mqtt and its company
-    long polls = 0;            // passes over the addresses; 0: until Ctrl-C
+    long count = 0;              // 0: until Ctrl-C
+    GatewayOptions gateway;      // --mqtt and its company
+    long polls = 0;              // passes over the addresses; 0: until Ctrl-C
     double durationSeconds = 0;  // watch, monitor: seconds, fractions too; 0: until Ctrl-C
     // monitor
     int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
@@ -57,7 +57,8 @@ struct ClientOptions {
     std::string operatorName;
 };
 
-// Parses argv; `environmentDevice` is ZORVAD_COM1 (nullptr or empty: /dev/ttyS0). Returns an error
+// Parses argv; `environmentDevice` is ZORVAD_COM1 (nullptr or empty: the host's COM1,
+// pc::defaultComDevice). Returns an error
 // message (Russian, UTF-8) for bad usage, nothing when `options` is ready.
 std::optional<std::string> parseClientOptions(int argc, const char* const* argv, const char* environmentDevice,
                                               ClientOptions& options);

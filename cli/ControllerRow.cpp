@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/LineAddresses.h"
 #include "link/ExchangeResult.h"
 #include "modes/ControllerTable.h"
 #include "modes/ReplyFields.h"
@@ -118,7 +119,7 @@ ControllerRow controllerRow(int address, int result) {
     ControllerRow row;
     row.address = address;
     row.result = result;
-    if (address < 1 || address > 16) return row;
+    if (!isControllerAddress(address)) return row;
     const ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
     row.link = pc::utf8ToCp866(slot.included == 0 ? "искл" : linkShown(result, slot.linkOk != 0) ? "есть" : "нет");
     row.state = slot.stateDigit == '0' ? 0 : slot.stateDigit;

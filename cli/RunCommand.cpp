@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
 #include "cli/Diagnostics.h"
@@ -108,8 +109,8 @@ RunStep dispense(const ClientOptions& options, int address, int& probeMarker) {
 }
 
 // The burn-in's report: per controller what the run and the line's statistics found.
-std::string runReport(const ClientOptions& options, const std::array<ControllerRun, 17>& runs, const Stats& stats,
-                      double seconds, bool interrupted) {
+std::string runReport(const ClientOptions& options, const std::array<ControllerRun, kAddressSlots>& runs,
+                      const Stats& stats, double seconds, bool interrupted) {
     std::vector<RunControllerRecord> records;
     for (int address : options.addresses) {
         const ControllerRun& run = runs[static_cast<std::size_t>(address)];
@@ -145,9 +146,9 @@ std::string runReport(const ClientOptions& options, const std::array<ControllerR
 
 int runCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics) {
     const pc::Nanoseconds start = pc::machineTime();
-    std::array<int, 17> forceExtended{};
+    std::array<int, kAddressSlots> forceExtended{};
     forceExtended.fill(extendedPending);
-    std::array<ControllerRun, 17> runs{};
+    std::array<ControllerRun, kAddressSlots> runs{};
     ExitSequence sequence;
     RunReport report(options, io);
     int handledStops = 0;

@@ -6,6 +6,7 @@
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "link/Exchange.h"
+#include "link/ExchangeResult.h"
 #include "modes/StatusPoll.h"
 
 namespace zorvad::cli {
@@ -29,7 +30,7 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
             io.err("\rопрос адреса " + std::to_string(address) + " (" + std::to_string(polled + 1) + " из " +
                    std::to_string(total) + ")   ");
         const int refused = refusedExchanges();
-        const int result = pollController(address, 1);
+        const ExchangeResult result = pollController(address, 1);
         // The progress line goes before the row, which may share the terminal.
         if (io.progress) io.err("\r" + std::string(40, ' ') + "\r");
         // A stop in the middle of the poll: the row would be made of exchanges never sent.
@@ -38,7 +39,7 @@ int scanCommand(const ClientOptions& options, ClientIo& io) {
         const ControllerRow row = controllerRow(address, result);
         if (row.linked()) ++answered;
         noLink = noLink || !row.linked();
-        badReply = badReply || (row.linked() && result != 0);
+        badReply = badReply || (row.linked() && result != exchangeOk);
         if (options.json) {
             JsonLine json;
             json.field("type", "scan");

@@ -7,6 +7,7 @@
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
 #include "link/Exchange.h"
+#include "link/ExchangeResult.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "modes/ExecuteCommand.h"
@@ -90,16 +91,16 @@ int sendCommand(const ClientOptions& options, ClientIo& io) {
                 json.field("testState", std::string(1, outcome.stateChar));
             }
         }
-        const bool commandSent = !cutShort &&
-                                 (outcome.precheckUsed == 0 || (outcome.precheckDone != 0 && outcome.result != 14));
+        const bool commandSent = !cutShort && (outcome.precheckUsed == 0 ||
+                                               (outcome.precheckDone != 0 && outcome.result != exchangeNotAllowed));
         if (commandSent) json.field("request", frameHexLine('>', outcome.request).substr(1));
-        if (commandSent && outcome.command != '0' && outcome.result != 10)
+        if (commandSent && outcome.command != '0' && outcome.result != exchangeNoLink)
             json.field("reply", frameHexLine('<', outcome.reply).substr(1));
         if (cutShort)
             json.field("error", kNotSent);
-        else if (outcome.result != 0 && outcome.command != '0')
+        else if (outcome.result != exchangeOk && outcome.command != '0')
             json.field("error", pc::cp866ToUtf8(resultErrorText(outcome.result, outcome.precheckEnabled)));
-        if (outcome.result == 0) replyFields(json, outcome);
+        if (outcome.result == exchangeOk) replyFields(json, outcome);
         std::string array = "[";
         for (std::size_t k = 0; k < shown.size(); ++k) array += (k > 0 ? "," : "") + jsonString(shown[k]);
         json.raw("lines", array + "]");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/LineAddresses.h"
 #include "base/TickCount.h"
 #include "cli/ClientSession.h"
 #include "cli/ControllerRow.h"
@@ -37,9 +38,9 @@ void waitTicks(int since, int ticks) {
 }  // namespace
 
 int watchCommand(const ClientOptions& options, ClientIo& io) {
-    std::array<int, 17> forceExtended{};
+    std::array<int, kAddressSlots> forceExtended{};
     forceExtended.fill(extendedPending);
-    std::array<std::optional<ControllerRow>, 17> shown{};
+    std::array<std::optional<ControllerRow>, kAddressSlots> shown{};
     const Timestamp clock;
     long lines = 0;
     long polls = 0;  // exchanges asked for, counted in whole passes over the addresses

@@ -1,5 +1,8 @@
 #include "core/CommandLine.h"
 
+#include <string>
+#include <string_view>
+
 #include "base/Settings.h"
 #include "base/SpeedTable.h"
 #include "pc/Cp866.h"
@@ -12,26 +15,21 @@ int showAboutAtStart = 0;
 
 namespace {
 
-enum class SwitchAction { Speed, Port, Monochrome, About, Help };
+enum class SwitchAction { Port, Monochrome, About, Help };
 
-// A switch is "-" or "/" and a second character; some look at the third and fourth too
-// ('\0' here: not looked at). The first row that matches wins; no row, no effect.
+// A switch is "-" or "/" and a second character; a speed switch gives the rate in hundreds ("-96",
+// "-192", whatever follows) and comes before the rows. The first row that matches wins; no row, no
+// effect.
 struct SwitchRule {
     char second;
-    char third;
-    char fourth;
     SwitchAction action;
-    int value;  // the port, the rate of a speed, or 1
+    int value;  // the port, or 1
 };
 
 constexpr SwitchRule kSwitchRules[] = {
-    {'1', '9', '2', SwitchAction::Speed, 19200},    {'1', '\0', '\0', SwitchAction::Port, 0},
-    {'2', '4', '\0', SwitchAction::Speed, 2400},    {'2', '\0', '\0', SwitchAction::Port, 1},
-    {'4', '8', '\0', SwitchAction::Speed, 4800},    {'9', '6', '\0', SwitchAction::Speed, 9600},
-    {'m', '\0', '\0', SwitchAction::Monochrome, 1}, {'M', '\0', '\0', SwitchAction::Monochrome, 1},
-    {'d', '\0', '\0', SwitchAction::About, 1},      {'D', '\0', '\0', SwitchAction::About, 1},
-    {'?', '\0', '\0', SwitchAction::Help, 0},       {'h', '\0', '\0', SwitchAction::Help, 0},
-    {'H', '\0', '\0', SwitchAction::Help, 0},
+    {'1', SwitchAction::Port, 0},       {'2', SwitchAction::Port, 1},  {'m', SwitchAction::Monochrome, 1},
+    {'M', SwitchAction::Monochrome, 1}, {'d', SwitchAction::About, 1}, {'D', SwitchAction::About, 1},
+    {'?', SwitchAction::Help, 0},       {'h', SwitchAction::Help, 0},  {'H', SwitchAction::Help, 0},
 };
 
 constexpr const char* kHelpTexts[] = {
@@ -44,16 +42,16 @@ constexpr const char* kHelpTexts[] = {
     kCp866Literal<"\r\n ">.c_str(),
 };
 
-bool matches(const SwitchRule& rule, const char* arg) {
-    if (arg[1] != rule.second) return false;
-    if (rule.third == '\0') return true;
-    if (arg[2] != rule.third) return false;
-    return rule.fourth == '\0' || arg[3] == rule.fourth;
+const LineSpeed* speedOfSwitch(const char* arg) {
+    const std::string_view rest(arg + 1);
+    for (const LineSpeed& speed : kLineSpeeds)
+        if (rest.starts_with(std::to_string(speed.baud / 100))) return &speed;
+    return nullptr;
 }
 
 const SwitchRule* findRule(const char* arg) {
     for (const SwitchRule& rule : kSwitchRules)
-        if (matches(rule, arg)) return &rule;
+        if (arg[1] == rule.second) return &rule;
     return nullptr;
 }
 
@@ -64,10 +62,13 @@ int processCommandLine(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg == nullptr || (arg[0] != '-' && arg[0] != '/')) continue;
+        if (const LineSpeed* speed = speedOfSwitch(arg)) {
+            setSpeedCode(speed->code);
+            continue;
+        }
         const SwitchRule* rule = findRule(arg);
         if (rule == nullptr) continue;
         switch (rule->action) {
-            case SwitchAction::Speed: setSpeedCode(lineSpeedOfBaud(rule->value)->code); break;
             case SwitchAction::Port: setPort(rule->value); break;
             case SwitchAction::Monochrome: setMonochrome(1); break;
             case SwitchAction::About: showAboutAtStart = 1; break;

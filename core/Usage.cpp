@@ -1,5 +1,7 @@
 #include "core/Usage.h"
 
+#include <string>
+
 #include "pc/HostUsage.h"
 
 namespace zorvad {

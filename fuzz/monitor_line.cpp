@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "cli/monitor/MonitorPairing.h"
 #include "cli/record/EventClock.h"
 #include "cli/record/EventText.h"
-#include "cli/monitor/MonitorPairing.h"
 #include "cli/record/Stats.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

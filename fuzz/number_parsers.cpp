@@ -6,8 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "screen/DecimalParsers.h"
 #include "screen/LineEditor.h"
-#include "screen/Parsers.h"
+#include "screen/ParamsParser.h"
 #include "screen/Screen.h"
 
 namespace {

@@ -17,8 +17,8 @@ ExchangeResult interruptTransfer() {
     // A closed port has no watchdog to end the wait.
     if (portOpen != 1) return exchangeNoLink;
     if (startTransfer() != 0) return exchangeNoLink;
-    while (transferOutcome == 0) pc::halt();
-    return transferOutcome == 1 ? exchangeOk : exchangeNoLink;
+    while (transferOutcome == kOutcomePending) pc::halt();
+    return transferOutcome == kOutcomeReply ? exchangeOk : exchangeNoLink;
 }
 
 }  // namespace

@@ -16,4 +16,7 @@ inline constexpr ExchangeResult exchangeOutOfRange = 12;
 inline constexpr ExchangeResult exchangeNotAllowed = 14;
 inline constexpr ExchangeResult exchangeSkipped = 15;
 
+// The controller answered: exchangeOk, or its status digit 1..9; the others are the link's own.
+constexpr bool controllerAnswered(ExchangeResult result) { return result >= exchangeOk && result <= 9; }
+
 }  // namespace zorvad

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/LineAddresses.h"
+
 namespace zorvad {
 
 Frame requestFrame{};
@@ -11,12 +13,11 @@ char requestParams[4] = {'0', '0', '0', '0'};
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr int kMaxAddressIndex = 16;
 constexpr int kMaxNumber = 999999;
 constexpr std::uint8_t kStart = 0x01, kText = 0x02, kEnd = 0x03;
 
 bool addressChars(int addressIndex, char out[2]) {
-    if (addressIndex < 0 || addressIndex > kMaxAddressIndex) return false;
+    if (addressIndex < 0 || addressIndex > kControllers) return false;
     out[0] = kHexDigits[addressIndex / 16];
     out[1] = kHexDigits[addressIndex % 16];
     return true;

@@ -14,10 +14,10 @@ namespace zorvad {
 
 int portOpen = 0;
 int uartBase = 0;
-int transferState = 0;
+int transferState = kTransferIdle;
 int transferIndex = 0;
-int transferPhase = 0;
-int transferOutcome = 0;
+int transferPhase = kPhaseRunning;
+int transferOutcome = kOutcomePending;
 int transferActive = 0;
 int transferId = 0;
 int txSeen = 0;
@@ -81,7 +81,7 @@ const PortMapping& currentMapping() { return uartBase == pc::kCom2Base ? kPorts[
 // bytes together instead of waking for each, and still hand over the last one at once.
 void awaitRestOfReply() {
     if (pc::Line* line = pc::attachedLine(currentMapping().biosPort))
-        line->expect(transferActive == 1 && transferState == 2 ? kFrameBytes - transferIndex : 0);
+        line->expect(transferActive == 1 && transferState == kTransferReceiving ? kFrameBytes - transferIndex : 0);
 }
 
 void writeUart(int reg, std::uint8_t value) { pc::outb(static_cast<std::uint16_t>(uartBase + reg), value); }
@@ -102,19 +102,19 @@ void quietUart() {
 }
 
 void dataStep() {
-    if (transferState == 1) {
+    if (transferState == kTransferSending) {
         writeUart(kThr, requestFrame[static_cast<std::size_t>(transferIndex)]);
         txSeen = 1;
         if (++transferIndex >= kFrameBytes) {
             transferIndex = 0;
-            transferState = 2;
+            transferState = kTransferReceiving;
             txSeen = 0;
-            transferPhase = 1;
+            transferPhase = kPhaseRequestSent;
             writeUart(kLcr, kLcr8N1);
             writeUart(kIer, kIerReceive);
             writeUart(kMcr, kMcrOut2);
         }
-    } else if (transferState == 2) {
+    } else if (transferState == kTransferReceiving) {
         std::uint8_t byte = readUart(kRbr);
         if (transferIndex != 0) {
             storeReplyByte(static_cast<std::size_t>(transferIndex++), byte);
@@ -124,9 +124,9 @@ void dataStep() {
         }  // anything else before the start byte is noise
         if (transferIndex >= kFrameBytes) {
             transferIndex = 0;
-            transferState = 0;
+            transferState = kTransferIdle;
             txSeen = 0;
-            transferPhase = 2;
+            transferPhase = kPhaseReplyReceived;
             quietUart();
         }
     }
@@ -138,7 +138,7 @@ int openPort() {
     if (portOpen == 1) return 1;
     const PortMapping& port = mappingForSetting();
     uartBase = port.base;
-    transferState = 0;
+    transferState = kTransferIdle;
     const LineSpeed& speed = lineSpeedOrFirst(settings.speedCode);
     biosInit(port.biosPort, kBiosInitByte[speed.code]);
     if (speed.baud == 19200) {
@@ -190,14 +190,14 @@ int closePort() {
 }
 
 int startTransfer() {
-    if (transferState != 0) return transferState;
-    if (transferActive == 1) return 10;
+    if (transferState != kTransferIdle) return transferState;
+    if (transferActive == 1) return exchangeNoLink;
     transferId = nextRandom();
     pc::disableInterrupts();
     transferActive = 1;
-    transferState = 1;
-    transferPhase = 0;
-    transferOutcome = 0;
+    transferState = kTransferSending;
+    transferPhase = kPhaseRunning;
+    transferOutcome = kOutcomePending;
     transferIndex = 0;
     isrBusy = 0;
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
@@ -210,9 +210,14 @@ int startTransfer() {
     writeUart(kIer, kIerTransmit);
     writeUart(kMcr, kMcrOut2);
     pc::enableInterrupts();  // a UART that signals an empty transmitter at once is served here
-    for (int turn = 0; turn < kTxWaitTurns && txSeen == 0 && transferPhase == 0; ++turn) {
+    // On a real chip the transmitter-empty interrupt comes some instructions after the flag is back
+    // on, and the handler sets txSeen in the middle of these turns. This PC delivers it inside
+    // enableInterrupts, before the loop, so here the turns only confirm what is already so; they
+    // stand for the order of events on the chip, and a UART that never signals still gets its
+    // software-raised interrupt after them.
+    for (int turn = 0; turn < kTxWaitTurns && txSeen == 0 && transferPhase == kPhaseRunning; ++turn) {
     }
-    if (txSeen != 0 || transferPhase != 0) return 0;
+    if (txSeen != 0 || transferPhase != kPhaseRunning) return 0;
     // No transmitter interrupt came: send the first byte from a software-raised one.
     pc::raiseInterrupt(currentMapping().vector);
     return 0;
@@ -223,17 +228,17 @@ void serialInterruptHandler() {
     if (isrBusy == 0) {
         isrBusy = 1;
         // Entered with a transfer running means a data step is due: only its interrupt is enabled.
-        if (transferState == 1 || transferState == 2) dataStep();
+        if (transferState == kTransferSending || transferState == kTransferReceiving) dataStep();
         for (std::uint8_t iir = readUart(kIir); (iir & kIirNothing) == 0; iir = readUart(kIir)) {
             switch (iir & kIirCauseMask) {
                 case kIirTransmit:
-                    if (transferState == 1)
+                    if (transferState == kTransferSending)
                         dataStep();
                     else
                         writeUart(kThr, 0xFF);
                     break;
                 case kIirReceive:
-                    if (transferState == 2)
+                    if (transferState == kTransferReceiving)
                         dataStep();
                     else
                         readUart(kRbr);
@@ -245,7 +250,7 @@ void serialInterruptHandler() {
         isrBusy = 0;
     }
     pc::outb(pc::kPicCommand, kEndOfInterrupt);
-    if (endAtLastByte == 1 && transferActive == 1 && transferPhase == 2) watchdogStep();
+    if (endAtLastByte == 1 && transferActive == 1 && transferPhase == kPhaseReplyReceived) watchdogStep();
     awaitRestOfReply();
     // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
 }
@@ -258,20 +263,20 @@ void watchdogStep() {
         watchTicks = 0;
     }
     if (transferActive == 1) ++watchTicks;
-    if (transferPhase == 2) {
-        transferOutcome = 1;
+    if (transferPhase == kPhaseReplyReceived) {
+        transferOutcome = kOutcomeReply;
         transferActive = 0;
     } else if (transferActive == 1 && watchId == transferId && watchTicks >= kWatchdogTicks) {
-        transferOutcome = 2;
+        transferOutcome = kOutcomeTimedOut;
         transferActive = 0;
-        transferPhase = 0;
-        transferState = 0;
+        transferPhase = kPhaseRunning;
+        transferState = kTransferIdle;
         quietUart();
     }
     watchWasActive = transferActive;
 }
 
-int biosTransfer() {
+ExchangeResult biosTransfer() {
     const std::uint16_t biosPort = currentMapping().biosPort;
     // What came before the request is not its reply: read it away, as much as the UART holds.
     for (int turn = 0; turn < kStaleReadTurns; ++turn) {
@@ -300,12 +305,12 @@ int biosTransfer() {
         biosSerialService(receive);
         if (receive.ah & 0x80) {
             pc::enableInterrupts();
-            return 10;
+            return exchangeNoLink;
         }
         storeReplyByte(index, receive.al);
     }
     pc::enableInterrupts();
-    return 0;
+    return exchangeOk;
 }
 
 void setBiosMode(int on) { biosMode = on == 1 ? 1 : 0; }

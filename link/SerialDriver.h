@@ -19,10 +19,19 @@
 // exchange through INT 14h into replyFrame and the watchdog stays idle.
 #pragma once
 
+#include "link/ExchangeResult.h"
+#include "link/ExchangeTimeout.h"
 #include "pc/Interrupts.h"
 #include "pc/Registers.h"
 
 namespace zorvad {
+
+// transferState
+inline constexpr int kTransferIdle = 0, kTransferSending = 1, kTransferReceiving = 2;
+// transferPhase
+inline constexpr int kPhaseRunning = 0, kPhaseRequestSent = 1, kPhaseReplyReceived = 2;
+// transferOutcome
+inline constexpr int kOutcomePending = 0, kOutcomeReply = 1, kOutcomeTimedOut = 2;
 
 // The main flow changes several of these together only with interrupts disabled.
 extern int portOpen;         // the interrupt-driven port is open (vector hooked)
@@ -43,10 +52,11 @@ extern int biosMode;         // exchanges go through INT 14h
 int openPort();
 // 0 closed; 1 it was not open.
 int closePort();
-// 0 started; 1 or 2 a transfer is in progress; 10 the previous one is still marked active.
+// 0 started; 1 or 2 (transferState) a transfer is in progress; exchangeNoLink (10) the previous one
+// is still marked active.
 int startTransfer();
-// 0 with 23 reply bytes in replyFrame; 10 on a receive time-out.
-int biosTransfer();
+// exchangeOk with 23 reply bytes in replyFrame; exchangeNoLink on a receive time-out.
+ExchangeResult biosTransfer();
 // 1: exchanges go through biosTransfer from now on; 0: through the interrupt-driven port.
 void setBiosMode(int on);
 
@@ -64,9 +74,6 @@ void endTransfersAtLastByte(int on);
 using BiosSerialService = void (*)(pc::Registers& regs);
 extern BiosSerialService biosSerialService;
 void callBiosSerial(pc::Registers& regs);  // the default: pc::callService(14h, regs)
-
-// Ticks a transfer may run before it is abandoned.
-inline constexpr int kWatchdogTicks = 7;
 
 // Load-time state of the driver (the vector table and the UART are not touched).
 void resetSerialDriver();

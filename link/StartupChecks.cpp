@@ -8,6 +8,7 @@
 #include "link/WarningScreen.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
+#include "pc/Pic.h"
 #include "pc/Registers.h"
 #include "pc/Serial.h"
 #include "pc/TextOutput.h"
@@ -72,7 +73,8 @@ void clearAfterWarning() {
 }  // namespace
 
 int probeMouseConflict(int port) {
-    if (mouseState != 0) return (port == 1 && mouseIrqClass == 1) || (port == 0 && mouseIrqClass == 0) ? 1 : 0;
+    // A mouse found before: it conflicts when it has the port's interrupt line (mouseIrqClass -1: neither).
+    if (mouseState != 0) return mouseIrqClass != -1 && mouseIrqClass == port ? 1 : 0;
     if (mouseCall(kMouseSoftwareReset).ax == kMouseSoftwareReset) {
         setMouseState(0);
         return 0;
@@ -82,13 +84,13 @@ int probeMouseConflict(int port) {
     if (info.ax == kMouseRefused) return 0;
     mouseIrqClass = -1;
     if (info.ch != kSerialMouse) return 0;
-    if (info.cl == 3) {
-        mouseIrqClass = 1;
-        return port == 1 ? 1 : 0;
+    if (info.cl == pc::kIrqCom2) {
+        mouseIrqClass = pc::kCom2;
+        return port == pc::kCom2 ? 1 : 0;
     }
-    if (info.cl == 4) {
-        mouseIrqClass = 0;
-        return port == 0 ? 1 : 0;
+    if (info.cl == pc::kIrqCom1) {
+        mouseIrqClass = pc::kCom1;
+        return port == pc::kCom1 ? 1 : 0;
     }
     return 0;
 }

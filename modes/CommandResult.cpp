@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/LineAddresses.h"
 #include "base/Settings.h"
 #include "link/Commands.h"
 #include "modes/CommandTable.h"
@@ -34,12 +35,12 @@ struct ErrorName {
     const char* text;
 };
 constexpr std::array<ErrorName, 6> errorNames = {{
-    {1, kCp866Literal<"Недопустимый номер ТРК">.c_str()},
-    {2, kCp866Literal<"Недопустимая команда ТРК">.c_str()},
-    {3, kCp866Literal<"Неправильная контрольная сумма">.c_str()},
-    {10, kCp866Literal<"Нет связи">.c_str()},
-    {11, kCp866Literal<"Неправильный формат команды">.c_str()},
-    {14, kCp866Literal<"Недопустимая команда ТРК при данном состоянии ТРК">.c_str()},
+    {exchangeWrongNumber, kCp866Literal<"Недопустимый номер ТРК">.c_str()},
+    {exchangeWrongCommand, kCp866Literal<"Недопустимая команда ТРК">.c_str()},
+    {exchangeWrongCheck, kCp866Literal<"Неправильная контрольная сумма">.c_str()},
+    {exchangeNoLink, kCp866Literal<"Нет связи">.c_str()},
+    {exchangeBadReply, kCp866Literal<"Неправильный формат команды">.c_str()},
+    {exchangeNotAllowed, kCp866Literal<"Недопустимая команда ТРК при данном состоянии ТРК">.c_str()},
 }};
 constexpr const char* stateRefusal = kCp866Literal<" при данном состоянии ТРК">.c_str();
 constexpr const char* unknownText = "?";
@@ -145,7 +146,7 @@ CommandOutcome performCommand(int address, char command, int dose, const char pa
     CommandOutcome outcome;
     outcome.command = command;
     const CommandSpec* spec = findCommandSpec(command);
-    if (address < 1 || address > 16 || spec == nullptr) {
+    if (!isControllerAddress(address) || spec == nullptr) {
         outcome.result = exchangeWrongNumber;
         return outcome;
     }

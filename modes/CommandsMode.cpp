@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "base/ModeResult.h"
 #include "base/Settings.h"
 #include "link/ExchangeLog.h"
@@ -28,10 +29,12 @@ namespace {
 constexpr const char* controllersTitle = kCp866Literal<" Состояние КУ ТРК ">.c_str();
 constexpr const char* commandsTitle = kCp866Literal<" Выбор команды ">.c_str();
 constexpr const char* selectionMark = "√"_cp.c_str();
-constexpr int controllerCount = 16;
 
 // Where the focus is; the passing states last one pass and force the repaints.
-enum Focus { onControllers = 0, onCommands = 1, passingToControllers = 2, passingToCommands = 3 };
+enum class Focus { OnControllers, OnCommands, PassingToControllers, PassingToCommands };
+
+// Where a two-digit address stands: a key after "1" reads the second digit.
+enum class DigitPrefix { None, AfterOne, ReadingSecond };
 
 enum class KeyAction {
     None,
@@ -80,19 +83,19 @@ struct CommandsState {
     int selectedController = 1;
     int highlightedController = 1;
     int pollCursor = 1;
-    int focus = passingToControllers;
+    Focus focus = Focus::PassingToControllers;
     int selectedCommand = 1;
     int highlightedCommand = 1;
     int commandCount = commandItemCount;
-    std::array<int, controllerCount + 1> fullPollMark{};  // index 1..16
+    std::array<int, kAddressSlots> fullPollMark{};  // index 1..16
     int rowChanged = 1;
-    int digitState = 0;
+    DigitPrefix digitPrefix = DigitPrefix::None;
     bool skipPoll = false;
     int result = modeStays;
 };
 
 ControllerSlot& slot(int controller) { return controllerTable[static_cast<std::size_t>(controller)]; }
-bool commandsHaveFocus(int focus) { return focus == onCommands || focus == passingToCommands; }
+bool commandsHaveFocus(Focus focus) { return focus == Focus::OnCommands || focus == Focus::PassingToCommands; }
 
 void writeAt(int row, int column, const char* text) {
     setTextPosition(row, column);
@@ -107,7 +110,7 @@ struct RowColours {
 
 RowColours plainRow() { return {15, 1, false}; }
 
-RowColours selectedRow(int focus) {
+RowColours selectedRow(Focus focus) {
     if (commandsHaveFocus(focus)) return settings.monochrome ? RowColours{15, 1, true} : RowColours{15, 2, false};
     return settings.monochrome ? RowColours{0, 7, false} : RowColours{15, 0, false};
 }
@@ -133,10 +136,10 @@ void pollStep(CommandsState& s) {
     const int c = s.pollCursor;
     ControllerSlot& controller = slot(c);
     controller.stateDigit = '0';
-    if (s.fullPollMark[static_cast<std::size_t>(c)] == 1 || controller.refresh == 1) {
+    if (s.fullPollMark[static_cast<std::size_t>(c)] == 1 || controller.refresh == kRefreshExtendedNext) {
         pollController(c, 1);
         s.fullPollMark[static_cast<std::size_t>(c)] = 2;
-        controller.refresh = 2;
+        controller.refresh = kRefreshPolled;
     } else {
         pollController(c, 0);
     }
@@ -145,10 +148,11 @@ void pollStep(CommandsState& s) {
 void selectedRowStep(CommandsState& s) {
     ControllerSlot& selected = slot(s.selectedController);
     const bool repaint = s.selectedController != s.highlightedController ||
-                         (s.rowChanged == 1 && s.pollCursor == s.selectedController) || selected.refresh == 2 ||
-                         s.focus == passingToControllers || s.focus == passingToCommands;
+                         (s.rowChanged == 1 && s.pollCursor == s.selectedController) ||
+                         selected.refresh == kRefreshPolled || s.focus == Focus::PassingToControllers ||
+                         s.focus == Focus::PassingToCommands;
     if (!repaint) return;
-    if (selected.refresh == 2) selected.refresh = 0;
+    if (selected.refresh == kRefreshPolled) selected.refresh = kRefreshNone;
     drawFullRow(s.highlightedController, plainRow());
     drawFullRow(s.selectedController, selectedRow(s.focus));
     s.highlightedController = s.selectedController;
@@ -156,12 +160,12 @@ void selectedRowStep(CommandsState& s) {
     delayTicks(0, 1);
 }
 
-void drawCommandItem(int item, bool selected, int focus) {
+void drawCommandItem(int item, bool selected, Focus focus) {
     const CommandItem& it = commandItems[static_cast<std::size_t>(item - 1)];
     const bool mono = settings.monochrome != 0;
     int text = 15, background = 2, hot = mono ? 7 : 14;
     const char* mark = " ";
-    if (selected && focus == onCommands) {
+    if (selected && focus == Focus::OnCommands) {
         text = mono ? 0 : 15;
         background = mono ? 7 : 0;
         hot = mono ? 15 : 14;
@@ -178,10 +182,11 @@ void drawCommandItem(int item, bool selected, int focus) {
 }
 
 void commandListStep(CommandsState& s) {
-    if (s.selectedCommand == s.highlightedCommand && s.focus != passingToControllers && s.focus != passingToCommands)
+    if (s.selectedCommand == s.highlightedCommand && s.focus != Focus::PassingToControllers &&
+        s.focus != Focus::PassingToCommands)
         return;
-    if (s.focus == passingToControllers) s.focus = onControllers;
-    if (s.focus == passingToCommands) s.focus = onCommands;
+    if (s.focus == Focus::PassingToControllers) s.focus = Focus::OnControllers;
+    if (s.focus == Focus::PassingToCommands) s.focus = Focus::OnCommands;
     s.commandCount = settings.extraCommandsEnabled != 0 ? commandItemCount : basicCommandCount;
     if (s.selectedCommand > s.commandCount) s.selectedCommand = 1;
     for (int item = 1; item <= s.commandCount; ++item) drawCommandItem(item, item == s.selectedCommand, s.focus);
@@ -198,7 +203,7 @@ void polledRowStep(CommandsState& s, bool advance) {
         setTextColours(15, 1);
     }
     drawRowTexts(s.pollCursor);
-    if (advance) s.pollCursor = s.pollCursor % controllerCount + 1;
+    if (advance) s.pollCursor = s.pollCursor % kControllers + 1;
 }
 
 void executeItem(const CommandsState& s, int item) {
@@ -210,11 +215,11 @@ bool mouseStep(CommandsState& s) {
     if (readLeftPresses() == 0) return false;
     if (pressRow >= 5 && pressRow <= 20 && pressColumn >= 3 && pressColumn <= 50) {
         s.selectedController = pressRow - 4;
-        if (s.focus == onCommands) s.focus = passingToControllers;
+        if (s.focus == Focus::OnCommands) s.focus = Focus::PassingToControllers;
         return true;
     }
     if (pressRow >= 6 && pressRow <= 5 + s.commandCount && pressColumn >= 54 && pressColumn <= 78) {
-        if (s.focus == onControllers) s.focus = passingToCommands;
+        if (s.focus == Focus::OnControllers) s.focus = Focus::PassingToCommands;
         const int item = pressRow - 5;
         const bool execute = item == s.selectedCommand || pressCount > 1;
         s.selectedCommand = item;
@@ -230,10 +235,10 @@ bool mouseStep(CommandsState& s) {
 
 // "1" directly before "0".."6" makes 10..16; any other key in between breaks the pair.
 void digitKey(CommandsState& s, int digit) {
-    const bool second = s.digitState == 2;
+    const bool second = s.digitPrefix == DigitPrefix::ReadingSecond;
     if (digit == 1) {
         s.selectedController = second ? 11 : 1;
-        s.digitState = second ? 0 : 1;
+        s.digitPrefix = second ? DigitPrefix::None : DigitPrefix::AfterOne;
         return;
     }
     if (digit == 0) {
@@ -243,7 +248,7 @@ void digitKey(CommandsState& s, int digit) {
     } else {
         s.selectedController = digit;
     }
-    s.digitState = 0;
+    s.digitPrefix = DigitPrefix::None;
 }
 
 void controllerKey(CommandsState& s, KeyAction action) {
@@ -251,16 +256,16 @@ void controllerKey(CommandsState& s, KeyAction action) {
     switch (action) {
         case KeyAction::Tab:
         case KeyAction::Forward:
-        case KeyAction::Enter: s.focus = passingToCommands; break;
+        case KeyAction::Enter: s.focus = Focus::PassingToCommands; break;
         case KeyAction::Escape: s.result = modeCommandsFor(s.selectedController); break;
         case KeyAction::Up:
-            s.selectedController = s.selectedController <= 1 ? controllerCount : s.selectedController - 1;
+            s.selectedController = s.selectedController <= 1 ? kControllers : s.selectedController - 1;
             break;
         case KeyAction::Down:
-            s.selectedController = s.selectedController >= controllerCount ? 1 : s.selectedController + 1;
+            s.selectedController = s.selectedController >= kControllers ? 1 : s.selectedController + 1;
             break;
         case KeyAction::First: s.selectedController = 1; break;
-        case KeyAction::Last: s.selectedController = controllerCount; break;
+        case KeyAction::Last: s.selectedController = kControllers; break;
         case KeyAction::Include:
             if (selected.included == 0) {
                 selected.included = 1;
@@ -268,22 +273,22 @@ void controllerKey(CommandsState& s, KeyAction action) {
             } else {
                 selected.included = 0;
             }
-            selected.refresh = 1;
+            selected.refresh = kRefreshExtendedNext;
             s.rowChanged = 1;
             break;
         case KeyAction::Exclude:
             selected.included = 0;
-            selected.refresh = 1;
+            selected.refresh = kRefreshExtendedNext;
             s.rowChanged = 1;
             break;
         case KeyAction::IncludeAll:
         case KeyAction::ExcludeAll: {
             const bool include = action == KeyAction::IncludeAll;
-            for (int c = 1; c <= controllerCount; ++c) {
+            for (int c = 1; c <= kControllers; ++c) {
                 ControllerSlot& other = slot(c);
                 if ((other.included == 0) != include) continue;
                 other.included = include ? 1 : 0;
-                other.refresh = 1;
+                other.refresh = kRefreshExtendedNext;
             }
             s.rowChanged = 1;
             break;
@@ -296,7 +301,7 @@ void commandKey(CommandsState& s, KeyAction action) {
     switch (action) {
         case KeyAction::Tab:
         case KeyAction::Back:
-        case KeyAction::Escape: s.focus = passingToControllers; break;
+        case KeyAction::Escape: s.focus = Focus::PassingToControllers; break;
         case KeyAction::Enter: executeItem(s, s.selectedCommand); break;
         case KeyAction::Up: s.selectedCommand = s.selectedCommand <= 1 ? s.commandCount : s.selectedCommand - 1; break;
         case KeyAction::Down:
@@ -310,7 +315,7 @@ void commandKey(CommandsState& s, KeyAction action) {
 
 void keyStep(CommandsState& s) {
     if (!keyWaiting()) return;
-    s.digitState = s.digitState == 1 ? 2 : 0;
+    s.digitPrefix = s.digitPrefix == DigitPrefix::AfterOne ? DigitPrefix::ReadingSecond : DigitPrefix::None;
     readKey();
     const Key key = lastReadKey();
     if (key.code >= '0' && key.code <= '9') {
@@ -337,7 +342,7 @@ void keyStep(CommandsState& s) {
         case KeyAction::Leave: s.result = modeLeaveProgram; return;
         default: break;
     }
-    if (s.focus == onControllers)
+    if (s.focus == Focus::OnControllers)
         controllerKey(s, action);
     else
         commandKey(s, action);
@@ -349,13 +354,13 @@ CommandsState enter(int controller) {
     drawWindow(1, 4, 52, 21, 15, 1);
     setWindowTitle(commandsTitle);
     drawWindow(53, 4, 80, 21, 15, 2);
-    if (controller >= 1 && controller <= controllerCount) {
+    if (controller >= 1 && controller <= kControllers) {
         s.selectedController = s.highlightedController = s.pollCursor = controller;
-        s.focus = passingToCommands;
+        s.focus = Focus::PassingToCommands;
         // The table already holds what the extended polls found; refresh asks for more.
         s.fullPollMark.fill(0);
     } else {
-        s.focus = passingToControllers;
+        s.focus = Focus::PassingToControllers;
         s.fullPollMark.fill(1);
     }
     return s;

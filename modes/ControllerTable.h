@@ -4,7 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "base/LineAddresses.h"
+
 namespace zorvad {
+
+// ControllerSlot::refresh: nothing pending; the next poll of the controller is an extended one; it has
+// just been polled extended and the modes redraw it.
+inline constexpr int kRefreshNone = 0, kRefreshExtendedNext = 1, kRefreshPolled = 2;
 
 struct ControllerSlot {
     int linkOk = 0;
@@ -28,7 +34,7 @@ struct ControllerSlot {
 };
 
 // Index 1..16 is the controller address; index 0 is unused.
-extern std::array<ControllerSlot, 17> controllerTable;
+extern std::array<ControllerSlot, kAddressSlots> controllerTable;
 
 // The start-up values; draws each slot's random skip count from the program's generator.
 void initControllerTable();

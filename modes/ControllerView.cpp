@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "base/Settings.h"
 #include "modes/ControllerTable.h"
 #include "modes/StatusTexts.h"
@@ -118,7 +119,7 @@ void drawControllerList(int runFlag) {
 }
 
 void drawControllerRow(int address, bool selected, bool blank) {
-    if (address < 1 || address > 16) return;
+    if (!isControllerAddress(address)) return;
     const ControllerSlot& slot = slotOf(address);
     if (!selected)
         setTextColours(kWhite, kBlue);
@@ -135,7 +136,7 @@ void drawControllerRow(int address, bool selected, bool blank) {
 }
 
 void drawControllerDetail(int address) {
-    if (address < 1 || address > 16) return;
+    if (!isControllerAddress(address)) return;
     const ControllerSlot& slot = slotOf(address);
     setWindowTitle(std::string(" КУ ТРК "_cp.c_str()) + std::to_string(address) + " ");
     drawWindow(kDetailLeft, kTop, kDetailRight, kBottom, kWhite, kGreen);

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/LineAddresses.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "pc/Cp866.h"
+#include "screen/DecimalParsers.h"
 #include "screen/Keyboard.h"
 #include "screen/LineEditor.h"
-#include "screen/Parsers.h"
+#include "screen/ParamsParser.h"
 #include "screen/Screen.h"
 #include "screen/ScreenSlots.h"
 #include "screen/Window.h"
@@ -96,7 +98,7 @@ void resetCommandDefaults() {
 
 int executeCommand(int commandAddress, char commandCharacter) {
     const CommandSpec* spec = findCommandSpec(commandCharacter);
-    if (commandAddress < 1 || commandAddress > 16 || spec == nullptr) return 1;
+    if (!isControllerAddress(commandAddress) || spec == nullptr) return 1;
 
     saveScreen(resultSlot);
     setWindowTitle(std::string(resultTitle) + std::to_string(commandAddress) + " ");

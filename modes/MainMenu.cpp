@@ -45,7 +45,7 @@ struct MenuState {
 
 void showStatus(const char* text) {
     setLineBuffer(text);
-    showStatusLine(3);
+    showStatusLine(kStatusRow);
 }
 
 std::string portAndSpeed() {
@@ -57,9 +57,9 @@ std::string portAndSpeed() {
 void fullRedraw(MenuState& state) {
     const std::string blanks(80, ' ');
     setTextColours(15, 1);
-    setTextPosition(1, 1);
+    setTextPosition(kHeaderRow, 1);
     putText(blanks);
-    setTextPosition(1, 25);
+    setTextPosition(kHeaderRow, 25);
     putText(headerTitle);
     setTextColours(7, 1);
     setTextPosition(1, 70);
@@ -79,7 +79,7 @@ void selectionStep(MenuState& state) {
         const bool known = state.selected >= 1 && state.selected <= menuItemCount;
         showStatus(known ? menuItems[static_cast<std::size_t>(state.selected - 1)].prompt : "");
     }
-    setTextPosition(2, 1);
+    setTextPosition(kMenuBarRow, 1);
     for (int item = 1; item <= menuItemCount; ++item) {
         if (state.interactive && item == state.selected)
             setTextColours(0, 7);
@@ -94,8 +94,8 @@ void selectionStep(MenuState& state) {
 enum class Next { ShowMenu, RunSelected, Leave };
 
 Next menuClickRule(MenuState& state) {
-    if (pressRow == 3) return Next::ShowMenu;
-    if (pressRow != 2) return Next::RunSelected;
+    if (pressRow == kStatusRow) return Next::ShowMenu;
+    if (pressRow != kMenuBarRow) return Next::RunSelected;
     const int item = menuItemAt(pressColumn);
     if (item == 0) return Next::ShowMenu;
     state.selected = item;
@@ -146,7 +146,7 @@ Next runSelected(MenuState& state) {
 // Looks once at the mouse and once at the keyboard; says whether to run the selected item
 // or leave.
 Next pollInput(MenuState& state) {
-    if (readLeftPresses() >= 1 && pressRow == 2) {
+    if (readLeftPresses() >= 1 && pressRow == kMenuBarRow) {
         const int item = menuItemAt(pressColumn);
         if (item != 0) {
             if (item == state.selected) return Next::RunSelected;

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "base/ModeResult.h"
+#include "screen/Screen.h"
 
 namespace zorvad {
 
@@ -26,6 +27,6 @@ inline constexpr int modeStays = -1;
 int helpFromMode(int topic);
 
 // A left press on the menu bar or the status line, which every mode answers as a press on the menu.
-constexpr bool onMenuArea(int row) { return row == 2 || row == 3; }
+constexpr bool onMenuArea(int row) { return row == kMenuBarRow || row == kStatusRow; }
 
 }  // namespace zorvad

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "base/LineAddresses.h"
 #include "base/ModeResult.h"
 #include "modes/ControllerTable.h"
 #include "modes/ControllerView.h"
@@ -21,7 +22,6 @@ namespace zorvad {
 
 namespace {
 
-constexpr int kControllers = 16;
 constexpr int kFirstListRow = 5, kLastListRow = 20, kFirstListColumn = 3, kLastListColumn = 50;
 
 constexpr auto kF9Message = "Подождите или нажмите F9 несколько раз для быстрого выхода в меню"_cp;
@@ -60,7 +60,7 @@ constexpr KeyBinding<KeyAction> pollRunKeys[] = {
 };
 
 // The two-digit quick selection.
-enum DigitPrefix { noPrefix = 0, afterOne = 1, readingSecond = 2 };
+enum class DigitPrefix { None, AfterOne, ReadingSecond };
 
 struct PollRunState {
     int runFlag = 0;
@@ -68,20 +68,20 @@ struct PollRunState {
     int lastSelected = 1;
     int current = 1;
     int redrawSelected = 1;
-    std::array<int, kControllers + 1> forceExtended{};  // index 1..16
+    std::array<int, kAddressSlots> forceExtended{};  // index 1..16
     ExitSequence exit;
-    int digitPrefix = noPrefix;
+    DigitPrefix digitPrefix = DigitPrefix::None;
     int result = modeBackToMenu;
 };
 
 // Where the loop goes on after the input step, or the mode's result.
 struct Next {
-    enum Where { Poll, Display, Leave } where;
+    enum class Where { Poll, Display, Leave } where;
     int result = modeBackToMenu;
 };
-constexpr Next goPoll{Next::Poll};
-constexpr Next goDisplay{Next::Display};
-constexpr Next leaveWith(int result) { return {Next::Leave, result}; }
+constexpr Next goPoll{Next::Where::Poll};
+constexpr Next goDisplay{Next::Where::Display};
+constexpr Next leaveWith(int result) { return {Next::Where::Leave, result}; }
 
 ControllerSlot& slotOf(int address) { return controllerTable[static_cast<std::size_t>(address)]; }
 int following(int n) { return n >= kControllers ? 1 : n + 1; }
@@ -89,12 +89,12 @@ int preceding(int n) { return n <= 1 ? kControllers : n - 1; }
 
 void showMessage(const char* text) {
     setLineBuffer(text);
-    showStatusLine(3);
+    showStatusLine(kStatusRow);
 }
 
 void selectionRedraw(PollRunState& s) {
     ControllerSlot& selected = slotOf(s.selected);
-    if (selected.refresh == 2) selected.refresh = 0;
+    if (selected.refresh == kRefreshPolled) selected.refresh = kRefreshNone;
     drawControllerRow(s.lastSelected, false, true);
     drawControllerRow(s.selected, true, true);
     drawControllerDetail(s.selected);
@@ -126,18 +126,18 @@ Next askToLeave(PollRunState& s, const char* message) {
 }
 
 void selectByDigit(PollRunState& s, int digit) {
-    const bool second = s.digitPrefix == readingSecond;
+    const bool second = s.digitPrefix == DigitPrefix::ReadingSecond;
     if (digit == 1) {
         s.selected = second ? 11 : 1;
-        s.digitPrefix = second ? noPrefix : afterOne;
+        s.digitPrefix = second ? DigitPrefix::None : DigitPrefix::AfterOne;
     } else if (digit == 0) {
         if (second)
             s.selected = 10;
         else
-            s.digitPrefix = noPrefix;
+            s.digitPrefix = DigitPrefix::None;
     } else if (digit <= 6) {
         s.selected = second ? 10 + digit : digit;
-        s.digitPrefix = noPrefix;
+        s.digitPrefix = DigitPrefix::None;
     } else {
         s.selected = digit;
     }
@@ -145,7 +145,7 @@ void selectByDigit(PollRunState& s, int digit) {
 
 void markForRefresh(PollRunState& s) {
     s.redrawSelected = 1;
-    slotOf(s.selected).refresh = 1;
+    slotOf(s.selected).refresh = kRefreshExtendedNext;
 }
 
 // F7 (1) and F8 (0): every controller that changes gets an extended poll.
@@ -154,7 +154,7 @@ void includeAll(PollRunState& s, int included) {
         ControllerSlot& slot = slotOf(a);
         if (slot.included == included) continue;
         slot.included = included;
-        slot.refresh = 1;
+        slot.refresh = kRefreshExtendedNext;
     }
     s.redrawSelected = 1;
 }
@@ -162,7 +162,7 @@ void includeAll(PollRunState& s, int included) {
 Next keyStep(PollRunState& s) {
     if (!keyWaiting()) return goPoll;
     readKey();
-    s.digitPrefix = s.digitPrefix == afterOne ? readingSecond : noPrefix;
+    s.digitPrefix = s.digitPrefix == DigitPrefix::AfterOne ? DigitPrefix::ReadingSecond : DigitPrefix::None;
     switch (lookupKey(pollRunKeys, lastReadKey(), KeyAction::None)) {
         case KeyAction::Commands: return leaveWith(modeCommandsFor(s.selected));
         case KeyAction::Exit: return askToLeave(s, nullptr);
@@ -236,7 +236,7 @@ int pollRunMode(int controller, int runFlag) {
         pollStep(s.current, s.forceExtended[static_cast<std::size_t>(s.current)]);
         for (;;) {
             const bool redraw = s.selected != s.lastSelected || (s.redrawSelected && s.current == s.selected) ||
-                                slotOf(s.selected).refresh == 2;
+                                slotOf(s.selected).refresh == kRefreshPolled;
             if (redraw) {
                 selectionRedraw(s);
             } else {
@@ -244,8 +244,8 @@ int pollRunMode(int controller, int runFlag) {
                 if (result != modeStays) return result;
             }
             const Next next = inputStep(s);
-            if (next.where == Next::Leave) return next.result;
-            if (next.where == Next::Poll) break;
+            if (next.where == Next::Where::Leave) return next.result;
+            if (next.where == Next::Where::Poll) break;
         }
     }
 }

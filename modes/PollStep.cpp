@@ -1,18 +1,19 @@
 #include "modes/PollStep.h"
 
+#include "base/LineAddresses.h"
 #include "modes/ControllerTable.h"
 #include "modes/StatusPoll.h"
 
 namespace zorvad {
 
-int pollStep(int address, int& forceExtended) {
-    if (address < 1 || address > 16) return pollController(address, 0);
+ExchangeResult pollStep(int address, int& forceExtended) {
+    if (!isControllerAddress(address)) return pollController(address, 0);
     ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
     slot.stateDigit = '0';
-    if (forceExtended != extendedPending && slot.refresh != 1) return pollController(address, 0);
-    const int result = pollController(address, 1);
+    if (forceExtended != extendedPending && slot.refresh != kRefreshExtendedNext) return pollController(address, 0);
+    const ExchangeResult result = pollController(address, 1);
     if (forceExtended == extendedPending) forceExtended = extendedDone;
-    slot.refresh = 2;
+    slot.refresh = kRefreshPolled;
     return result;
 }
 

@@ -1,6 +1,8 @@
 // One poll of the Poll, Run and Commands loops: the extended poll a stay asks for, and the marks it leaves.
 #pragma once
 
+#include "link/ExchangeResult.h"
+
 namespace zorvad {
 
 // The per-controller mark of one stay in the Poll or Run mode.
@@ -10,6 +12,6 @@ inline constexpr int extendedDone = 2;     // it has been made; the Run mode pro
 // Sets the slot's state to "0" and polls `address`, extended when `forceExtended` is pending or the
 // slot asks for a refresh; after an extended poll the slot's refresh is 2 and a pending mark done.
 // Returns the poll's exchange result.
-int pollStep(int address, int& forceExtended);
+ExchangeResult pollStep(int address, int& forceExtended);
 
 }  // namespace zorvad

@@ -61,7 +61,7 @@ std::string replyDipGroups(const Frame& reply) {
     const int groups = std::memcmp(&reply[kModelCode], kTwoGroupModel, 3) == 0 ? 6 : 4;
     std::string line;
     for (int g = 0; g < groups; ++g) {
-        const unsigned byte = reply[static_cast<std::size_t>(kDipLow - g / 2)];
+        const unsigned byte = reply[static_cast<std::size_t>(kDipLow) - static_cast<std::size_t>(g / 2)];
         if (g > 0) line += ' ';
         line += nibbleGroup(g % 2 == 0 ? byte & 0x0F : byte >> 4);
     }

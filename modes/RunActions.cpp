@@ -1,5 +1,6 @@
 #include "modes/RunActions.h"
 
+#include "base/LineAddresses.h"
 #include "link/Commands.h"
 #include "modes/ControllerTable.h"
 #include "modes/PollStep.h"
@@ -45,10 +46,9 @@ constexpr StateExit kExitActions[] = {
 };
 
 constexpr int kGeneralStopAddress = 0;
-constexpr int kControllers = 16;
 
 char stateOf(int address) {
-    if (address < 1 || address > kControllers) return 0;
+    if (!isControllerAddress(address)) return 0;
     return controllerTable[static_cast<std::size_t>(address)].stateDigit;
 }
 
@@ -78,7 +78,7 @@ RunStep runDispensing(int address, int& probeMarker, int dose) {
                 step.result = cmdDose(address, 0);
                 ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
                 slot.doseStep = doseStepOf(deliveredDose);
-                slot.refresh = 1;  // an extended poll next, and the detail window shows the label
+                slot.refresh = kRefreshExtendedNext;  // an extended poll next, and the detail window shows the label
                 probeMarker = 0;
             } else {
                 setDoseToSend(dose);

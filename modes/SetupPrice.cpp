@@ -4,9 +4,9 @@
 
 #include "modes/SetupState.h"
 #include "pc/Cp866.h"
+#include "screen/DecimalParsers.h"
 #include "screen/Keyboard.h"
 #include "screen/LineEditor.h"
-#include "screen/Parsers.h"
 #include "screen/Screen.h"
 #include "screen/ScreenSlots.h"
 #include "screen/Window.h"

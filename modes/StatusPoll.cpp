@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/LineAddresses.h"
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "link/Exchange.h"
@@ -115,8 +116,8 @@ void extendedQueries(int address, ControllerSlot& slot) {
 
 }  // namespace
 
-int pollController(int address, int extendedRequest) {
-    if (address < 1 || address > 16) return exchangeOutOfRange;
+ExchangeResult pollController(int address, int extendedRequest) {
+    if (!isControllerAddress(address)) return exchangeOutOfRange;
     ControllerSlot& slot = controllerTable[static_cast<std::size_t>(address)];
 
     if (slot.included == 0) {
@@ -151,7 +152,7 @@ int pollController(int address, int extendedRequest) {
 
     if (result == exchangeNoLink) {
         setText(slot.stateText, noLinkText);
-        if (slot.linkOk == 1) slot.refresh = 1;
+        if (slot.linkOk == 1) slot.refresh = kRefreshExtendedNext;
         slot.linkOk = 0;
         blankNumbers(slot);
         slot.modelCode = 0;
@@ -163,7 +164,7 @@ int pollController(int address, int extendedRequest) {
         return result;
     }
 
-    if (slot.linkOk == 0) slot.refresh = 1;
+    if (slot.linkOk == 0) slot.refresh = kRefreshExtendedNext;
     slot.linkOk = 1;
     slot.skipLimit = 4;
     numberText(slot.priceText, kFrameNumber1, 4, 2, 3);
@@ -181,7 +182,7 @@ int pollController(int address, int extendedRequest) {
     slot.extended = 1;
     const char circuit = static_cast<char>(replyFrame[kCircuit]);
     if (slot.circuitChar != circuit) {
-        slot.refresh = 1;
+        slot.refresh = kRefreshExtendedNext;
         slot.circuitChar = circuit;
     }
     decodeCircuits(slot, replyFrame[kCircuit]);

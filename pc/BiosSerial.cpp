@@ -6,7 +6,7 @@
 #include "pc/Registers.h"
 #include "pc/Schedule.h"
 #include "pc/internal/Devices.h"
-#include "pc/internal/Uart.h"
+#include "pc/internal/Serial.h"
 
 namespace pc {
 namespace {

@@ -30,7 +30,7 @@ std::uint16_t shownShape() {
 }
 
 void setMode(Registers& regs) {
-    std::uint8_t mode = regs.al & ~kKeepMemory;
+    const auto mode = static_cast<std::uint8_t>(regs.al & ~kKeepMemory);
     bool known = false;
     for (std::uint8_t m : kTextModes) known = known || m == mode;
     if (!known) return;

@@ -1,5 +1,5 @@
 // The far side of a UART: a Line (host serial device, simulator, or nothing), and how a UART takes
-// one (the UART model, Uart.cpp).
+// one (the UART model, Serial.cpp).
 #pragma once
 
 #include <cstdint>

@@ -9,15 +9,13 @@
 namespace pc {
 namespace {
 
-constexpr std::int64_t kTickDivisor = 65536;
-
 __extension__ typedef __int128 Wide;
 
 Nanoseconds timerStart = 0;
 std::int64_t tickNumber = 0;  // ticks raised since the timer started
 
 Nanoseconds tickTime(std::int64_t n) {
-    return timerStart + static_cast<Nanoseconds>(static_cast<Wide>(n) * kTickDivisor * kSecond / kPitHz);
+    return timerStart + static_cast<Nanoseconds>(static_cast<Wide>(n) * kTimerTickDivisor * kSecond / kPitHz);
 }
 
 void tick();
@@ -29,7 +27,8 @@ void scheduleNextTick() {
     Nanoseconds now = backend() ? backend()->now() : machineTime();
     std::int64_t next = tickNumber + 1;
     if (tickTime(next) < now) {
-        next = static_cast<std::int64_t>(static_cast<Wide>(now - timerStart) * kPitHz / (kTickDivisor * kSecond)) + 1;
+        next = static_cast<std::int64_t>(static_cast<Wide>(now - timerStart) * kPitHz / (kTimerTickDivisor * kSecond)) +
+               1;
         if (next <= tickNumber) next = tickNumber + 1;
     }
     tickNumber = next - 1;

@@ -1,4 +1,4 @@
-// Video memory at B8000h (VideoMemory.cpp) and the hardware text cursor (BiosVideo.cpp).
+// Video memory at B8000h (Video.cpp) and the hardware text cursor (BiosVideo.cpp).
 #pragma once
 
 #include <cstddef>

@@ -111,9 +111,8 @@ int main(int systemArgc, char** systemArgv) {
     const int argc = arguments.argc();
     char** argv = arguments.argv();
     zorvad::cli::ClientOptions options;
-    const char* device = pc::host::environmentVariable("ZORVAD_COM1");
-    if (device == nullptr || *device == '\0') device = pc::host::kDefaultComDevices[0];
-    if (auto error = zorvad::cli::parseClientOptions(argc, argv, device, options)) {
+    if (auto error = zorvad::cli::parseClientOptions(argc, argv, pc::host::environmentVariable("ZORVAD_COM1"),
+                                                     options)) {
         write(stderr, pc::usageErrorText("zorvad-cli", *error));
         return pc::kExitBadUsage;
     }

@@ -9,6 +9,7 @@
 #include "base/Version.h"
 #include "core/Entry.h"
 #include "core/Usage.h"
+#include "pc/ComDevices.h"
 #include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/MouseDriver.h"
@@ -52,7 +53,7 @@ int main(int systemArgc, char** systemArgv) {
     pc::host::ProgramArguments arguments(systemArgc, systemArgv);
     const int argc = arguments.argc();
     char** argv = arguments.argv();
-    std::string devices[2] = {pc::host::kDefaultComDevices[0], pc::host::kDefaultComDevices[1]};
+    std::string devices[2] = {pc::defaultComDevice(0), pc::defaultComDevice(1)};
     constexpr const char* kEnvironment[2] = {"ZORVAD_COM1", "ZORVAD_COM2"};
     for (int p = 0; p < 2; ++p)
         if (const char* value = pc::host::environmentVariable(kEnvironment[p]); value != nullptr && *value != '\0')

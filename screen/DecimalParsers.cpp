@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/Parsers.h"
+#include "screen/DecimalParsers.h"
 
 namespace zorvad {
 namespace {

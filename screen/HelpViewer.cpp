@@ -134,7 +134,7 @@ bool handlePress(Viewer& v) {
         v.lineDown();
         return true;
     }
-    if (pressRow == 2 || pressRow == 3) {
+    if (pressRow == kMenuBarRow || pressRow == kStatusRow) {
         v.result = modeMenuClicked;
         v.closed = true;
         return true;

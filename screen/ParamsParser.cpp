@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "screen/Parsers.h"
+#include "screen/ParamsParser.h"
 
 namespace zorvad {
 namespace {

@@ -5,6 +5,9 @@
 
 namespace zorvad {
 
+// The rows every screen shares: the header, the menu bar and the modes' status line under it.
+inline constexpr int kHeaderRow = 1, kMenuBarRow = 2, kStatusRow = 3;
+
 // The one shared text line (CP866) and the next window's title; they change only through
 // setLineBuffer and setWindowTitle (and the status line, which pads the line to its width).
 extern std::string lineBuffer;

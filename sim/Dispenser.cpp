@@ -20,6 +20,12 @@ constexpr Nanoseconds kNsPerMlAtOneLpm = 60'000'000;
 
 int validState(int state) { return state >= 1 && state <= 7 ? state : 5; }
 
+// The tables' entry for a state, which validState has kept to 1..7.
+template <typename T>
+T entryFor(const std::array<T, 8>& table, int state) {
+    return table[static_cast<std::size_t>(state)];
+}
+
 }  // namespace
 
 Dispenser::Dispenser(int stepMl, int flowLpm, int state)
@@ -67,7 +73,7 @@ void Dispenser::settle() {
 
 int Dispenser::order(int requestedMl) {
     const int accepted = std::max(requestedMl, 0) / stepMl_ * stepMl_;
-    if (!kTakesOrder[state_] || accepted == 0) return 0;
+    if (!entryFor(kTakesOrder, state_) || accepted == 0) return 0;
     state_ = 1;
     fullTank_ = false;
     dose_ = accepted;
@@ -76,7 +82,7 @@ int Dispenser::order(int requestedMl) {
 }
 
 bool Dispenser::orderFullTank() {
-    if (!kTakesOrder[state_]) return false;
+    if (!entryFor(kTakesOrder, state_)) return false;
     state_ = 1;
     fullTank_ = true;
     dose_ = 0;
@@ -85,7 +91,7 @@ bool Dispenser::orderFullTank() {
 }
 
 bool Dispenser::start() {
-    const int next = kAfterStart[state_];
+    const int next = entryFor(kAfterStart, state_);
     if (next == 0) return false;
     if (state_ != 3) {
         state_ = next;
@@ -96,7 +102,7 @@ bool Dispenser::start() {
 }
 
 bool Dispenser::stop() {
-    const int next = (fullTank_ ? kAfterStopFullTank : kAfterStop)[state_];
+    const int next = entryFor(fullTank_ ? kAfterStopFullTank : kAfterStop, state_);
     if (next == 0) return false;
     settle();
     state_ = next;
@@ -110,7 +116,7 @@ void Dispenser::reset() {
     dose_ = 0;
 }
 
-bool Dispenser::setupAllowed() const { return kTakesSetup[state_]; }
+bool Dispenser::setupAllowed() const { return entryFor(kTakesSetup, state_); }
 
 void Dispenser::fail() {
     settle();

@@ -4,6 +4,7 @@
 
 #include "pc/HostUsage.h"
 #include "pc/LongOptions.h"
+#include "sim/Frame.h"
 
 namespace sim {
 
@@ -42,7 +43,7 @@ constexpr int kMostLatencyMs = 255;
 std::optional<std::string> parseSimOptions(int argc, const char* const* argv, SimOptions& options) {
     const pc::OptionScan scan = pc::scanOptions(argc, argv, kOptions, pc::OptionsStart::Dash);
     if (!scan.error.empty()) return scan.error;
-    bool seen[17] = {};
+    bool seen[kMaxAddress + 1] = {};  // by address
     for (const pc::ScannedArgument& argument : scan.arguments) {
         if (argument.option == nullptr) return "неизвестный параметр «" + std::string(argument.text) + "»";
         const std::string_view name = argument.option->name;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what a build needs, where it is missing (Debian packages). The profile:
 #   run   the program alone (make run): compiler, CMake, Ninja, ncursesw, Python for the layer check
-#   test  everything (make, make test and the rest): also Clang, GoogleTest, Google Benchmark, tmux,
-#         the fuzzer's run-time, the locale sources the terminal tests make their locales from,
-#         tshark, which reads the client's pcap files with the zorvad dissector, libmosquitto for
-#         the MQTT gateway, a broker and its clients and openssl for the gateway's tests,
-#         chromium and poppler-utils, which open, print and count the pages of check's report
+#   test  everything (make, make test and the rest): also Clang and clang-format, GoogleTest,
+#         Google Benchmark, tmux, the fuzzer's run-time, the locale sources the terminal tests make
+#         their locales from, tshark, which reads the client's pcap files with the zorvad dissector,
+#         libmosquitto for the MQTT gateway, a broker and its clients and openssl for the gateway's
+#         tests, chromium and poppler-utils, which open, print and count the pages of check's report
 #   install  what check-install needs besides: lintian
 #   bench everything of test, and the pyserial of the system's python3 that the benchmarks' peer
 #         loop runs on
@@ -28,6 +28,7 @@ command -v python3 >/dev/null || need+=(python3)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
 if [ "$profile" = test ] || [ "$profile" = bench ]; then
   command -v clang++ >/dev/null || need+=(clang)
+  command -v clang-format >/dev/null || need+=(clang-format)
   command -v tmux    >/dev/null || need+=(tmux)
   [ -e /usr/include/gtest/gtest.h ]         || need+=(libgtest-dev libgmock-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)

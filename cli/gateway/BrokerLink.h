@@ -56,7 +56,4 @@ public:
 // composition root gives the client, empty when the client is built without a broker library.
 using BrokerLinkMaker = std::function<std::unique_ptr<BrokerLink>(BrokerSettings& settings, std::string& problem)>;
 
-// The pause before the connection attempt after `failures` failed ones in a row: growing, to a limit.
-std::chrono::seconds reconnectPause(int failures);
-
 }  // namespace zorvad::cli

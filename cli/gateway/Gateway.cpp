@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 
+#include "base/LineAddresses.h"
 #include "cli/Json.h"
 #include "link/ExchangeResult.h"
 
@@ -19,9 +20,9 @@ constexpr auto kFinishGrace = std::chrono::milliseconds(1000);
 constexpr long kWindow = 64;
 constexpr char kFailureState = '6';
 
-const char* eventKind(const std::string& lastLink, char lastState, const ControllerRow& row) {
-    const std::string link = shownText(row.link);
-    if (link == "нет" && lastLink == "есть") return "linkLost";
+const char* eventKind(bool wasLinked, char lastState, const ControllerRow& row) {
+    // Only a poll that found no link takes a controller's link away.
+    if (row.result == exchangeNoLink && wasLinked) return "linkLost";
     const bool badReply = row.result == exchangeBadReply || row.result == exchangeWrongCheck ||
                           row.result == exchangeOutOfRange;
     if ((row.state == kFailureState && lastState != kFailureState) || badReply) return "fault";
@@ -58,18 +59,18 @@ void Gateway::start() {
 }
 
 void Gateway::polled(const ControllerRow& row, const std::string& watchJson) {
-    if (watchJson.empty() || row.address < 1 || row.address > 16) return;
+    if (watchJson.empty() || !isControllerAddress(row.address)) return;
     const auto slot = static_cast<std::size_t>(row.address);
     if (row.linked()) answered_[slot] = true;
     if (!answered_[slot] && !options_.everyAddress) return;
     outbox_.putState(row.address, message(std::to_string(row.address) + "/state", watchJson, true));
     JsonLine event;
-    event.field("type", "event").field("event", eventKind(lastLink_[slot], lastState_[slot], row));
+    event.field("type", "event").field("event", eventKind(wasLinked_[slot], lastState_[slot], row));
     event.field("run", run_).field("seq", static_cast<long long>(++events_));
     clock_.addFields(event);
     addRowFields(event, row);
     outbox_.putEvent(message("events", event.object(), false));
-    lastLink_[slot] = shownText(row.link);
+    wasLinked_[slot] = row.linked();
     lastState_[slot] = row.state;
 }
 

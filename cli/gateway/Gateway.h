@@ -6,11 +6,12 @@
 #include <functional>
 #include <string>
 
-#include "cli/gateway/BrokerLink.h"
+#include "base/LineAddresses.h"
 #include "cli/ControllerRow.h"
+#include "cli/Timestamp.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
 #include "cli/gateway/GatewayOutbox.h"
-#include "cli/Timestamp.h"
 #include "pc/Clock.h"
 
 namespace zorvad::cli {
@@ -58,10 +59,10 @@ private:
     GatewayOutbox outbox_;
     Timestamp clock_;
     std::string run_;
-    std::array<std::string, 17> lastLink_{};
-    std::array<char, 17> lastState_{};
+    std::array<bool, kAddressSlots> wasLinked_{};  // the last row showed a link
+    std::array<char, kAddressSlots> lastState_{};
     // Answered at least once: only a controller that exists has a state, unless it was asked for.
-    std::array<bool, 17> answered_{};
+    std::array<bool, kAddressSlots> answered_{};
     long sessionsSeen_ = 0;
     long events_ = 0;
     long published_ = 0;

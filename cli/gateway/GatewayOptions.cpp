@@ -9,11 +9,6 @@ constexpr int kLargestStatsInterval = 86'400;
 constexpr std::size_t kLargestPrefix = 1024;
 constexpr std::size_t kLargestClientId = 256;
 
-constexpr std::string_view kGatewayOptions[] = {
-    "--mqtt",           "--mqtt-prefix",         "--mqtt-line",   "--mqtt-qos",
-    "--mqtt-client-id", "--mqtt-password-file",  "--mqtt-cafile", "--mqtt-cert",
-    "--mqtt-key",       "--mqtt-stats-interval", "--mqtt-queue",
-};
 
 std::optional<long> numberOf(const std::string& text, long lowest, long highest) {
     if (text.empty() || text.size() > 10) return std::nullopt;
@@ -36,12 +31,6 @@ std::string shortHostname(const std::string& hostname) {
 }
 
 }  // namespace
-
-bool isGatewayOption(std::string_view name) {
-    for (std::string_view option : kGatewayOptions)
-        if (name == option) return true;
-    return false;
-}
 
 bool validTopicPrefix(std::string_view prefix) {
     if (prefix.empty() || prefix.size() > kLargestPrefix) return false;

@@ -30,9 +30,6 @@ struct GatewayOptions {
     bool enabled() const { return !url.empty(); }
 };
 
-// Whether `name` ("--mqtt-qos") is one of the gateway's options; each takes a value.
-bool isGatewayOption(std::string_view name);
-
 // Takes one option's value; an error message (Russian, UTF-8) when it is bad.
 std::optional<std::string> applyGatewayOption(std::string_view name, const std::string& value, GatewayOptions& options);
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 
+#include "base/LineAddresses.h"
 #include "cli/gateway/BrokerLink.h"
 
 namespace zorvad::cli {
@@ -33,7 +34,7 @@ public:
     bool empty() const { return front() == nullptr; }
 
 private:
-    static constexpr std::size_t kSlots = 17;  // addresses 1..16
+    static constexpr std::size_t kSlots = kAddressSlots;
 
     std::size_t eventLimit_;
     std::optional<BrokerMessage> status_;

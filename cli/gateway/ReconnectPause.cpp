@@ -1,6 +1,6 @@
 // The pause between connection attempts to the broker: doubling from a second, at most half a minute,
 // so that a broker back after an outage is found soon and one long away costs next to nothing.
-#include "cli/gateway/BrokerLink.h"
+#include "cli/gateway/ReconnectPause.h"
 
 namespace zorvad::cli {
 

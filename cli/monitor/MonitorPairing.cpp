@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
-#include "link/SerialDriver.h"
-#include "pc/IoPorts.h"
+#include "link/ExchangeTimeout.h"
 
 namespace zorvad::cli {
 
 namespace {
-
-constexpr pc::Nanoseconds kTimerDivisor = 65536;
 
 // Whether the link would take `reply` for a reply from `addressIndex`: its own check, on a copy
 // whose check byte and status cannot fail, so that only the address decides.
@@ -35,7 +32,7 @@ MonitorEvent badFrame(const LinePiece& piece, FrameFault fault, Direction direct
 
 }  // namespace
 
-pc::Nanoseconds exchangeTimeout() { return kWatchdogTicks * kTimerDivisor * pc::kSecond / pc::kPitHz; }
+pc::Nanoseconds exchangeTimeout() { return kExchangeTimeout; }
 
 ExchangePairer::ExchangePairer(pc::Nanoseconds replyWindow, pc::Nanoseconds timeout)
     : replyWindow_(std::min(replyWindow, timeout)), timeout_(timeout) {}

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "cli/record/MonitorEvent.h"
 #include "cli/monitor/MonitorFrames.h"
+#include "cli/record/MonitorEvent.h"
 
 namespace zorvad::cli {
 
@@ -31,7 +31,7 @@ private:
     std::optional<TimedFrame> pending_;
 };
 
-// The exchange's time-out: the link's watchdog ticks on the PC's timer.
+// The exchange's time-out, the link's (kExchangeTimeout).
 pc::Nanoseconds exchangeTimeout();
 
 }  // namespace zorvad::cli

@@ -4,6 +4,7 @@
 
 #include "cli/ControllerRow.h"
 #include "link/ExchangeLog.h"
+#include "link/ExchangeResult.h"
 #include "modes/CommandResult.h"
 #include "modes/CommandTable.h"
 #include "modes/ReplyFields.h"
@@ -89,7 +90,7 @@ std::string commandName(char command) {
 }
 
 bool reportsState(char command) { return command != 'U' && command != '8'; }
-bool validReply(const MonitorEvent& e) { return e.result >= 0 && e.result <= 9; }
+bool validReply(const MonitorEvent& e) { return controllerAnswered(e.result); }
 
 void replyJson(JsonLine& json, const MonitorEvent& e) {
     const char c = commandOf(e);

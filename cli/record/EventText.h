@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "cli/record/EventClock.h"
 #include "cli/Json.h"
+#include "cli/record/EventClock.h"
 #include "cli/record/MonitorEvent.h"
 
 namespace zorvad::cli {

@@ -1,5 +1,7 @@
 #include "cli/record/MonitorEvent.h"
 
+#include "base/LineAddresses.h"
+
 namespace zorvad::cli {
 
 namespace {
@@ -18,7 +20,7 @@ int frameAddress(const Frame& frame) {
     const int low = hexDigit(frame[kFrameAddress + 1]);
     if (high < 0 || low < 0) return -1;
     const int index = high * 16 + low;
-    return index <= 16 ? index : -1;
+    return index <= kControllers ? index : -1;
 }
 
 }  // namespace zorvad::cli

@@ -35,7 +35,7 @@ void Stats::event(const MonitorEvent& e) {
         noise_ += static_cast<long long>(e.bytes.size());
         return;
     }
-    seen_[static_cast<std::size_t>(e.address < 0 ? 17 : e.address)] = true;
+    seen_[indexOf(e.address)] = true;
     AddressStats& r = row(e.address);
     switch (e.type) {
         case EventType::Exchange:
@@ -74,7 +74,7 @@ std::string Stats::table() const {
     for (std::size_t a = 0; a < rows_.size(); ++a) {
         if (!seen_[a]) continue;
         const AddressStats& r = rows_[a];
-        std::string line = cell(a == 17 ? "?" : std::to_string(a), 3) + cell(std::to_string(r.requests), 8) +
+        std::string line = cell(a == kNoAddress ? "?" : std::to_string(a), 3) + cell(std::to_string(r.requests), 8) +
                            cell(std::to_string(r.answered), 7) + cell(std::to_string(r.unanswered), 5) +
                            cell(std::to_string(r.framing), 12) + cell(std::to_string(r.check), 3) +
                            cell(std::to_string(r.cutShort), 6) + cell(std::to_string(r.otherCommand), 7);
@@ -94,7 +94,7 @@ std::string Stats::json() const {
         if (!seen_[a]) continue;
         const AddressStats& r = rows_[a];
         JsonLine o;
-        if (a == 17)
+        if (a == kNoAddress)
             o.raw("address", "null");
         else
             o.field("address", static_cast<int>(a));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/LineAddresses.h"
 #include "cli/record/MonitorEvent.h"
 
 namespace zorvad::cli {
@@ -51,14 +52,16 @@ public:
     // The table (UTF-8, with line ends), or one JSON line of type "stats".
     std::string table() const;
     std::string json() const;
-    // Index 0..16 the address, 17 frames that name none.
-    const AddressStats& of(int address) const { return rows_[static_cast<std::size_t>(address < 0 ? 17 : address)]; }
+    // Index 0..16 the address, kNoAddress frames that name none.
+    const AddressStats& of(int address) const { return rows_[indexOf(address)]; }
     long long noiseBytes() const { return noise_; }
 
 private:
-    AddressStats& row(int address) { return rows_[static_cast<std::size_t>(address < 0 ? 17 : address)]; }
-    std::array<AddressStats, 18> rows_{};
-    std::array<bool, 18> seen_{};
+    static constexpr std::size_t kNoAddress = kAddressSlots;
+    static std::size_t indexOf(int address) { return address < 0 ? kNoAddress : static_cast<std::size_t>(address); }
+    AddressStats& row(int address) { return rows_[indexOf(address)]; }
+    std::array<AddressStats, kNoAddress + 1> rows_{};
+    std::array<bool, kNoAddress + 1> seen_{};
     long long noise_ = 0;
     std::optional<long long> dropped_;
 };

@@ -1,4 +1,4 @@
-// Inside the PC's video part: the hardware cursor (BiosVideo.cpp) and text memory (VideoMemory.cpp)
+// Inside the PC's video part: the hardware cursor (BiosVideo.cpp) and text memory (Video.cpp)
 // that INT 10h, the text service and the reset share.
 #pragma once
 

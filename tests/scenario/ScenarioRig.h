@@ -43,7 +43,7 @@ protected:
     void key(std::uint8_t c, pc::Nanoseconds delay = kStep) {
         then([this, c] { m.key(c); }, delay);
     }
-    void ext(int scan, pc::Nanoseconds delay = kStep) {
+    void ext(std::uint8_t scan, pc::Nanoseconds delay = kStep) {
         then([this, scan] { m.extendedKey(scan); }, delay);
     }
     std::string text(int row, int column, int count) const { return m.cellsText(row, column, count); }

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/gateway/ReconnectPause.h"
+
 namespace zorvad::cli {
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "cli/ClientOptions.h"
 #include "modes/SystemReset.h"
+#include "pc/ComDevices.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(ClientOptions, WhatTheArgumentsSet) {
     EXPECT_FALSE(o.speedCode.has_value());
 
     ASSERT_FALSE(parse({"watch"}, o, ""));
-    EXPECT_EQ(o.device, "/dev/ttyS0");
+    EXPECT_EQ(o.device, pc::defaultComDevice(0));
     EXPECT_EQ(o.addresses.size(), 16u);
 
     ASSERT_FALSE(parse({"send", "3", "dose", "--dose", "10,5", "--precheck", "--fast", "--log", "x.log"}, o));

@@ -68,7 +68,8 @@ std::vector<std::string> terminalLines(const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         char32_t c = byte;
-        if (byte >= 0xC0 && i + 1 < text.size()) c = ((byte & 0x1F) << 6) | (text[++i] & 0x3F);  // two-byte UTF-8
+        if (byte >= 0xC0 && i + 1 < text.size())
+            c = static_cast<char32_t>(((byte & 0x1F) << 6) | (text[++i] & 0x3F));  // two-byte UTF-8
         if (c == '\n') {
             flush();
         } else if (c == '\r') {

@@ -365,7 +365,8 @@ TEST_F(DriverRegistersTest, BiosTransferDropsWaitingBytesSendsAndReceivesWithInt
         const std::size_t dropped = static_cast<std::size_t>(std::min(c.stale, 17));
         if (c.stale > 17) biosAnswers.resize(2 * dropped);
         if (c.stale < 17) biosAnswers.push_back(answer(0x60, 0x30));  // status: nothing more
-        for (int i = 0; i < 23; ++i) biosAnswers.push_back(answer(c.timeOut && i == 3 ? 0x80 : 0x60, 0x40 + i));
+        for (int i = 0; i < 23; ++i)
+            biosAnswers.push_back(answer(c.timeOut && i == 3 ? 0x80 : 0x60, static_cast<std::uint8_t>(0x40 + i)));
         EXPECT_EQ(biosTransfer(), c.timeOut ? 10 : 0);
         const std::size_t before = 2 * dropped + (c.stale < 17 ? 1 : 0);
         ASSERT_GE(accesses.size(), before + 23u);

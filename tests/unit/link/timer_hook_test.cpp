@@ -6,13 +6,14 @@
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
 #include "pc/Interrupts.h"
+#include "pc/IoPorts.h"
 #include "pc/TestMachine.h"
 
 namespace {
 
 using namespace zorvad;
 
-constexpr pc::Nanoseconds kTick = 65536LL * pc::kSecond / 1193182;
+constexpr pc::Nanoseconds kTick = pc::timerTicksTime(1);
 
 int previousHandlerCalls = 0;
 void previousHandler() { ++previousHandlerCalls; }

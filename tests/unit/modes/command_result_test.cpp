@@ -143,7 +143,8 @@ TEST(FrameLines, WorkedExampleTestToControllerThreeAtPriceEight) {
 TEST(FrameLines, EveryByteValueKeepsTheLineAtSixtyNineCharacters) {
     Frame frame{};
     for (int start : {0x00, 0x17, 0x2E, 0x45, 0x7F, 0xE9}) {
-        for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(start + i * 11);
+        for (std::size_t i = 0; i < frame.size(); ++i)
+            frame[i] = static_cast<std::uint8_t>(static_cast<std::size_t>(start) + i * 11);
         const std::string chars = frameCharLine('<', frame);
         ASSERT_EQ(frameHexLine('<', frame).size(), 69u);
         ASSERT_EQ(chars.size(), 69u);

@@ -285,7 +285,8 @@ TEST_F(MainMenuTest, DrawOnlyCallDrawsBarAndReturnsAtOnce) {
     for (int column = 1; column <= 50; ++column) EXPECT_EQ(m.attribute(2, column), 0x07);
     EXPECT_EQ(trimmedRow(m, 3), " Для выхода в меню нажмите F9");
     EXPECT_EQ(trimmedRow(m, 1), "");  // no header
-    for (int column = 1; column <= 80; ++column) EXPECT_EQ(m.attribute(1, column), before[column - 1]);
+    for (int column = 1; column <= 80; ++column)
+        EXPECT_EQ(m.attribute(1, column), before[static_cast<std::size_t>(column - 1)]);
 }
 
 TEST_F(MainMenuTest, F1SelectsAndRunsHelp) {

@@ -29,7 +29,7 @@ protected:
 TEST_F(MouseDriverTest, WithoutDriverEveryCallLeavesTheRegisters) {
     mouse::moveTo(100, 100);
     mouse::setButton(0, true);
-    for (std::uint16_t function : {0x00, 0x01, 0x03, 0x05, 0x1F, 0x21, 0x24}) {
+    for (std::uint16_t function : std::initializer_list<std::uint16_t>{0x00, 0x01, 0x03, 0x05, 0x1F, 0x21, 0x24}) {
         pc::Registers regs = int33(function, 0x3333);
         EXPECT_EQ(regs.ax, function);
         EXPECT_EQ(regs.bx, 0x3333);
@@ -42,7 +42,7 @@ TEST_F(MouseDriverTest, WithoutDriverEveryCallLeavesTheRegisters) {
 
 TEST_F(MouseDriverTest, ResetsAnswerFfffAndTheButtonCountWithTheCursorHidden) {
     tm.installMouse({mouse::MouseType::Serial, 4, 3, false});
-    for (std::uint16_t function : {0x00, 0x21}) {
+    for (std::uint16_t function : std::initializer_list<std::uint16_t>{0x00, 0x21}) {
         int33(0x01);
         ASSERT_TRUE(mouse::cursorShown());
         pc::Registers regs = int33(function);

@@ -17,7 +17,9 @@ namespace text = pc::text;
 
 class TextOutputTest : public ::testing::Test {
 protected:
-    std::string cells(int row, int column, int count) const { return tm.rowText(row).substr(column - 1, count); }
+    std::string cells(int row, int column, int count) const {
+        return tm.rowText(row).substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(count));
+    }
 
     pc::TestMachine tm;
 };

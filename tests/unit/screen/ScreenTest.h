@@ -11,6 +11,7 @@
 #include "pc/Clock.h"
 #include "pc/Cp866.h"
 #include "pc/Interrupts.h"
+#include "pc/IoPorts.h"
 #include "pc/MouseDriver.h"
 #include "pc/TestMachine.h"
 #include "pc/Video.h"
@@ -23,7 +24,7 @@
 
 namespace screentest {
 
-inline constexpr pc::Nanoseconds kTick = 65536LL * pc::kSecond / 1193182;
+inline constexpr pc::Nanoseconds kTick = pc::timerTicksTime(1);
 inline constexpr pc::Nanoseconds kStep = pc::kMillisecond;
 
 using namespace testkeys;

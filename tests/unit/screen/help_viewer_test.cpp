@@ -103,10 +103,10 @@ TEST_F(HelpViewerTest, GeneralTopicOpensAtTheTop) {
     // Lines 1..18 on rows 5..22 from column 3; row 23 holds no text.
     const std::string& screen = l.screen;
     auto cell = [&](int row, int column) {
-        return static_cast<std::uint8_t>(screen[((row - 1) * 80 + column - 1) * 2]);
+        return static_cast<std::uint8_t>(screen[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)]);
     };
     auto attr = [&](int row, int column) {
-        return static_cast<std::uint8_t>(screen[((row - 1) * 80 + column - 1) * 2 + 1]);
+        return static_cast<std::uint8_t>(screen[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1)]);
     };
     for (int row = 5; row <= 22; ++row) {
         const std::string line = helpLine(0, row - 5);

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "screen/Parsers.h"
+#include "screen/DecimalParsers.h"
+#include "screen/ParamsParser.h"
 
 namespace {
 

@@ -122,7 +122,8 @@ TEST(Framing, RandomGarbageNeverStallsTheReader) {
 TEST(Framing, ReaderReportsWhatItSkips) {
     sim::FrameReader reader(10 * kMs);
     Nanoseconds t = 0;
-    for (std::uint8_t b : {0x00, 0x01, 0x30, 0x01}) EXPECT_FALSE(reader.push(b, t += kMs));
+    for (std::uint8_t b : std::initializer_list<std::uint8_t>{0x00, 0x01, 0x30, 0x01})
+        EXPECT_FALSE(reader.push(b, t += kMs));
     EXPECT_EQ(reader.takeSkipped(), (std::vector<std::uint8_t>{0x00, 0x01, 0x30}));
     EXPECT_TRUE(reader.collecting());
     EXPECT_TRUE(reader.takeSkipped().empty());

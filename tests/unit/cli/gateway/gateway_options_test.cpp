@@ -11,6 +11,7 @@
 #include "cli/ClientOptions.h"
 #include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/MqttCredentials.h"
+#include "cli/gateway/ReconnectPause.h"
 #include "pc/HostFile.h"
 #include "tests/support/TempDir.h"
 

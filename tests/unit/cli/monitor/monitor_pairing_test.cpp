@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/cli/MonitorLine.h"
 #include "cli/monitor/MonitorPairing.h"
+#include "tests/unit/cli/MonitorLine.h"
 
 namespace clitest {
 namespace {

@@ -1,7 +1,8 @@
 // Terminal input into the virtual PC: the BIOS key buffer and the mouse driver.
+#include "pc/host/InputSink.h"
+
 #include "pc/Keyboard.h"
 #include "pc/MouseDriver.h"
-#include "pc/host/InputSink.h"
 
 namespace pc::host {
 

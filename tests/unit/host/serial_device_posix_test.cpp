@@ -248,7 +248,7 @@ TEST_F(SerialDeviceTest, BytesStartedTogetherGoOutInOneWriteBeforeTheHostWaits) 
     SerialDevice device(host, pty.path());
     device.configure(9600, 0x03);
     ASSERT_TRUE(device.present());
-    for (std::uint8_t b : {0x01, 0x30, 0x31}) device.startTransmit(b);
+    for (std::uint8_t b : std::initializer_list<std::uint8_t>{0x01, 0x30, 0x31}) device.startTransmit(b);
     device.transmit(0x01);  // the end of a byte on the wire hands nothing over again
     host.wait(host.now());
     EXPECT_EQ(pty.receive(), "\x01\x30\x31");

@@ -1,5 +1,5 @@
 // The 8250/16550 UARTs of COM1 and COM2: registers, FIFOs, character timing and the IRQ output.
-#include "pc/internal/Uart.h"
+#include "pc/internal/Serial.h"
 
 #include <array>
 #include <cstddef>
