@@ -8,6 +8,7 @@
 #include "pc/LongOptions.h"
 #include "pc/host/Platform.h"
 #include "pc/host/StandardStreams.h"
+#include "sim/FrameTrace.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 #include "sim/Tap.h"
@@ -16,21 +17,10 @@
 namespace {
 
 constexpr int kFailure = 1;
+// The trace could not be written (a full disk, a file at its size limit), as zorvad-cli's files.
+constexpr int kTraceLost = 3;
 // With no reply due, wake now and then all the same: dispensing goes on with the clock.
 constexpr std::int64_t kIdleWakeNs = 250'000'000;
-
-void traceFrame(std::int64_t start, sim::Simulator::TraceKind kind, sim::Nanoseconds t,
-                const std::vector<std::uint8_t>& bytes) {
-    static constexpr const char* kLabels[] = {"in  ", "out ", "skip"};
-    std::string line;
-    char cell[8];
-    for (std::uint8_t b : bytes) {
-        std::snprintf(cell, sizeof cell, " %02X", b);
-        line += cell;
-    }
-    const double seconds = static_cast<double>(t - start) / 1e9;
-    std::fprintf(stderr, "%10.3f %s%s\n", seconds, kLabels[static_cast<int>(kind)], line.c_str());
-}
 
 int serve(const sim::SimOptions& options) {
     pc::host::catchStopSignals();
@@ -56,10 +46,10 @@ int serve(const sim::SimOptions& options) {
     });
 
     sim::Simulator simulator(options.controllers.empty() ? sim::defaultLine() : options.controllers, options.baud);
-    const std::int64_t start = pc::host::steadyNow();
+    sim::FrameTrace trace(stderr, pc::host::steadyNow());
     if (options.verbose)
-        simulator.setTrace([start](sim::Simulator::TraceKind kind, sim::Nanoseconds t,
-                                   const std::vector<std::uint8_t>& bytes) { traceFrame(start, kind, t, bytes); });
+        simulator.setTrace([&trace](sim::Simulator::TraceKind kind, sim::Nanoseconds t,
+                                    const std::vector<std::uint8_t>& bytes) { trace.write(kind, t, bytes); });
 
     if (options.device.empty() && options.pty.empty()) {
         std::printf("%s\n", port->path().c_str());
@@ -90,6 +80,10 @@ int serve(const sim::SimOptions& options) {
         const std::int64_t arrived = pc::host::steadyNow();
         tap.passed(input);
         for (std::uint8_t b : input) simulator.receive(b, paceInput ? wire.arrival(arrived) : arrived);
+        if (trace.failed()) {
+            trace.writeLine("zorvad-sim: трасса не пишется (" + trace.problem() + "); симулятор остановлен\n");
+            return kTraceLost;
+        }
         if (result == pc::host::SimPort::Wait::Stop) return 0;
         if (result == pc::host::SimPort::Wait::Failed) {
             std::fprintf(stderr, "zorvad-sim: %s\n", port->problem().c_str());

@@ -151,7 +151,9 @@ void catchStopSignals() {
     }
     // Delivered only inside wait(), so a signal can never slip in between a check and a sleep.
     sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    // A lost reader and a file at its size limit show as failed writes.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool stopRequested() { return stopSignal != 0; }
