@@ -7,7 +7,9 @@ GatewayStart startGateway(const GatewayOptions& options, ClientIo& io) {
     start.options = options;
     if (start.options.prefix.empty()) start.options.prefix = defaultTopicPrefix(io.hostname);
     if (!io.brokerLink) {
-        io.err("zorvad-cli: --mqtt: эта сборка без шлюза MQTT (при сборке не было libmosquitto-dev)\n");
+        io.err(io.noGatewayOnPlatform
+                   ? "zorvad-cli: --mqtt: в версии для Windows шлюза MQTT нет; он есть в версии для Linux\n"
+                   : "zorvad-cli: --mqtt: эта сборка без шлюза MQTT (при сборке не было libmosquitto-dev)\n");
         start.exitCode = kExitBadUsage;
         return start;
     }

@@ -178,9 +178,9 @@ bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::str
 
 bool cutFile(std::FILE* stream, long long size) { return ::ftruncate(::fileno(stream), static_cast<off_t>(size)) == 0; }
 
-bool othersMayRead(const char* path) {
+bool othersMayReadOrWrite(const char* path) {
     struct stat status {};
-    return ::stat(path, &status) == 0 && (status.st_mode & S_IROTH) != 0;
+    return ::stat(path, &status) == 0 && (status.st_mode & (S_IROTH | S_IWOTH)) != 0;
 }
 
 }  // namespace pc

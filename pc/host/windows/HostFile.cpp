@@ -146,6 +146,6 @@ bool cutFile(std::FILE* stream, long long size) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-bool othersMayRead(const char*) { return false; }
+bool othersMayReadOrWrite(const char*) { return false; }
 
 }  // namespace pc

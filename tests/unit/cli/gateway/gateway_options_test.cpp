@@ -216,12 +216,14 @@ TEST(GatewayCredentials, FromTheEnvironmentOrAFileOthersCannotRead) {
     EXPECT_EQ(credentials.username, "gw");
     EXPECT_EQ(credentials.password, "fromfile");
 
-    std::filesystem::permissions(file, perms::owner_read | perms::others_read);
     std::optional<CredentialsProblem> problem;
-    // Only where the host keeps access in permission bits can a file be opened to others by them.
-    if (pc::othersMayRead(file.c_str())) {
+    // Others who may read it know the password; others who may write it choose it.
+    for (const perms opened : {perms::others_read, perms::others_write, perms::others_read | perms::others_write}) {
+        std::filesystem::permissions(file, perms::owner_read | perms::owner_write | opened);
+        // Only where the host keeps access in permission bits can a file be opened to others by them.
+        if (!pc::othersMayReadOrWrite(file.c_str())) continue;
         problem = readCredentials(file, nullptr, nullptr, credentials);
-        ASSERT_TRUE(problem.has_value());
+        ASSERT_TRUE(problem.has_value()) << static_cast<int>(opened);
         EXPECT_EQ(problem->exitCode, kExitCannotOpen);
         EXPECT_NE(problem->message.find("chmod o-rwx"), std::string::npos) << problem->message;
     }
