@@ -19,9 +19,16 @@ struct BrokerMessage {
     bool retain = false;
 };
 
+// What became of a message handed to the link.
+enum class Handover {
+    Taken,    // it goes out
+    NotNow,   // not connected, or the link is full: it stays with the caller for later
+    Refused,  // the broker will never take it (larger than the broker's largest packet)
+};
+
 struct BrokerSettings {
     BrokerAddress address;
-    std::string clientId;  // "" the library makes one
+    std::string clientId;
     BrokerCredentials credentials;
     std::string caFile;
     std::string certFile;
@@ -42,8 +49,8 @@ public:
     virtual long sessions() const = 0;
     // Messages handed over and not yet written (QoS 0) or acknowledged (QoS 1).
     virtual long unfinished() const = 0;
-    // Hands one message over; false when it cannot be taken now (then it stays with the caller).
-    virtual bool publish(const BrokerMessage& message) = 0;
+    // Hands one message over.
+    virtual Handover publish(const BrokerMessage& message) = 0;
     // What happened to the connection since the last call, a line each (Russian, UTF-8).
     virtual std::vector<std::string> takeNotes() = 0;
     // At the end of a run only: waits at most `most` for a handed message to be finished.
@@ -58,5 +65,13 @@ using BrokerLinkMaker = std::function<std::unique_ptr<BrokerLink>(BrokerSettings
 
 // The pause before the connection attempt after `failures` failed ones in a row: growing, to a limit.
 std::chrono::seconds reconnectPause(int failures);
+
+// A session held once it has lasted this long: a broker that takes the connection and drops it at
+// once (it refuses what it is sent) counts as failing, however the session ended.
+inline constexpr std::chrono::seconds kSessionHeld{60};
+
+// The failures in a row after a connection attempt that ended (`failures` before it): back to one
+// after a session that held, one more after any other end.
+int failuresAfter(int failures, bool connected, std::chrono::steady_clock::duration lasted);
 
 }  // namespace zorvad::cli

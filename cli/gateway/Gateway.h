@@ -43,6 +43,7 @@ public:
 
     const GatewayOutbox& outbox() const { return outbox_; }
     long events() const { return events_; }
+    long refused() const { return refused_; }
 
 private:
     BrokerMessage message(const std::string& topic, std::string payload, bool retain) const;
@@ -60,6 +61,7 @@ private:
     long sessionsSeen_ = 0;
     long events_ = 0;
     long published_ = 0;
+    long refused_ = 0;  // messages the broker will not take, skipped
     pc::Nanoseconds nextStats_ = 0;
     bool finished_ = false;
 };

@@ -16,7 +16,7 @@ struct GatewayOptions {
     BrokerAddress broker;
     std::string prefix;  // "" until defaulted to zorvad/HOSTNAME
     int qos = 1;
-    std::string clientId;  // "" the library makes one
+    std::string clientId;  // "": a random one (randomClientId)
     std::string passwordFile;
     std::string caFile;
     std::string certFile;

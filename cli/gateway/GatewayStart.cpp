@@ -1,6 +1,16 @@
 #include "cli/gateway/GatewayStart.h"
 
+#include <cstdio>
+#include <random>
+
 namespace zorvad::cli {
+
+std::string randomClientId() {
+    std::random_device source;
+    char id[16];
+    std::snprintf(id, sizeof id, "zorvad-%08X", static_cast<unsigned>(source() & 0xFFFFFFFFu));
+    return id;
+}
 
 GatewayStart startGateway(const GatewayOptions& options, ClientIo& io) {
     GatewayStart start;
@@ -18,7 +28,7 @@ GatewayStart startGateway(const GatewayOptions& options, ClientIo& io) {
     };
     BrokerSettings settings;
     settings.address = options.broker;
-    settings.clientId = options.clientId;
+    settings.clientId = options.clientId.empty() ? randomClientId() : options.clientId;
     settings.caFile = options.caFile;
     settings.certFile = options.certFile;
     settings.keyFile = options.keyFile;

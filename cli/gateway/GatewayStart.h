@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "cli/gateway/BrokerLink.h"
 #include "cli/ClientIo.h"
@@ -17,5 +18,9 @@ struct GatewayStart {
 };
 
 GatewayStart startGateway(const GatewayOptions& options, ClientIo& io);
+
+// A client identifier of its own for a gateway not given one: "zorvad-" and eight hexadecimal
+// digits drawn at random (an empty one would leave it to the broker, which MQTT 3.1 refuses).
+std::string randomClientId();
 
 }  // namespace zorvad::cli

@@ -168,6 +168,31 @@ TEST(GatewayOptions, ReconnectPauseGrowsToALimit) {
     for (const auto& [failures, seconds] : cases) EXPECT_EQ(reconnectPause(failures).count(), seconds) << failures;
 }
 
+// Whatever ends a session, it counts as a failure unless it held a minute: a broker that drops each
+// connection at once gets the growing pause too.
+TEST(GatewayOptions, OnlyASessionThatHeldStartsThePauseAgain) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    struct Case {
+        int failures;
+        bool connected;
+        std::chrono::steady_clock::duration lasted;
+        int after;
+    } const cases[] = {
+        {0, false, seconds(0), 1},        {3, false, seconds(0), 4},        {3, true, milliseconds(200), 4},
+        {3, true, seconds(59), 4},        {3, true, seconds(60), 1},        {0, true, seconds(600), 1},
+        {5, true, seconds(1), 6},         {1000, false, seconds(0), 1000},  {1000, true, seconds(61), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failuresAfter(c.failures, c.connected, c.lasted), c.after)
+            << c.failures << " " << c.connected << " " << std::chrono::duration_cast<milliseconds>(c.lasted).count();
+    // A storm of sessions dropped at once: 1, 2, 4, 8, 16, then 30 s.
+    int failures = 0;
+    std::vector<long> pauses;
+    for (int k = 0; k < 7; ++k) pauses.push_back(reconnectPause(failures = failuresAfter(failures, true, {})).count());
+    EXPECT_EQ(pauses, (std::vector<long>{1, 2, 4, 8, 16, 30, 30}));
+}
+
 TEST(GatewayCredentials, PasswordFileLines) {
     struct Case {
         const char* text;
