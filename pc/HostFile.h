@@ -35,4 +35,13 @@ bool cutFile(std::FILE* stream, long long size);
 // host keeps access in lists rather than bits (Windows), false: the bits there say nothing.
 bool othersMayReadOrWrite(const char* path);
 
+// What is at `path` itself, a symbolic link not followed.
+struct PathAtLink {
+    enum class Kind { Nothing, Link, Other } kind = Kind::Nothing;
+    std::string target;          // a link's text
+    bool leadsNowhere = false;   // a link whose target does not exist
+    bool leadsToDevice = false;  // a link to a character device (a terminal, a pty)
+};
+PathAtLink lookAtLink(const char* path);
+
 }  // namespace pc

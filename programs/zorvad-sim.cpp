@@ -9,6 +9,7 @@
 #include "pc/host/Platform.h"
 #include "pc/host/StandardStreams.h"
 #include "sim/FrameTrace.h"
+#include "sim/PtyLink.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 #include "sim/Tap.h"
@@ -25,9 +26,11 @@ constexpr std::int64_t kIdleWakeNs = 250'000'000;
 int serve(const sim::SimOptions& options) {
     pc::host::catchStopSignals();
     std::string error;
-    std::unique_ptr<pc::host::SimPort> port = options.device.empty()
-                                                  ? pc::host::SimPort::createPty(options.pty, options.baud, error)
-                                                  : pc::host::SimPort::openDevice(options.device, options.baud, error);
+    std::unique_ptr<pc::host::SimPort> port =
+        options.device.empty()
+            ? pc::host::SimPort::createPty(options.pty, options.baud, error,
+                                           [&options] { return sim::ptyLinkRefusal(options.pty); })
+            : pc::host::SimPort::openDevice(options.device, options.baud, error);
     if (!port) {
         std::fprintf(stderr, "zorvad-sim: %s\n", error.c_str());
         return kFailure;
@@ -35,7 +38,8 @@ int serve(const sim::SimOptions& options) {
 
     std::unique_ptr<pc::host::SimPort> tapPort;
     if (!options.tap.empty()) {
-        tapPort = pc::host::SimPort::createPty(options.tap, options.baud, error);
+        tapPort = pc::host::SimPort::createPty(options.tap, options.baud, error,
+                                               [&options] { return sim::ptyLinkRefusal(options.tap); });
         if (!tapPort) {
             std::fprintf(stderr, "zorvad-sim: --tap %s: %s\n", options.tap.c_str(), error.c_str());
             return kFailure;
@@ -55,7 +59,7 @@ int serve(const sim::SimOptions& options) {
         std::printf("%s\n", port->path().c_str());
         std::fflush(stdout);
     }
-    std::fprintf(stderr, "zorvad-sim: %s%s%s, %d baud, %zu controllers\n",
+    std::fprintf(stderr, "zorvad-sim: %s%s%s, %d бод, контроллеров: %zu\n",
                  options.pty.empty() ? "" : options.pty.c_str(), options.pty.empty() ? "" : " -> ",
                  port->path().c_str(), options.baud,
                  options.controllers.empty() ? sim::defaultLine().size() : options.controllers.size());

@@ -9,7 +9,7 @@ namespace sim {
 namespace {
 
 constexpr pc::OptionSpec kOptions[] = {
-    {"--pty", true},
+    {"--pty", true, false, "путь"},
     {"--device", true, false, "устройство"},
     {"--tap", true, false, "путь"},
     {"--baud", true},
@@ -59,6 +59,8 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
     }
     if (options.help || options.version) return std::nullopt;
     if (!options.pty.empty() && !options.device.empty()) return "параметры --pty и --device несовместимы";
+    if (!options.tap.empty() && options.tap == options.pty)
+        return "--pty и --tap: один и тот же путь «" + options.tap + "», а нужны два разных";
     return std::nullopt;
 }
 

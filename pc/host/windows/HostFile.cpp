@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace pc {
 namespace {
@@ -147,5 +149,15 @@ bool cutFile(std::FILE* stream, long long size) {
 }
 
 bool othersMayReadOrWrite(const char*) { return false; }
+
+// Windows has no ptys to link to: a link is never one to take over.
+PathAtLink lookAtLink(const char* path) {
+    PathAtLink found;
+    std::error_code failure;
+    const auto status = std::filesystem::symlink_status(path, failure);
+    if (failure || !std::filesystem::exists(status)) return found;
+    found.kind = std::filesystem::is_symlink(status) ? PathAtLink::Kind::Link : PathAtLink::Kind::Other;
+    return found;
+}
 
 }  // namespace pc

@@ -65,8 +65,8 @@ SimPort::~SimPort() {
     CloseHandle(handles_->writing.hEvent);
 }
 
-std::unique_ptr<SimPort> SimPort::createPty(const std::string&, int, std::string& error) {
-    error = "Windows has no ptys: give the simulator a COM port with --device COMn";
+std::unique_ptr<SimPort> SimPort::createPty(const std::string&, int, std::string& error, const LinkRefusal&) {
+    error = "в Windows нет pty: дайте имитатору COM-порт, --device COMn";
     return nullptr;
 }
 
@@ -83,7 +83,7 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (GetFileType(h) != FILE_TYPE_CHAR || !GetCommState(h, &dcb)) {
-        error = device + ": not a serial port";
+        error = device + ": не последовательный порт";
         return nullptr;
     }
     setCommFormat(dcb, baud, kLine8N1);
