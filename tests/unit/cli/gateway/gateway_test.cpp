@@ -264,6 +264,20 @@ TEST_F(GatewayTest, AStateTheBrokerWillNotTakeIsSkippedCountedAndSaidOnce) {
     EXPECT_LE(lastStats["gateway"]["refused"].number, static_cast<double>(watched + 1));
 }
 
+// Without a link maker: a build without the library is told which package it lacked, Windows
+// that it has no gateway at all.
+TEST_F(GatewayTest, ABuildWithoutTheGatewaySaysWhy) {
+    controllers({"1:plain"});
+    brokerLink = nullptr;
+    for (bool windows : {false, true}) {
+        noGatewayOnPlatform = windows;
+        const ClientRun run = client({"watch", "1", "--count", "1", "--mqtt", "mqtt://b"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.find("libmosquitto-dev") != std::string::npos, !windows) << run.err;
+        EXPECT_EQ(run.err.find("Windows") != std::string::npos, windows) << run.err;
+    }
+}
+
 // The client identifier: the one given, or "zorvad-" and eight hexadecimal digits, new each start.
 TEST_F(GatewayTest, TheClientIdIsTheOneGivenOrARandomOne) {
     controllers({"1:plain"});
