@@ -56,6 +56,21 @@ TEST(GatewayOptions, BrokerUrls) {
         {"mqtt://[]:1883", false, false, "", 0},
         {"mqtt://[::1]x", false, false, "", 0},
         {"ws://h", false, false, "", 0},
+        // Every kind of character a host name may have, at both ends of each range; its length.
+        {"mqtt://aZz-09_.Az", true, false, "aZz-09_.Az", 1883},
+        {"mqtt://h~", false, false, "", 0},
+        {"mqtt://h@", false, false, "", 0},
+        {"mqtt://[FE80::aF:1.2.3.4]", true, false, "FE80::aF:1.2.3.4", 1883},
+        {"mqtt://[::g]", false, false, "", 0},
+        {"mqtt://[::G]", false, false, "", 0},
+        {"mqtts://h:00001", true, true, "h", 1},
+        {"mqtts://h:000001", false, true, "", 0},
+        {"mqtts://h:08883", true, true, "h", 8883},
+        {"mqtts://h:9", true, true, "h", 9},
+        {"mqtt:/h", false, false, "", 0},
+        {"mqtts:/h", false, false, "", 0},
+        {"MQTT://h", false, false, "", 0},
+        {"mqtt://h//", false, false, "", 0},
     };
     for (const Case& c : cases) {
         BrokerAddress address;
@@ -66,10 +81,33 @@ TEST(GatewayOptions, BrokerUrls) {
         EXPECT_EQ(address.host, c.host) << c.url;
         EXPECT_EQ(address.port, c.port) << c.url;
     }
+    for (const std::size_t length : {253u, 254u}) {
+        BrokerAddress named;
+        const std::string host(length, 'a');
+        EXPECT_EQ(!parseBrokerUrl("mqtt://" + host, named).has_value(), length <= 253) << length;
+    }
     BrokerAddress address;
     const auto withPassword = parseBrokerUrl("mqtt://user:secret@h:1883", address);
     ASSERT_TRUE(withPassword.has_value());
     EXPECT_NE(withPassword->find("ZORVAD_MQTT_PASSWORD"), std::string::npos) << *withPassword;
+}
+
+// The address as messages name it: the scheme, the host (an IPv6 one in brackets) and the port, the
+// default one too.
+TEST(GatewayOptions, BrokerUrlTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mqtt://h", "mqtt://h:1883"},
+        {"mqtts://h", "mqtts://h:8883"},
+        {"mqtt://h:1884/", "mqtt://h:1884"},
+        {"mqtts://[::1]", "mqtts://[::1]:8883"},
+        {"mqtt://[fe80::1]:7", "mqtt://[fe80::1]:7"},
+        {"mqtt://10.0.0.1:65535", "mqtt://10.0.0.1:65535"},
+    };
+    for (const auto& [url, text] : cases) {
+        BrokerAddress address;
+        ASSERT_FALSE(parseBrokerUrl(url, address).has_value()) << url;
+        EXPECT_EQ(brokerUrl(address), text) << url;
+    }
 }
 
 TEST(GatewayOptions, BadOptionsAreRefusedWithTheirReason) {
