@@ -202,7 +202,10 @@ TEST_F(SettingsFileTest, ASaveKilledOrRefusedWhileWritingLeavesNoTemporaryFile) 
     for (bool killed : {true, false})
     for (bool oldFile : {false, true}) {
         SCOPED_TRACE(std::string(oldFile ? "over an old file" : "a first save") + (killed ? ", killed" : ", refused"));
-        if (oldFile) fileWithMode(kTechnicianFile, 0640);
+        if (oldFile)
+            fileWithMode(kTechnicianFile, 0640);
+        else
+            std::filesystem::remove(kSettingsFileName);
         settings.price = 4321;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);

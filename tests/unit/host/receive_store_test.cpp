@@ -80,12 +80,11 @@ TEST_F(StoreTest, DiscardedBytesNeverReachTheUart) {
 // delivery starts again.
 TEST_F(StoreTest, BytesAfterADiscardAreDeliveredAlone) {
     const std::uint8_t old[] = {1, 2};
-    store.store(old, 2, 0, 5 * kMillisecond);
+    store.store(old, 2, 0, 5 * kMillisecond);  // due from 4 ms
     store.discard();
     EXPECT_TRUE(store.empty());
-    machine.advance(7 * kMillisecond);
     const std::uint8_t fresh = 3;
-    store.store(&fresh, 1, 0, 8 * kMillisecond);
+    store.store(&fresh, 1, 0, 8 * kMillisecond);  // at its own time, not the discarded ones'
     machine.advance(10 * kMillisecond);
     ASSERT_EQ(taken.bytes.size(), 1u);
     EXPECT_EQ(taken.bytes[0], std::make_pair(std::uint8_t{3}, 8 * kMillisecond));
