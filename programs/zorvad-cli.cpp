@@ -42,10 +42,13 @@ int main(int argc, char** argv) {
     platform.errorIsTerminal = [] { return pc::host::isTerminal(stderr); };
     platform.runLines = pc::host::runChildLines;
     platform.runMachine = [](const std::string& device, std::int64_t quantum, const std::function<int()>& body) {
-        return pc::host::runOnLineMachine(device, quantum, [] {
-            const auto owned = std::make_shared<BuiltInLine>();
-            return std::shared_ptr<pc::Line>(owned, &owned->line);
-        }, body);
+        return pc::host::runOnLineMachine(
+            device, quantum,
+            [] {
+                const auto owned = std::make_shared<BuiltInLine>();
+                return std::shared_ptr<pc::Line>(owned, &owned->line);
+            },
+            body);
     };
     return zorvad::cli::clientMain(argc, argv, platform);
 }

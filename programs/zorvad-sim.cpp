@@ -26,11 +26,11 @@ constexpr std::int64_t kIdleWakeNs = 250'000'000;
 int serve(const sim::SimOptions& options) {
     pc::host::catchStopSignals();
     std::string error;
-    std::unique_ptr<pc::host::SimPort> port =
-        options.device.empty()
-            ? pc::host::SimPort::createPty(options.pty, options.baud, error,
-                                           [&options] { return sim::ptyLinkRefusal(options.pty); })
-            : pc::host::SimPort::openDevice(options.device, options.baud, error);
+    std::unique_ptr<pc::host::SimPort> port = options.device.empty()
+                                                  ? pc::host::SimPort::createPty(
+                                                        options.pty, options.baud, error,
+                                                        [&options] { return sim::ptyLinkRefusal(options.pty); })
+                                                  : pc::host::SimPort::openDevice(options.device, options.baud, error);
     if (!port) {
         std::fprintf(stderr, "zorvad-sim: %s\n", error.c_str());
         return kFailure;

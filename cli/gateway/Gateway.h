@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "cli/gateway/BrokerLink.h"
 #include "cli/ControllerRow.h"
+#include "cli/Timestamp.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
 #include "cli/gateway/GatewayOutbox.h"
-#include "cli/Timestamp.h"
 #include "pc/Clock.h"
 
 namespace zorvad::cli {

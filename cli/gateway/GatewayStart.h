@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "cli/gateway/BrokerLink.h"
 #include "cli/ClientIo.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
 
 namespace zorvad::cli {

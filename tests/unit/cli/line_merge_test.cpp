@@ -69,10 +69,11 @@ TEST(LineChildren, ALineThatEndsBadlyIsNamed) {
 
 // Each child gets its own device first and none of the device options, the rest as given.
 TEST(LineChildren, EachLineGetsItsDeviceAndTheRestOfTheCommandLine) {
-    const char* argv[] = {"zorvad-cli", "--devices", "A,B", "--json", "--device=C", "watch", "--device", "D", "1",
-                          "--", "--device"};
+    const char* argv[] = {"zorvad-cli", "--devices", "A,B", "--json", "--device=C", "watch",
+                          "--device",   "D",         "1",   "--",     "--device"};
     const auto line = zorvad::cli::oneLineArguments(11, const_cast<char**>(argv), "B");
-    EXPECT_EQ(line, (std::vector<std::string>{"zorvad-cli", "--device", "B", "--json", "watch", "1", "--", "--device"}));
+    EXPECT_EQ(line,
+              (std::vector<std::string>{"zorvad-cli", "--device", "B", "--json", "watch", "1", "--", "--device"}));
 }
 
 }  // namespace

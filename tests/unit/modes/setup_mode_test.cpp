@@ -805,7 +805,8 @@ TEST_F(SetupModeTest, AReadOnlyDirectoryKeepsTheOldFile) {
     coretest::TempDir::write("zorvad.cfg", old);
     // The save into the read-only folder; true when it left everything as it should.
     const auto keepsTheOldFile = [&] {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(dir.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         press({keys::down, keys::enter, keys::f9});
         runSetup();
         std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);

@@ -11,8 +11,14 @@ namespace {
 using pc::OptionsStart;
 
 constexpr pc::OptionSpec kOptions[] = {
-    {"--device", true, false, "устройство"}, {"--count", true}, {"--json"}, {"-v"}, {"--help", false, true},
-    {"--trace", true, false, "файл"}, {"--tap", true, false, "путь"}, {"--mqtt", true, false, "адрес брокера"},
+    {"--device", true, false, "устройство"},
+    {"--count", true},
+    {"--json"},
+    {"-v"},
+    {"--help", false, true},
+    {"--trace", true, false, "файл"},
+    {"--tap", true, false, "путь"},
+    {"--mqtt", true, false, "адрес брокера"},
 };
 
 // What a scan found, as text: "--device=/dev/x", "-v", or an operand as it stands.

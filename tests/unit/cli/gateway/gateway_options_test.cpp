@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/gateway/BrokerLink.h"
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
+#include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/MqttCredentials.h"
 #include "pc/HostFile.h"
 #include "tests/support/TempDir.h"
@@ -217,9 +217,9 @@ TEST(GatewayOptions, OnlyASessionThatHeldStartsThePauseAgain) {
         std::chrono::steady_clock::duration lasted;
         int after;
     } const cases[] = {
-        {0, false, seconds(0), 1},        {3, false, seconds(0), 4},        {3, true, milliseconds(200), 4},
-        {3, true, seconds(59), 4},        {3, true, seconds(60), 1},        {0, true, seconds(600), 1},
-        {5, true, seconds(1), 6},         {1000, false, seconds(0), 1000},  {1000, true, seconds(61), 1},
+        {0, false, seconds(0), 1}, {3, false, seconds(0), 4},       {3, true, milliseconds(200), 4},
+        {3, true, seconds(59), 4}, {3, true, seconds(60), 1},       {0, true, seconds(600), 1},
+        {5, true, seconds(1), 6},  {1000, false, seconds(0), 1000}, {1000, true, seconds(61), 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(failuresAfter(c.failures, c.connected, c.lasted), c.after)

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/gateway/BrokerLink.h"
 #include "tests/unit/cli/CliTest.h"
 #include "tests/unit/cli/MiniJson.h"
-#include "cli/gateway/BrokerLink.h"
 
 namespace clitest {
 namespace {
@@ -239,8 +239,8 @@ TEST_F(GatewayTest, AStateTheBrokerWillNotTakeIsSkippedCountedAndSaidOnce) {
     broker.refuses = [](const BrokerMessage& m) { return m.topic == "zorvad/station7/1/state"; };
     const pc::Nanoseconds away = 3 * pc::kSecond, back = 5 * pc::kSecond;
     broker.up = [=](pc::Nanoseconds t) { return t < away || t >= back; };
-    const ClientRun run = client({"watch", "1-3", "--json", "--count", "60", "--mqtt", "mqtt://b",
-                                  "--mqtt-stats-interval", "1"});
+    const ClientRun run = client(
+        {"watch", "1-3", "--json", "--count", "60", "--mqtt", "mqtt://b", "--mqtt-stats-interval", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(broker.on("zorvad/station7/1/state").size(), 0u);
     EXPECT_GE(broker.on("zorvad/station7/2/state").size(), 2u);
@@ -258,8 +258,9 @@ TEST_F(GatewayTest, AStateTheBrokerWillNotTakeIsSkippedCountedAndSaidOnce) {
     // broker is away only the latest waits), never more than were made and one resent.
     const Json lastStats = parseJson(broker.on("zorvad/station7/stats").back().payload);
     const std::vector<std::string> lines = run.lines();
-    const long watched = static_cast<long>(
-        std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return parseJson(l)["address"].number == 1; }));
+    const long watched = static_cast<long>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return parseJson(l)["address"].number == 1;
+    }));
     EXPECT_GE(lastStats["gateway"]["refused"].number, 2);
     EXPECT_LE(lastStats["gateway"]["refused"].number, static_cast<double>(watched + 1));
 }
