@@ -254,6 +254,11 @@ def test_a_broker_with_a_largest_packet_gets_what_it_takes_without_a_storm(ctx):
             err = gateway.err()
             check(err.count("связь есть") == 1 and "связь потеряна" not in err, "one connection, held: %s" % err)
             check(err.count("больше, чем принимает брокер") == 1, "said once: %s" % err)
+            # The CONNECT carries a client id of the gateway's own, as the manual says.
+            with open(broker.log_path, errors="replace") as f:
+                log = f.read()
+            check(re.search(r"New client connected from \S+ as zorvad-[0-9A-F]{8} ", log),
+                  "a random client id zorvad-XXXXXXXX: %s" % log[:2000])
             check(not {PREFIX + "/1/state", PREFIX + "/3/state"} & states_of(live.taken()),
                   "the larger states never reach the broker")
             check(gateway.end() == 0, "ends with 0")
