@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import PATIENCE, SimProcess, check, run_tests, wait_until  # noqa: E402
+from zorvad_tmux import PATIENCE, SimProcess, check, leave_nothing_behind, run_tests, wait_until  # noqa: E402
 
 CONTROLLERS = ["--baud", "19200",
                "--controller", "1:vegur302,version=1.2,params=52C2,dip=5AA53C,circuits=5",
@@ -156,11 +156,14 @@ def test_line_children_end_with_their_parent_and_a_lost_one_is_named(ctx):
             SimProcess(ctx, ["--controller", "1:plain"], name="b") as b:
         links = (a.link, b.link)
         devices = ["--devices", ",".join(links), "watch", "1"]
-        # The parent killed outright: its children end too, the devices free again.
+        # The parent killed outright once each line has printed its row (so that no child learns of
+        # it from a write that fails): its children end too, the devices free again.
         parent = subprocess.Popen([ctx.cli] + devices, cwd=ctx.dir, env=environment(), stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        check(wait_until(lambda: len(line_children(ctx, links)) == 2), "two line children: %s"
-              % line_children(ctx, links))
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        leave_nothing_behind("pid", parent.pid)
+        printed = output_until(parent, lambda text: all(link + ": [" in text for link in links)).decode()
+        check(all(link + ": [" in printed for link in links), "a row of each line: %r" % printed)
+        check(len(line_children(ctx, links)) == 2, "two line children: %s" % line_children(ctx, links))
         parent.kill()
         parent.wait(timeout=10)
         check(wait_until(lambda: not line_children(ctx, links), 2), "the parent killed with SIGKILL: no child left "
@@ -171,6 +174,7 @@ def test_line_children_end_with_their_parent_and_a_lost_one_is_named(ctx):
         # A child killed alone: reaped, its line named with the signal, the worst exit at the end.
         parent = subprocess.Popen([ctx.cli] + devices, cwd=ctx.dir, env=environment(), stdin=subprocess.DEVNULL,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        leave_nothing_behind("pid", parent.pid)
         check(wait_until(lambda: len(line_children(ctx, links)) == 2), "two line children again")
         victim = [pid for pid in line_children(ctx, links) if a.link in open("/proc/%d/cmdline" % pid).read()][0]
         os.kill(victim, signal.SIGKILL)
