@@ -14,6 +14,8 @@ struct ClientIo {
     bool progress = false;                             // standard error is a terminal
     // The MQTT gateway's link maker; empty when the client is built without it.
     BrokerLinkMaker brokerLink;
+    // Without a link maker: the platform has no gateway at all (Windows), not only this build.
+    bool noGatewayOnPlatform = false;
     // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.
     std::string hostname;
     std::function<const char*(const char* name)> environment;

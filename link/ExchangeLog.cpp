@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/OutputFile.h"
+#include "pc/HostFile.h"
 
 namespace zorvad {
 
@@ -10,6 +11,7 @@ int exchangeLog = 0;
 
 namespace {
 std::FILE* logFile = nullptr;
+long long logSize = 0;
 }  // namespace
 
 int openExchangeLog() { return openExchangeLogAt(kExchangeLogName); }
@@ -19,6 +21,7 @@ int openExchangeLogAt(const char* path, std::string* reason) {
     // Binary, so that the CR LF line ends reach the file as they are; never a wait for a pipe's reader.
     logFile = openOutputFile(path, reason);
     exchangeLog = logFile != nullptr ? 1 : 0;
+    logSize = 0;
     return exchangeLog ? 0 : 1;
 }
 
@@ -44,9 +47,16 @@ std::string formatLogLine(char marker, const Frame& frame) {
 void logExchange(const Frame& request, const Frame& reply) {
     if (!exchangeLog || logFile == nullptr) return;
     std::string lines = formatLogLine('>', request) + formatLogLine('<', reply);
-    std::fwrite(lines.data(), 1, lines.size(), logFile);
-    // Flushed at once: the log is read while the program runs, and survives a crash.
-    std::fflush(logFile);
+    // Straight to the file: the log is read while the program runs, and survives a crash. A disk
+    // that is full or a file at its size limit ends the log with its last whole exchange (the
+    // screen never shows the log's state, so nothing is said there).
+    if (pc::writeToFile(logFile, lines.data(), lines.size(), nullptr)) {
+        logSize += static_cast<long long>(lines.size());
+        return;
+    }
+    pc::cutFile(logFile, logSize);
+    std::fclose(logFile);
+    logFile = nullptr;
 }
 
 void resetExchangeLog() { closeExchangeLog(); }

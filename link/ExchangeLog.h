@@ -22,7 +22,8 @@ int openExchangeLogAt(const char* path, std::string* reason = nullptr);
 void closeExchangeLog();
 
 // Writes "> " and the request bytes, "< " and the reply bytes, each line ending in CR LF.
-// A failing write is ignored.
+// A write that fails (a full disk, a file at its size limit) cuts the file back to its last whole
+// exchange and writes no more until the log is opened again.
 void logExchange(const Frame& request, const Frame& reply);
 
 // One log line: the marker ('>' or '<'), a blank, each byte in lower-case hexadecimal

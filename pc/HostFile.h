@@ -32,8 +32,17 @@ bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::str
 // Cuts the file `stream` was opened on back to its first `size` bytes; false when it cannot.
 bool cutFile(std::FILE* stream, long long size);
 
-// True when the file's permission bits let users other than its owner and group read it. Where the
+// True when the file's permission bits let users other than its owner and group read or write it. Where the
 // host keeps access in lists rather than bits (Windows), false: the bits there say nothing.
-bool othersMayRead(const char* path);
+bool othersMayReadOrWrite(const char* path);
+
+// What is at `path` itself, a symbolic link not followed.
+struct PathAtLink {
+    enum class Kind { Nothing, Link, Other } kind = Kind::Nothing;
+    std::string target;          // a link's text
+    bool leadsNowhere = false;   // a link whose target does not exist
+    bool leadsToDevice = false;  // a link to a character device (a terminal, a pty)
+};
+PathAtLink lookAtLink(const char* path);
 
 }  // namespace pc

@@ -10,6 +10,16 @@ const OptionSpec* findOption(std::span<const OptionSpec> options, std::string_vi
     return nullptr;
 }
 
+// The values the option tables name whose first word is masculine: "нужен файл", not "нужно файл".
+constexpr std::string_view kMasculineValues[] = {"файл", "путь", "адрес"};
+
+std::string neededText(std::string_view valueIs) {
+    const std::string_view head = valueIs.substr(0, valueIs.find(' '));
+    for (std::string_view word : kMasculineValues)
+        if (head == word) return "нужен " + std::string(valueIs);
+    return "нужно " + std::string(valueIs);
+}
+
 bool isOption(std::string_view argument, OptionsStart start) {
     if (start == OptionsStart::DoubleDash) return argument.starts_with("--");
     return argument.starts_with("-") && argument != "-";
@@ -47,7 +57,7 @@ OptionScan scanOptions(int argc, const char* const* argv, std::span<const Option
                 scanned.value = argv[++i];
             }
             if (scanned.value.empty()) {
-                scan.error = "параметру " + std::string(name) + " нужно " + std::string(option->valueIs);
+                scan.error = "параметру " + std::string(name) + " " + neededText(option->valueIs);
                 return scan;
             }
         } else if (equals != std::string_view::npos) {

@@ -10,6 +10,7 @@
 #include "pc/host/ProgramArguments.h"
 #include "pc/host/StandardStreams.h"
 #include "sim/FrameTrace.h"
+#include "sim/PtyLink.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
 
@@ -18,13 +19,17 @@ namespace {
 using pc::host::SimPort;
 
 constexpr int kFailure = 1;
+// The trace could not be written (a full disk, a file at its size limit), as zorvad-cli's files.
+constexpr int kTraceLost = 3;
 
-// The host's port as the serving loop's end of the wire.
+// The host's port as the serving loop's end of the wire; a trace that can no longer be written
+// ends the serving as a stop does.
 class PortEnd final : public sim::LineEnd {
 public:
-    explicit PortEnd(SimPort& port) : port_(port) {}
+    PortEnd(SimPort& port, const sim::FrameTrace& trace) : port_(port), trace_(trace) {}
     std::int64_t now() override { return pc::host::steadyNow(); }
     Wait wait(std::int64_t deadline, std::vector<std::uint8_t>& input) override {
+        if (trace_.failed()) return Wait::Stop;
         switch (port_.wait(deadline, input)) {
             case SimPort::Wait::Input: return Wait::Input;
             case SimPort::Wait::Timeout: return Wait::Timeout;
@@ -38,36 +43,53 @@ public:
 
 private:
     SimPort& port_;
+    const sim::FrameTrace& trace_;
 };
 
 int serve(const sim::SimOptions& options) {
     pc::host::catchStopSignals();
     std::string error;
-    std::unique_ptr<SimPort> port = options.device.empty() ? SimPort::createPty(options.pty, options.baud, error)
-                                                           : SimPort::openDevice(options.device, options.baud, error);
+    std::unique_ptr<SimPort> port = options.device.empty()
+                                        ? SimPort::createPty(options.pty, options.baud, error,
+                                                             [&options] { return sim::ptyLinkRefusal(options.pty); })
+                                        : SimPort::openDevice(options.device, options.baud, error);
     if (!port) {
         std::fprintf(stderr, "zorvad-sim: %s\n", error.c_str());
         return kFailure;
     }
     std::unique_ptr<SimPort> tapPort;
-    if (!options.tap.empty() && !(tapPort = SimPort::createPty(options.tap, options.baud, error))) {
-        std::fprintf(stderr, "zorvad-sim: --tap %s: %s\n", options.tap.c_str(), error.c_str());
-        return kFailure;
+    if (!options.tap.empty()) {
+        tapPort = SimPort::createPty(options.tap, options.baud, error,
+                                     [&options] { return sim::ptyLinkRefusal(options.tap); });
+        if (!tapPort) {
+            std::fprintf(stderr, "zorvad-sim: --tap %s: %s\n", options.tap.c_str(), error.c_str());
+            return kFailure;
+        }
     }
     sim::Tap tap([&tapPort](const std::vector<std::uint8_t>& bytes) { tapPort->offer(bytes); });
 
     const std::vector<sim::ControllerConfig> line = options.controllers.empty() ? sim::defaultLine()
                                                                                 : options.controllers;
     sim::Simulator simulator(line, options.baud);
-    if (options.verbose) sim::traceToStandardError(simulator, pc::host::steadyNow());
-    if (options.device.empty() && options.pty.empty()) std::printf("%s\n", port->path().c_str());
-    std::fflush(stdout);
-    std::fprintf(stderr, "zorvad-sim: %s%s%s, %d baud, %zu controllers\n", options.pty.c_str(),
+    sim::FrameTrace trace(stderr, pc::host::steadyNow());
+    if (options.verbose)
+        simulator.setTrace([&trace](sim::Simulator::TraceKind kind, sim::Nanoseconds t,
+                                    const std::vector<std::uint8_t>& bytes) { trace.write(kind, t, bytes); });
+    if (options.device.empty() && options.pty.empty()) {
+        std::printf("%s\n", port->path().c_str());
+        std::fflush(stdout);
+    }
+    std::fprintf(stderr, "zorvad-sim: %s%s%s, %d бод, контроллеров: %zu\n", options.pty.c_str(),
                  options.pty.empty() ? "" : " -> ", port->path().c_str(), options.baud, line.size());
 
-    PortEnd end(*port);
+    PortEnd end(*port, trace);
     sim::SimServer server(simulator, end, sim::lineModelOf(options), tapPort ? &tap : nullptr);
-    if (server.run() == sim::SimServer::Ended::Stopped) return 0;
+    const sim::SimServer::Ended ended = server.run();
+    if (trace.failed()) {
+        trace.writeLine("zorvad-sim: трасса не пишется (" + trace.problem() + "); симулятор остановлен\n");
+        return kTraceLost;
+    }
+    if (ended == sim::SimServer::Ended::Stopped) return 0;
     std::fprintf(stderr, "zorvad-sim: %s\n", end.problem().c_str());
     return kFailure;
 }

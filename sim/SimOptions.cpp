@@ -11,7 +11,7 @@ namespace sim {
 namespace {
 
 constexpr pc::OptionSpec kOptions[] = {
-    {"--pty", true},
+    {"--pty", true, false, "путь"},
     {"--device", true, false, "устройство"},
     {"--tap", true, false, "путь"},
     {"--baud", true},
@@ -88,6 +88,8 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
     if (options.help || options.version) return std::nullopt;
     if (!options.pty.empty() && !options.device.empty()) return "параметры --pty и --device несовместимы";
     if (!options.pacing && options.chunk > 1) return "параметры --no-pacing и --chunk несовместимы";
+    if (!options.tap.empty() && options.tap == options.pty)
+        return "--pty и --tap: один и тот же путь «" + options.tap + "», а нужны два разных";
     return std::nullopt;
 }
 

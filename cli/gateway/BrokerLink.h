@@ -19,9 +19,16 @@ struct BrokerMessage {
     bool retain = false;
 };
 
+// What became of a message handed to the link.
+enum class Handover {
+    Taken,    // it goes out
+    NotNow,   // not connected, or the link is full: it stays with the caller for later
+    Refused,  // the broker will never take it (larger than the broker's largest packet)
+};
+
 struct BrokerSettings {
     BrokerAddress address;
-    std::string clientId;  // "" the library makes one
+    std::string clientId;
     BrokerCredentials credentials;
     std::string caFile;
     std::string certFile;
@@ -42,8 +49,8 @@ public:
     virtual long sessions() const = 0;
     // Messages handed over and not yet written (QoS 0) or acknowledged (QoS 1).
     virtual long unfinished() const = 0;
-    // Hands one message over; false when it cannot be taken now (then it stays with the caller).
-    virtual bool publish(const BrokerMessage& message) = 0;
+    // Hands one message over.
+    virtual Handover publish(const BrokerMessage& message) = 0;
     // What happened to the connection since the last call, a line each (Russian, UTF-8).
     virtual std::vector<std::string> takeNotes() = 0;
     // At the end of a run only: waits at most `most` for a handed message to be finished.
@@ -55,5 +62,6 @@ public:
 // Makes the link for `settings`, or says (Russian, UTF-8) why it cannot be made; what the
 // composition root gives the client, empty when the client is built without a broker library.
 using BrokerLinkMaker = std::function<std::unique_ptr<BrokerLink>(BrokerSettings& settings, std::string& problem)>;
+
 
 }  // namespace zorvad::cli

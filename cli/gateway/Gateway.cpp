@@ -82,6 +82,7 @@ std::string Gateway::statsPayload() const {
     gateway.field("events", static_cast<long long>(events_)).field("published", static_cast<long long>(published_));
     gateway.field("queued", static_cast<long long>(outbox_.queuedEvents()));
     gateway.field("dropped", static_cast<long long>(outbox_.droppedEvents()));
+    gateway.field("refused", static_cast<long long>(refused_));
     gateway.field("sessions", static_cast<long long>(link_.sessions()));
     gateway.field("connected", link_.connected());
     stats.raw("gateway", gateway.object());
@@ -92,9 +93,20 @@ std::string Gateway::statsPayload() const {
 void Gateway::drain() {
     while (link_.connected() && link_.unfinished() < kWindow) {
         const BrokerMessage* next = outbox_.front();
-        if (next == nullptr || !link_.publish(*next)) break;
+        if (next == nullptr) break;
+        const Handover handover = link_.publish(*next);
+        if (handover == Handover::NotNow) break;
+        if (handover == Handover::Refused) {
+            // Tried again it would be refused again, and hold up every message behind it.
+            if (refused_++ == 0)
+                note_("zorvad-cli: брокер " + brokerUrl(options_.broker) + ": сообщение " + next->topic + " (" +
+                      std::to_string(next->payload.size()) +
+                      " байт) больше, чем принимает брокер; такие сообщения пропускаются и считаются (refused в " +
+                      options_.prefix + "/stats)\n");
+        } else {
+            ++published_;
+        }
         outbox_.popFront();
-        ++published_;
     }
 }
 
@@ -124,7 +136,7 @@ void Gateway::finish() {
         link_.awaitProgress(std::chrono::milliseconds(20));
         step();
     }
-    if (link_.connected() && link_.publish(message("status", "offline", true))) ++published_;
+    if (link_.connected() && link_.publish(message("status", "offline", true)) == Handover::Taken) ++published_;
     link_.finish(kFinishGrace);
     for (const std::string& line : link_.takeNotes()) note_(line + "\n");
 }

@@ -46,6 +46,7 @@ public:
     long events() const { return events_; }
     // This run's identity: beside `seq`, it tells the events of one run from those of the next.
     const std::string& run() const { return run_; }
+    long refused() const { return refused_; }
 
 private:
     BrokerMessage message(const std::string& topic, std::string payload, bool retain) const;
@@ -66,6 +67,7 @@ private:
     long sessionsSeen_ = 0;
     long events_ = 0;
     long published_ = 0;
+    long refused_ = 0;  // messages the broker will not take, skipped
     pc::Nanoseconds nextStats_ = 0;
     bool finished_ = false;
 };

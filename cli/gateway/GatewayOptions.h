@@ -17,7 +17,7 @@ struct GatewayOptions {
     std::string prefix;  // the station's: "" until defaulted to zorvad/HOSTNAME
     std::string line;    // the line's topic level under it: "" until defaulted to the device's file name
     int qos = 1;
-    std::string clientId;  // "" the library makes one
+    std::string clientId;  // "": a random one (randomClientId)
     std::string passwordFile;
     std::string caFile;
     std::string certFile;

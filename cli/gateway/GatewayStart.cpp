@@ -1,13 +1,25 @@
 #include "cli/gateway/GatewayStart.h"
 
+#include <cstdio>
+#include <random>
+
 namespace zorvad::cli {
+
+std::string randomClientId() {
+    std::random_device source;
+    char id[16];
+    std::snprintf(id, sizeof id, "zorvad-%08X", static_cast<unsigned>(source() & 0xFFFFFFFFu));
+    return id;
+}
 
 GatewayStart startGateway(const GatewayOptions& options, const std::string& device, ClientIo& io) {
     GatewayStart start;
     start.options = options;
     start.options.prefix = lineTopicPrefix(options, io.hostname, device);
     if (!io.brokerLink) {
-        io.err("zorvad-cli: --mqtt: эта сборка без шлюза MQTT (при сборке не было libmosquitto-dev)\n");
+        io.err(io.noGatewayOnPlatform
+                   ? "zorvad-cli: --mqtt: в версии для Windows шлюза MQTT нет; он есть в версии для Linux\n"
+                   : "zorvad-cli: --mqtt: эта сборка без шлюза MQTT (при сборке не было libmosquitto-dev)\n");
         start.exitCode = kExitBadUsage;
         return start;
     }
@@ -16,7 +28,7 @@ GatewayStart startGateway(const GatewayOptions& options, const std::string& devi
     };
     BrokerSettings settings;
     settings.address = options.broker;
-    settings.clientId = options.clientId;
+    settings.clientId = options.clientId.empty() ? randomClientId() : options.clientId;
     settings.caFile = options.caFile;
     settings.certFile = options.certFile;
     settings.keyFile = options.keyFile;

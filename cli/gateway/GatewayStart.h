@@ -20,4 +20,8 @@ struct GatewayStart {
 // The gateway of the line on `device`.
 GatewayStart startGateway(const GatewayOptions& options, const std::string& device, ClientIo& io);
 
+// A client identifier of its own for a gateway not given one: "zorvad-" and eight hexadecimal
+// digits drawn at random (an empty one would leave it to the broker, which MQTT 3.1 refuses).
+std::string randomClientId();
+
 }  // namespace zorvad::cli

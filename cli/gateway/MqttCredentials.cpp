@@ -82,8 +82,10 @@ std::optional<CredentialsProblem> readCredentials(const std::string& passwordFil
         if (failure) return CredentialsProblem{kExitCannotOpen, named + " не открывается: " + failure.message()};
         if (!std::filesystem::is_regular_file(status))
             return CredentialsProblem{kExitCannotOpen, named + " - не обычный файл"};
-        if (pc::othersMayRead(passwordFile.c_str()))
-            return CredentialsProblem{kExitCannotOpen, named + " могут читать все: chmod o-rwx " + passwordFile};
+        if (pc::othersMayReadOrWrite(passwordFile.c_str()))
+            return CredentialsProblem{kExitCannotOpen,
+                                      named + " открыт всем (его может читать или менять любой): chmod o-rwx " +
+                                          passwordFile};
         if (std::filesystem::file_size(passwordFile, failure) > kLargestFile || failure)
             return CredentialsProblem{kExitCannotOpen, named + " слишком велик"};
         std::ifstream file(passwordFile, std::ios::binary);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,11 +20,15 @@ bool stopRequested();
 
 class SimPort {
 public:
+    // Asked once the path is this instance's (no other live one serves it): "" when what is there
+    // may be replaced by the link, else why not.
+    using LinkRefusal = std::function<std::string()>;
     // A new pty at `baud`; `linkPath` (may be empty) becomes a symbolic link to it until the port
-    // is destroyed. An existing symbolic link there is replaced (a stale one from an earlier run),
-    // anything else is left alone; a path another live instance serves is refused. Windows has no
+    // is destroyed. What is there is replaced only when `refusal` gives ""; a path another live
+    // instance serves, or this one already (--pty and --tap the same), is refused. Windows has no
     // ptys: refused there, with the reason in `error`.
-    static std::unique_ptr<SimPort> createPty(const std::string& linkPath, int baud, std::string& error);
+    static std::unique_ptr<SimPort> createPty(const std::string& linkPath, int baud, std::string& error,
+                                              const LinkRefusal& refusal);
     // A serial device (on Windows COM8, \\.\COM12), opened for exclusive use: on POSIX locked as
     // zorvad and zorvad-cli lock it, so that not even root serves a device another program holds.
     static std::unique_ptr<SimPort> openDevice(const std::string& device, int baud, std::string& error);

@@ -38,6 +38,18 @@ local function digits(range)
     return tonumber(range:string()) or 0
 end
 
+-- The four parameter bytes: as their text when every one is printable ("52C2"), else byte by byte
+-- in hexadecimal ("30 00 00 00", a version reply), so that none is hidden by a NUL.
+local function paramsText(range)
+    local printable, hex = true, {}
+    for i = 0, range:len() - 1 do
+        local b = range(i, 1):uint()
+        if b < 0x20 or b > 0x7E then printable = false end
+        hex[#hex + 1] = string.format("%02X", b)
+    end
+    return printable and range:string() or table.concat(hex, " ")
+end
+
 function zorvad.dissector(buffer, pinfo, tree)
     if buffer:len() < 1 then return 0 end
     pinfo.cols.protocol = "ZORVAD"
@@ -56,7 +68,7 @@ function zorvad.dissector(buffer, pinfo, tree)
     subtree:add(f.command, frame(3, 1), command)
     subtree:add(f.number1, frame(5, 6), digits(frame(5, 6)))
     subtree:add(f.number2, frame(11, 6), digits(frame(11, 6)))
-    subtree:add(f.params, frame(17, 4), frame(17, 4):string())
+    subtree:add(f.params, frame(17, 4), paramsText(frame(17, 4)))
     if direction == "reply" and not statusIsData[command] then
         subtree:add(f.status, frame(18, 1), frame(18, 1):string())
         subtree:add(f.state, frame(20, 1), frame(20, 1):string())

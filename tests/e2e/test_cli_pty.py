@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from zorvad_tmux import PATIENCE, SimProcess, check, run_tests  # noqa: E402
+from zorvad_tmux import PATIENCE, SimProcess, check, leave_nothing_behind, run_tests, wait_until  # noqa: E402
 
 CONTROLLERS = ["--baud", "19200",
                "--controller", "1:vegur302,version=1.2,params=52C2,dip=5AA53C,circuits=5",
@@ -135,6 +135,67 @@ def test_several_lines_each_named_and_the_worst_exit(ctx):
               "two lines: the missing line's message, named: " + out.stderr.decode())
 
 
+def line_children(ctx, links):
+    """Every live zorvad-cli serving one of `links` (one per link when the lines run)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                command = [part.decode("utf-8", "replace") for part in f.read().split(b"\0")]
+            with open("/proc/%s/stat" % entry) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+        except (OSError, ValueError):
+            continue
+        if state != "Z" and len(command) > 2 and command[1] == "--device" and command[2] in links:
+            found.append(int(entry))
+    return found
+
+
+def test_line_children_end_with_their_parent_and_a_lost_one_is_named(ctx):
+    with SimProcess(ctx, ["--controller", "1:plain"], name="a") as a, \
+            SimProcess(ctx, ["--controller", "1:plain"], name="b") as b:
+        links = (a.link, b.link)
+        devices = ["--devices", ",".join(links), "watch", "1"]
+        # The parent killed outright once each line has printed its row (so that no child learns of
+        # it from a write that fails): its children end too, the devices free again.
+        parent = subprocess.Popen([ctx.cli] + devices, cwd=ctx.dir, env=environment(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        leave_nothing_behind("pid", parent.pid)
+        printed = output_until(parent, lambda text: all(link + ": [" in text for link in links)).decode()
+        check(all(link + ": [" in printed for link in links), "a row of each line: %r" % printed)
+        check(len(line_children(ctx, links)) == 2, "two line children: %s" % line_children(ctx, links))
+        parent.kill()
+        parent.wait(timeout=10)
+        check(wait_until(lambda: not line_children(ctx, links), 2), "the parent killed with SIGKILL: no child left "
+              "after 2 s: %s" % line_children(ctx, links))
+        scan = run_client(ctx, ["--device", a.link, "scan", "1"])
+        check(scan.returncode == 0, "the device is free again: %d %s" % (scan.returncode, scan.stderr.decode()))
+
+        # A child killed alone: reaped, its line named with the signal, the worst exit at the end.
+        parent = subprocess.Popen([ctx.cli] + devices, cwd=ctx.dir, env=environment(), stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        leave_nothing_behind("pid", parent.pid)
+        check(wait_until(lambda: len(line_children(ctx, links)) == 2), "two line children again")
+        victim = [pid for pid in line_children(ctx, links) if a.link in open("/proc/%d/cmdline" % pid).read()][0]
+        os.kill(victim, signal.SIGKILL)
+        said = b""
+        deadline = time.monotonic() + PATIENCE
+        while "прервана сигналом SIGKILL".encode() not in said and time.monotonic() < deadline:
+            ready, _, _ = select.select([parent.stderr], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                break
+            said += os.read(parent.stderr.fileno(), 4096)
+        check(("zorvad-cli: линия %s прервана сигналом SIGKILL" % a.link).encode() in said,
+              "the lost line named: %r" % said.decode("utf-8", "replace"))
+        check(wait_until(lambda: not os.path.exists("/proc/%d" % victim) or
+                         open("/proc/%d/stat" % victim).read().rsplit(")", 1)[1].split()[0] != "Z"),
+              "the lost child is reaped, not left a zombie")
+        check(len(line_children(ctx, links)) == 1 and parent.poll() is None, "the other line goes on")
+        parent.send_signal(signal.SIGTERM)
+        parent.communicate(timeout=PATIENCE)
+        check(parent.returncode == 128 + signal.SIGKILL, "the worst line's exit: %d" % parent.returncode)
+
+
 def test_bad_usage_and_a_device_that_cannot_be_opened(ctx):
     out = run_client(ctx, ["scan", "99"], timeout=10)
     check(out.returncode == 2 and "«99»" in out.stderr.decode()
@@ -151,5 +212,6 @@ def test_bad_usage_and_a_device_that_cannot_be_opened(ctx):
 
 if __name__ == "__main__":
     run_tests([test_scan_send_watch_and_run_over_a_pty, test_several_lines_each_named_and_the_worst_exit,
+               test_line_children_end_with_their_parent_and_a_lost_one_is_named,
                test_bad_usage_and_a_device_that_cannot_be_opened],
               needs_tmux=False)

@@ -179,6 +179,8 @@ def test_tshark_reads_the_monitors_pcap_with_the_dissector(ctx):
     params = [r for r in rows if r[0] == "reply" and r[1] == "1" and r[2] == "8"]
     check(params and params[0][7] == "52C2" and params[0][3] == "" and params[0][4] == "",
           "the parameters reply, no status or state in it: %s" % params)
+    version = [r for r in rows if r[0] == "reply" and r[1] == "1" and r[2] == "U"]
+    check(version and version[0][7] == "30 00 00 00", "the version reply's bytes, a NUL hiding none: %s" % version)
 
 
 def test_a_reader_that_goes_away_is_a_normal_end(ctx):

@@ -8,10 +8,12 @@ password, TLS with a test CA and a server certificate of another CA, bad options
 
 import json
 import os
+import re
 import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -235,6 +237,80 @@ def test_a_broker_that_takes_the_connection_and_never_answers_does_not_slow_the_
         silent.close()
 
 
+def test_a_broker_with_a_largest_packet_gets_what_it_takes_without_a_storm(ctx):
+    # States of the ВЕГУР controllers (about 410 bytes) are beyond the broker's 360, the plain ones'
+    # (about 280) are not: the plain ones go out, retained, the others are skipped, counted and said
+    # once, and the one connection holds.
+    with_gateway(ctx)
+    broker = Broker(ctx.dir, ["max_packet_size 360"])
+    with SimProcess(ctx, BAUD + DISPENSING) as sim:
+        live = Subscriber(broker, PREFIX + "/#")
+        live.wait_subscribed()
+        gateway = Gateway(ctx, sim, broker.url(), ["1-4"])
+        try:
+            live.wait(lambda ms: {TOPICS + "/2/state", TOPICS + "/4/state"} <= states_of(ms), 10,
+                      "the states the broker takes")
+            check(wait_until(lambda: "больше, чем принимает брокер" in gateway.err(), 5),
+                  "the reason said: %s" % gateway.err())
+            live.wait(lambda ms: len([m for m in ms if m[1] == TOPICS + "/2/state"]) >= 3, 10, "more states of 2")
+            err = gateway.err()
+            check(err.count("связь есть") == 1 and "связь потеряна" not in err, "one connection, held: %s" % err)
+            check(err.count("больше, чем принимает брокер") == 1, "said once: %s" % err)
+            # The CONNECT carries a client id of the gateway's own, as the manual says.
+            with open(broker.log_path, errors="replace") as f:
+                log = f.read()
+            check(re.search(r"New client connected from \S+ as zorvad-[0-9A-F]{8} ", log),
+                  "a random client id zorvad-XXXXXXXX: %s" % log[:2000])
+            check(not {TOPICS + "/1/state", TOPICS + "/3/state"} & states_of(live.taken()),
+                  "the larger states never reach the broker")
+            check(gateway.end() == 0, "ends with 0")
+        finally:
+            gateway.end(signal.SIGKILL)
+            live.stop()
+            broker.stop()
+
+
+def test_a_broker_that_drops_each_session_at_once_gets_a_growing_pause(ctx):
+    # Each connection is taken (CONNACK) and closed at once: a session that never held, so the pause
+    # grows as after a failed attempt, 1, 2, 4 s, instead of a reconnection every second.
+    with_gateway(ctx)
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(8)
+    server.settimeout(0.2)
+    serving = [True]
+
+    def serve():
+        while serving[0]:
+            try:
+                connection, _ = server.accept()
+            except OSError:
+                continue
+            with connection:
+                connection.settimeout(5)
+                try:
+                    connection.recv(4096)  # the CONNECT
+                    connection.sendall(bytes([0x20, 0x03, 0x00, 0x00, 0x00]))  # CONNACK, MQTT 5, accepted
+                except OSError:
+                    pass
+
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    url = "mqtt://127.0.0.1:%d" % server.getsockname()[1]
+    try:
+        with SimProcess(ctx, BAUD + DISPENSING) as sim:
+            gateway = Gateway(ctx, sim, url, ["1"])
+            pauses = lambda: [int(n) for n in re.findall(r"новая попытка через (\d+) с", gateway.err())]
+            check(wait_until(lambda: len(pauses()) >= 3, 20), "three sessions ended: %s" % gateway.err())
+            check(pauses()[:3] == [1, 2, 4], "the pause grows: %r (%s)" % (pauses(), gateway.err()))
+            check(gateway.err().count("связь есть") >= 3, "each a session: %s" % gateway.err())
+            check(gateway.end() == 0, "ends with 0")
+    finally:
+        serving[0] = False
+        thread.join(timeout=5)
+        server.close()
+
+
 def credentials_broker(ctx, extra=()):
     password_file = ctx.path("broker.passwords")
     subprocess.run(["mosquitto_passwd", "-b", "-c", password_file, "gw", "right-secret"], check=True,
@@ -368,6 +444,8 @@ if __name__ == "__main__":
     run_tests([test_retained_states_changes_and_the_last_will,
                test_an_outage_reconnects_republishes_holds_the_poll_and_counts_what_it_dropped,
                test_a_broker_that_takes_the_connection_and_never_answers_does_not_slow_the_poll,
+               test_a_broker_with_a_largest_packet_gets_what_it_takes_without_a_storm,
+               test_a_broker_that_drops_each_session_at_once_gets_a_growing_pause,
                test_credentials_from_the_environment_and_a_file_and_a_refused_password,
                test_tls_with_a_test_ca_and_a_server_of_another_ca_refused,
                test_two_lines_of_one_client_publish_under_a_level_each,

@@ -174,6 +174,61 @@ def test_a_stale_link_is_taken_over(ctx):
         again.wait(timeout=PATIENCE)
 
 
+def test_the_link_rules(ctx):
+    # Only a link to a pty no live simulator serves is replaced; anything else is refused with a
+    # message, exit 1, and left as it was, for --pty and --tap alike.
+    with open(ctx.path("file"), "w") as f:
+        f.write("keep\n")
+    os.mkdir(ctx.path("folder"))
+    cases = [("a link to a file", lambda p: os.symlink("/etc/hostname", p), "/etc/hostname"),
+             ("a dangling link", lambda p: os.symlink(ctx.path("nowhere"), p), ctx.path("nowhere")),
+             ("a link to a terminal not a pty's", lambda p: os.symlink("/dev/null", p), "/dev/null"),
+             ("a file", lambda p: os.rename(ctx.path("file"), p), None),
+             ("a folder", lambda p: os.rename(ctx.path("folder"), p), None)]
+    for option in ("--pty", "--tap"):
+        for what, make, target in cases:
+            path = ctx.path("L")
+            make(path)
+            argv = [ctx.sim, option, path] + (["--pty", ctx.path("line")] if option == "--tap" else [])
+            run = subprocess.run(argv, capture_output=True, text=True, timeout=PATIENCE, stdin=subprocess.DEVNULL)
+            check(run.returncode == 1 and path in run.stderr and "не заменяется" in run.stderr or
+                  run.returncode == 1 and "не символическая ссылка" in run.stderr,
+                  "%s %s: refused with a message: %d %s" % (option, what, run.returncode, run.stderr))
+            if target is not None:
+                check(os.path.islink(path) and os.readlink(path) == target, "%s %s: left as it was" % (option, what))
+                os.unlink(path)
+            elif os.path.isdir(path):
+                os.rename(path, ctx.path("folder"))
+            else:
+                check(open(path).read() == "keep\n", "%s %s: left as it was" % (option, what))
+                os.rename(path, ctx.path("file"))
+            check(not os.path.lexists(ctx.path("line")), "%s %s: the line's link removed too" % (option, what))
+    # A stale link to a pty that went (it leads nowhere) is taken over.
+    path, stale = ctx.path("L"), "/dev/pts/987654"
+    os.symlink(stale, path)
+    sim = subprocess.Popen([ctx.sim, "--pty", path], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    try:
+        started = sim.stderr.readline().decode()
+        check(sim.poll() is None and os.readlink(path) != stale and os.readlink(path).startswith("/dev/pts/"),
+              "a stale link to %s is taken over: %s" % (stale, started))
+    finally:
+        sim.terminate()
+        sim.wait(timeout=PATIENCE)
+    check(not os.path.lexists(path), "and removed at the end")
+    # The same path for both: refused as such, before anything is made.
+    same = subprocess.run([ctx.sim, "--pty", ctx.path("X"), "--tap", ctx.path("X")], capture_output=True, text=True,
+                          timeout=PATIENCE)
+    check(same.returncode == 2 and "один и тот же путь" in same.stderr, "--pty X --tap X: %s" % same.stderr)
+    check(not os.path.lexists(ctx.path("X")), "no link made")
+    # The same path spelt two ways: this simulator is named, not as another live one.
+    os.mkdir(ctx.path("d"))
+    two = subprocess.run([ctx.sim, "--pty", ctx.path("X"), "--tap", ctx.path("d/../X")], capture_output=True,
+                         text=True, timeout=PATIENCE)
+    check(two.returncode == 1 and "этот же путь у этого же имитатора" in two.stderr, "the same path spelt two ways: %s"
+          % two.stderr)
+    check(not os.path.lexists(ctx.path("X")), "no link left")
+
+
 def test_bad_options(ctx):
     # A message and exit code 2.
     bad = subprocess.run([ctx.sim, "--baud", "1234"], capture_output=True, text=True, timeout=PATIENCE)
@@ -182,5 +237,6 @@ def test_bad_options(ctx):
 
 if __name__ == "__main__":
     run_tests([test_answers_over_a_pty_and_ends_cleanly, test_a_flood_is_answered_for_a_second_at_most,
-               test_every_stop_signal_ends_it_the_orderly_way, test_a_stale_link_is_taken_over, test_bad_options],
+               test_every_stop_signal_ends_it_the_orderly_way, test_a_stale_link_is_taken_over, test_the_link_rules,
+               test_bad_options],
               needs_tmux=False)

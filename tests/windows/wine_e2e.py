@@ -210,6 +210,10 @@ def test_cli_scan_and_send_print_what_the_linux_client_prints(ctx):
         check("Сброс (дозы нет)".encode() in run_cli(["scan", "1"], PORT).stdout, "Cyrillic in UTF-8")
     missing = run_cli(["scan"], "COM7")
     check(missing.returncode != 0 and "COM7" in missing.stderr.decode("utf-8", "replace"), "a missing port")
+    # No gateway on Windows: said as such, not as a build that lacked a Linux package.
+    gateway = run_cli(["watch", "1", "--count", "1", "--mqtt", "mqtt://127.0.0.1"], "sim")
+    said = gateway.stderr.decode("utf-8", "replace")
+    check(gateway.returncode == 2 and "Windows" in said and "libmosquitto" not in said, "--mqtt on Windows: " + said)
 
 
 def test_cli_on_several_com_ports_tags_each_lines_rows_and_ends_with_the_worst_code(ctx):
@@ -243,6 +247,8 @@ def test_cli_on_several_com_ports_tags_each_lines_rows_and_ends_with_the_worst_c
             check(windows.returncode == 3 and any(row.startswith("COM7: ") and "COM7" in row[6:] for row in err)
                   and windows.stdout.decode("utf-8").startswith(PORT + ": "),
                   "a missing port among the lines: exit %d\n%s" % (windows.returncode, "\n".join(err)))
+            check(any(row == "zorvad-cli: линия COM7 завершилась с кодом 3" for row in err),
+                  "the line that ended badly is named: %s" % err)
         finally:
             link_port("COM6", None)
 

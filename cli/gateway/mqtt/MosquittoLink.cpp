@@ -25,14 +25,50 @@ constexpr int kInflight = 64;
 
 std::once_flag libraryReady;
 
+// CONNACK's refusals: MQTT 5's reason codes, and 3.1.1's from a broker that answers in that version.
 std::string connackText(int code) {
     switch (code) {
-        case 1: return "брокер не знает этой версии протокола";
-        case 2: return "брокер не принял идентификатор клиента";
-        case 3: return "брокер недоступен";
-        case 4: return "имя пользователя или пароль не приняты";
-        case 5: return "нет прав на подключение (имя пользователя или пароль не приняты)";
+        case 1:
+        case 0x84: return "брокер не знает этой версии протокола";
+        case 2:
+        case 0x85: return "брокер не принял идентификатор клиента";
+        case 3:
+        case 0x88: return "брокер недоступен";
+        case 4:
+        case 0x86: return "имя пользователя или пароль не приняты";
+        case 5:
+        case 0x87: return "нет прав на подключение (имя пользователя или пароль не приняты)";
+        case 0x89: return "брокер занят";
+        case 0x8A: return "этому клиенту вход на брокер запрещён";
+        case 0x95: return "пакет подключения больше, чем принимает брокер";
         default: return std::string("отказ ") + std::to_string(code);
+    }
+}
+
+// Why the broker ended a session, as its DISCONNECT says (MQTT 5); "" when it gave no reason.
+std::string disconnectText(int reason) {
+    switch (reason) {
+        case 0x95: return "брокер разорвал связь: сообщение больше, чем он принимает";
+        case 0x8B: return "брокер завершает работу";
+        case 0x8D: return "брокер разорвал связь: клиент долго молчал";
+        case 0x8E: return "брокер разорвал связь: подключился другой клиент с тем же идентификатором";
+        case 0x87: return "брокер разорвал связь: нет прав";
+        case 0x89: return "брокер разорвал связь: брокер занят";
+        case 0x90: return "брокер разорвал связь: тема не годится";
+        case 0x97: return "брокер разорвал связь: превышена квота";
+        case 0x98: return "брокер разорвал связь по решению администратора";
+        default: return reason >= 0x80 ? "брокер разорвал связь (код " + std::to_string(reason) + ")" : "";
+    }
+}
+
+// Why a session ended that the broker gave no reason for.
+std::string lostText(int rc) {
+    switch (rc) {
+        case MOSQ_ERR_KEEPALIVE: return "связь потеряна: брокер перестал отвечать";
+        case MOSQ_ERR_PROTOCOL:
+        case MOSQ_ERR_MALFORMED_PACKET: return "связь потеряна: нарушение протокола";
+        case MOSQ_ERR_OVERSIZE_PACKET: return "связь потеряна: пакет больше, чем принимает брокер";
+        default: return "связь потеряна";
     }
 }
 
@@ -56,7 +92,7 @@ public:
         const long open = handed_.load() - finished_.load();
         return open > 0 ? open : 0;
     }
-    bool publish(const BrokerMessage& message) override;
+    Handover publish(const BrokerMessage& message) override;
     std::vector<std::string> takeNotes() override {
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> notes(notes_.begin(), notes_.end());
@@ -82,15 +118,18 @@ private:
         if (code == 0) {
             link->finished_.store(link->handed_.load());
             link->connected_.store(true);
-            link->failures_ = 0;
+            link->sessionStart_ = std::chrono::steady_clock::now();
+            link->disconnectReason_ = 0;
             ++link->sessions_;
             link->note("zorvad-cli: брокер " + link->url_ + ": связь есть");
         } else {
             link->refusal_ = code;
         }
     }
-    static void onDisconnect(mosquitto*, void* self, int) {
+    // `rc` is the reason code of the broker's DISCONNECT (0x80 and above), else the library's own.
+    static void onDisconnect(mosquitto*, void* self, int rc) {
         auto* link = static_cast<MosquittoLink*>(self);
+        if (rc >= 0x80) link->disconnectReason_ = rc;
         link->connected_.store(false);
         link->progress_.notify_all();
     }
@@ -122,8 +161,11 @@ private:
     std::atomic<long> sessions_{0};
     std::atomic<long> handed_{0};
     std::atomic<long> finished_{0};
-    int failures_ = 0;  // the thread's own, and onConnect's, which runs on it
+    // The thread's own, and the callbacks', which run on it.
+    int failures_ = 0;
     int refusal_ = 0;
+    int disconnectReason_ = 0;
+    std::chrono::steady_clock::time_point sessionStart_{};
     bool leaked_ = false;
 };
 
@@ -134,7 +176,9 @@ bool MosquittoLink::setUp(BrokerSettings& settings, std::string& problem) {
         problem = "библиотека MQTT не создала клиента";
         return false;
     }
-    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // MQTT 5: the broker says the largest packet it takes, so that a message beyond it is refused
+    // here instead of ending the session, and why it ends a session.
+    mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_threaded_set(mosq_, true);
     mosquitto_max_inflight_messages_set(mosq_, kInflight);
     mosquitto_connect_callback_set(mosq_, onConnect);
@@ -177,16 +221,14 @@ bool MosquittoLink::setUp(BrokerSettings& settings, std::string& problem) {
     return true;
 }
 
-bool MosquittoLink::publish(const BrokerMessage& message) {
-    if (!connected_.load() || ending_.load()) return false;
+Handover MosquittoLink::publish(const BrokerMessage& message) {
+    if (!connected_.load() || ending_.load()) return Handover::NotNow;
     ++handed_;
     const int rc = mosquitto_publish(mosq_, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
                                      message.payload.data(), qos_, message.retain);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        --handed_;
-        return false;
-    }
-    return true;
+    if (rc == MOSQ_ERR_SUCCESS) return Handover::Taken;
+    --handed_;
+    return rc == MOSQ_ERR_OVERSIZE_PACKET ? Handover::Refused : Handover::NotNow;
 }
 
 std::string MosquittoLink::failureText(int rc) {
@@ -241,9 +283,15 @@ void MosquittoLink::run() {
         connected_.store(false);
         progress_.notify_all();
         if (ending_.load()) break;
-        const std::chrono::seconds pause = reconnectPause(++failures_);
-        note("zorvad-cli: брокер " + url_ + ": " + (wasConnected ? "связь потеряна" : failureText(rc)) +
-             "; новая попытка через " + std::to_string(pause.count()) + " с");
+        failures_ = failuresAfter(failures_, wasConnected, std::chrono::steady_clock::now() - sessionStart_);
+        const std::chrono::seconds pause = reconnectPause(failures_);
+        std::string why = failureText(rc);
+        if (wasConnected) {
+            why = disconnectText(disconnectReason_);
+            if (why.empty()) why = lostText(rc);
+        }
+        note("zorvad-cli: брокер " + url_ + ": " + why + "; новая попытка через " + std::to_string(pause.count()) +
+             " с");
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait_for(lock, pause, [&] { return ending_.load(); });
     }

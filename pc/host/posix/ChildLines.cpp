@@ -3,14 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
-
-extern char** environ;
+#include <cstring>
 
 namespace pc::host {
 namespace {
@@ -37,9 +36,29 @@ struct Stream {
     std::string pending;
 };
 
+// One child on `out` and `err`, ending with this process: the death signal is set in the child
+// itself, and a parent already gone before it was set (the child's parent is then another) ends
+// it at once. Only async-signal-safe calls between fork and exec.
+pid_t startChild(char* const* argv, int out, int err) {
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) ::_exit(kNotStarted);
+    if (::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) ::_exit(kNotStarted);
+    ::execv("/proc/self/exe", argv);
+    ::_exit(kNotStarted);
+}
+
+// The signal's name as the shell has it ("SIGKILL").
+std::string signalName(int signal) {
+    const char* abbreviation = ::sigabbrev_np(signal);
+    return abbreviation != nullptr ? std::string("SIG") + abbreviation : std::to_string(signal);
+}
+
 }  // namespace
 
-std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& arguments, const ChildOutput& output) {
+std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& arguments, const ChildOutput& output,
+                               const ChildEnded& ended) {
     int signalPipe[2];
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return std::vector<int>(arguments.size(), kNotStarted);
     signalWriteFd = signalPipe[1];
@@ -49,10 +68,13 @@ std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& argu
     sigemptyset(&catcher.sa_mask);
     struct sigaction saved[std::size(kStopSignals)];
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &catcher, &saved[i]);
-    struct sigaction ignorePipe {};
-    ignorePipe.sa_handler = SIG_IGN;
+    // A lost reader and a file at its size limit show as failed writes.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
     struct sigaction savedPipe {};
-    sigaction(SIGPIPE, &ignorePipe, &savedPipe);
+    struct sigaction savedSize {};
+    sigaction(SIGPIPE, &ignore, &savedPipe);
+    sigaction(SIGXFSZ, &ignore, &savedSize);
 
     std::vector<pid_t> pids(arguments.size(), -1);
     std::vector<int> codes(arguments.size(), kNotStarted);
@@ -65,26 +87,34 @@ std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& argu
             ::close(out[1]);
             continue;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
         std::vector<char*> argv;
         for (const std::string& a : arguments[child]) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ) == 0) pids[child] = pid;
-        posix_spawn_file_actions_destroy(&actions);
+        if (const pid_t pid = startChild(argv.data(), out[1], err[1]); pid > 0) pids[child] = pid;
         ::close(out[1]);
         ::close(err[1]);
         streams.push_back({child, false, out[0], {}});
         streams.push_back({child, true, err[0], {}});
     }
 
-    auto passOn = [&](Stream& s, bool ended) {
+    auto passOn = [&](Stream& s, bool over) {
         for (std::size_t end; (end = s.pending.find('\n')) != std::string::npos; s.pending.erase(0, end + 1))
             output(s.child, s.error, s.pending.substr(0, end));
-        if (ended && !s.pending.empty()) output(s.child, s.error, s.pending);
+        if (over && !s.pending.empty()) output(s.child, s.error, s.pending);
+    };
+    // A child whose output and error have both ended has ended too (or is about to): reaped at
+    // once, so that none stays a zombie and its end is told while the others go on.
+    auto reap = [&](std::size_t child) {
+        for (const Stream& s : streams)
+            if (s.child == child && s.fd >= 0) return;
+        if (pids[child] <= 0) return;
+        int status = 0;
+        while (::waitpid(pids[child], &status, 0) < 0 && errno == EINTR) {
+        }
+        pids[child] = -1;
+        const bool killed = WIFSIGNALED(status);
+        codes[child] = killed ? kKilledBase + WTERMSIG(status) : WEXITSTATUS(status);
+        if (ended) ended(child, codes[child], killed ? signalName(WTERMSIG(status)) : std::string());
     };
     for (;;) {
         std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}};
@@ -112,19 +142,15 @@ std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& argu
                     passOn(s, true);
                     ::close(s.fd);
                     s.fd = -1;
+                    reap(s.child);
                 }
             }
         }
     }
-    for (std::size_t child = 0; child < pids.size(); ++child) {
-        if (pids[child] <= 0) continue;
-        int status = 0;
-        while (::waitpid(pids[child], &status, 0) < 0 && errno == EINTR) {
-        }
-        codes[child] = WIFEXITED(status) ? WEXITSTATUS(status) : kKilledBase + WTERMSIG(status);
-    }
+    for (std::size_t child = 0; child < pids.size(); ++child) reap(child);
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &saved[i], nullptr);
     sigaction(SIGPIPE, &savedPipe, nullptr);
+    sigaction(SIGXFSZ, &savedSize, nullptr);
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalWriteFd = -1;

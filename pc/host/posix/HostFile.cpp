@@ -184,9 +184,28 @@ bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::str
 
 bool cutFile(std::FILE* stream, long long size) { return ::ftruncate(::fileno(stream), static_cast<off_t>(size)) == 0; }
 
-bool othersMayRead(const char* path) {
+bool othersMayReadOrWrite(const char* path) {
     struct stat status {};
-    return ::stat(path, &status) == 0 && (status.st_mode & S_IROTH) != 0;
+    return ::stat(path, &status) == 0 && (status.st_mode & (S_IROTH | S_IWOTH)) != 0;
+}
+
+PathAtLink lookAtLink(const char* path) {
+    PathAtLink found;
+    struct stat status {};
+    if (::lstat(path, &status) != 0) return found;
+    if (!S_ISLNK(status.st_mode)) {
+        found.kind = PathAtLink::Kind::Other;
+        return found;
+    }
+    found.kind = PathAtLink::Kind::Link;
+    char target[4096];
+    const ssize_t n = ::readlink(path, target, sizeof target);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof target) found.target.assign(target, static_cast<std::size_t>(n));
+    if (::stat(path, &status) != 0)
+        found.leadsNowhere = errno == ENOENT;
+    else
+        found.leadsToDevice = S_ISCHR(status.st_mode);
+    return found;
 }
 
 }  // namespace pc

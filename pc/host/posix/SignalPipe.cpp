@@ -15,9 +15,10 @@ constexpr std::array<int, 5> kCaught = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGCO
 
 volatile sig_atomic_t writeFd = -1;
 std::array<struct sigaction, kCaught.size()> previous{};
-// SIGPIPE: a closed output shows as a failed write. SIGTSTP: like the DOS program, this one is
-// not suspended (Ctrl-Z is a key), and ncurses must not take the terminal away behind our back.
-constexpr std::array<int, 2> kIgnored = {SIGPIPE, SIGTSTP};
+// SIGPIPE: a closed output shows as a failed write. SIGXFSZ: so does a file at its size limit
+// (EFBIG, handled as a full disk is). SIGTSTP: like the DOS program, this one is not suspended
+// (Ctrl-Z is a key), and ncurses must not take the terminal away behind our back.
+constexpr std::array<int, 3> kIgnored = {SIGPIPE, SIGXFSZ, SIGTSTP};
 std::array<struct sigaction, kIgnored.size()> previousIgnored{};
 
 extern "C" void onSignal(int signal) {

@@ -6,7 +6,7 @@
 
 namespace pc::host {
 
-// Catches SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGCONT, and ignores SIGPIPE and SIGTSTP, for as
+// Catches SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGCONT, and ignores SIGPIPE, SIGXFSZ and SIGTSTP, for as
 // long as it lives; the handlers that were there before come back after. One at a time. SIGINT,
 // SIGTERM and SIGHUP inherited as ignored stay ignored.
 class SignalPipe {

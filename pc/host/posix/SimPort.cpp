@@ -99,23 +99,29 @@ int claimLink(const std::string& linkPath, std::string& error) {
     }
     if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 && listen(fd, 4) == 0) return fd;
     if (errno != EADDRINUSE) {
-        error = systemError(linkPath + ": claiming the link");
+        error = systemError(linkPath + ": ссылка не занимается");
         close(fd);
         return -1;
     }
     close(fd);
     // Ask the live one who it is.
-    std::string who = "a live zorvad-sim";
+    pid_t pid = 0;
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (probe >= 0) {
         ucred peer{};
         socklen_t size = sizeof peer;
         if (connect(probe, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
             getsockopt(probe, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0)
-            who += " (pid " + std::to_string(peer.pid) + ")";
+            pid = peer.pid;
         close(probe);
     }
-    error = linkPath + " is served by " + who + "; end it first or choose another path";
+    if (pid == getpid()) {
+        error = linkPath + " - этот же путь у этого же имитатора (--pty и --tap должны различаться)";
+        return -1;
+    }
+    error = linkPath + " обслуживает другой запущенный zorvad-sim" +
+            (pid > 0 ? " (pid " + std::to_string(pid) + ")" : std::string()) +
+            "; остановите его или укажите другой путь";
     return -1;
 }
 
@@ -151,12 +157,15 @@ void catchStopSignals() {
     }
     // Delivered only inside wait(), so a signal can never slip in between a check and a sleep.
     sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    // A lost reader and a file at its size limit show as failed writes.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool stopRequested() { return stopSignal != 0; }
 
-std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int baud, std::string& error) {
+std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int baud, std::string& error,
+                                            const LinkRefusal& refusal) {
     std::unique_ptr<SimPort> port(new SimPort);
     Handles& h = *port->handles_;
     h.pty = true;
@@ -184,14 +193,13 @@ std::unique_ptr<SimPort> SimPort::createPty(const std::string& linkPath, int bau
     if (!linkPath.empty()) {
         h.claim = claimLink(linkPath, error);
         if (h.claim < 0) return nullptr;
-        struct stat st {};
-        if (lstat(linkPath.c_str(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
-                error = linkPath + " exists and is not a symbolic link";
-                return nullptr;
-            }
-            unlink(linkPath.c_str());  // a stale link from an earlier run
+        // The path is ours now: what is there goes only when it may.
+        if (std::string why = refusal ? refusal() : std::string(); !why.empty()) {
+            error = why;
+            return nullptr;
         }
+        struct stat st {};
+        if (lstat(linkPath.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(linkPath.c_str());
         if (symlink(port->path_.c_str(), linkPath.c_str()) != 0) {
             error = systemError(linkPath);
             return nullptr;
@@ -214,10 +222,10 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
         error = why;
         return nullptr;
     };
-    if (!isatty(fd)) return fail(device + " is not a serial device");
+    if (!isatty(fd)) return fail(device + ": не последовательное устройство");
     // The lock zorvad and zorvad-cli take: TIOCEXCL alone does not keep out root.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno == EWOULDBLOCK ? device + ": Device or resource busy (in use by another program)"
+        return fail(errno == EWOULDBLOCK ? device + ": " + std::strerror(EBUSY) + " (занято другой программой)"
                                          : systemError(device));
     if (ioctl(fd, TIOCEXCL) != 0) return fail(systemError(device));
     port->handles_->fd = fd;
@@ -280,14 +288,14 @@ SimPort::Wait SimPort::wait(std::int64_t deadline, std::vector<std::uint8_t>& in
                 if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
                 if (r < 0 && errno == EIO && handles_->pty) break;  // the slave side was closed
                 if (r == 0 && handles_->pty) break;
-                problem_ = r == 0 ? path_ + ": end of file" : systemError(path_);
+                problem_ = r == 0 ? path_ + ": конец файла" : systemError(path_);
                 return Wait::Failed;
             }
         }
         if (got) return Wait::Input;
         if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL | POLLIN)) {
             if (!handles_->pty) {
-                problem_ = path_ + ": the device hung up";
+                problem_ = path_ + ": устройство отключилось";
                 return Wait::Failed;
             }
             hungUp = true;  // nobody on the other side yet: wait, and look again

@@ -3,7 +3,8 @@
 // and one child's silence must hold up no other), and hands what came to the calling thread, which
 // passes it on line by line. The children share this console and its process group: a Ctrl-C or a
 // Ctrl-Break reaches each of them from the console itself, and this process only lives on meanwhile
-// to pass on what they still say.
+// to pass on what they still say. They are in a job object that kills them when its one handle,
+// this process's, is closed: however this process ends, its lines end with it.
 #include "pc/host/ChildLines.h"
 
 #include <windows.h>
@@ -81,8 +82,20 @@ std::wstring ownProgram() {
     }
 }
 
-// Starts one child with its output and error on `out` and `err` (made inheritable for it alone).
-HANDLE startChild(const std::wstring& program, const std::vector<std::string>& arguments, HANDLE out, HANDLE err) {
+// The job the children go into: closed with this process, it takes them along.
+HANDLE jobForChildren() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
+// Starts one child with its output and error on `out` and `err` (made inheritable for it alone),
+// in `job` before it runs a single instruction.
+HANDLE startChild(const std::wstring& program, const std::vector<std::string>& arguments, HANDLE out, HANDLE err,
+                  HANDLE job) {
     std::vector<std::wstring> wide;
     for (const std::string& a : arguments) wide.push_back(wideFromUtf8(a));
     std::wstring line = commandLine(wide);
@@ -95,18 +108,23 @@ HANDLE startChild(const std::wstring& program, const std::vector<std::string>& a
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                        &startup, &process);
+    const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                        nullptr, &startup, &process);
     if (!started) return nullptr;
+    if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     return process.hProcess;
 }
 
 }  // namespace
 
-std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& arguments, const ChildOutput& output) {
+std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& arguments, const ChildOutput& output,
+                               const ChildEnded& ended) {
     SetConsoleCtrlHandler(outlastBreaks, TRUE);
     const std::wstring program = ownProgram();
+    // Never closed before the end: its handle going is what ends the children with this process.
+    static const HANDLE job = jobForChildren();
     std::vector<HANDLE> processes(arguments.size(), nullptr);
     std::vector<Stream> streams;
     // One child at a time, so that no child inherits another's pipe ends and holds them open.
@@ -118,7 +136,7 @@ std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& argu
             CloseHandle(outWrite);
             continue;
         }
-        processes[child] = startChild(program, arguments[child], outWrite, errWrite);
+        processes[child] = startChild(program, arguments[child], outWrite, errWrite, job);
         // With the child gone or never started the pipes end at once: their reads see the end.
         CloseHandle(outWrite);
         CloseHandle(errWrite);
@@ -136,31 +154,38 @@ std::vector<int> runChildLines(const std::vector<std::vector<std::string>>& argu
             queue.push({i, {}});
         });
     }
-    auto passOn = [&](Stream& s, bool ended) {
+    auto passOn = [&](Stream& s, bool over) {
         for (std::size_t end; (end = s.pending.find('\n')) != std::string::npos; s.pending.erase(0, end + 1)) {
             output(s.child, s.error, s.pending.substr(0, end));
         }
-        if (ended && !s.pending.empty()) output(s.child, s.error, s.pending);
+        if (over && !s.pending.empty()) output(s.child, s.error, s.pending);
     };
-    for (std::size_t open = streams.size(); open > 0;) {
-        Chunk chunk = queue.pop();
-        Stream& s = streams[chunk.stream];
-        const bool ended = chunk.bytes.empty();
-        s.pending += chunk.bytes;
-        passOn(s, ended);
-        if (ended) --open;
-    }
-    for (std::thread& reader : readers) reader.join();
-    for (const Stream& s : streams) CloseHandle(s.read);
-
     std::vector<int> codes(arguments.size(), kNotStarted);
-    for (std::size_t child = 0; child < processes.size(); ++child) {
-        if (processes[child] == nullptr) continue;
+    std::vector<int> openStreams(arguments.size(), 0);
+    for (const Stream& s : streams) ++openStreams[s.child];
+    // A child whose output and error have both ended has ended too: its end is told at once.
+    auto reap = [&](std::size_t child) {
+        if (processes[child] == nullptr) return;
         WaitForSingleObject(processes[child], INFINITE);
         DWORD code = 0;
         if (GetExitCodeProcess(processes[child], &code)) codes[child] = exitCodeOf(code);
         CloseHandle(processes[child]);
+        processes[child] = nullptr;
+        if (ended) ended(child, codes[child], std::string());
+    };
+    for (std::size_t open = streams.size(); open > 0;) {
+        Chunk chunk = queue.pop();
+        Stream& s = streams[chunk.stream];
+        const bool over = chunk.bytes.empty();
+        s.pending += chunk.bytes;
+        passOn(s, over);
+        if (!over) continue;
+        --open;
+        if (--openStreams[s.child] == 0) reap(s.child);
     }
+    for (std::thread& reader : readers) reader.join();
+    for (const Stream& s : streams) CloseHandle(s.read);
+    for (std::size_t child = 0; child < processes.size(); ++child) reap(child);
     SetConsoleCtrlHandler(outlastBreaks, FALSE);
     return codes;
 }

@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "pc/host/windows/ErrorText.h"
 #include "pc/host/windows/WideText.h"
@@ -156,6 +158,16 @@ bool cutFile(std::FILE* stream, long long size) {
     return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-bool othersMayRead(const char*) { return false; }
+bool othersMayReadOrWrite(const char*) { return false; }
+
+// Windows has no ptys to link to: a link is never one to take over.
+PathAtLink lookAtLink(const char* path) {
+    PathAtLink found;
+    std::error_code failure;
+    const auto status = std::filesystem::symlink_status(path, failure);
+    if (failure || !std::filesystem::exists(status)) return found;
+    found.kind = std::filesystem::is_symlink(status) ? PathAtLink::Kind::Link : PathAtLink::Kind::Other;
+    return found;
+}
 
 }  // namespace pc

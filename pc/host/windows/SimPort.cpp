@@ -66,7 +66,7 @@ SimPort::~SimPort() {
     CloseHandle(handles_->writing.hEvent);
 }
 
-std::unique_ptr<SimPort> SimPort::createPty(const std::string&, int, std::string& error) {
+std::unique_ptr<SimPort> SimPort::createPty(const std::string&, int, std::string& error, const LinkRefusal&) {
     error = "в Windows нет pty: имитатору нужен COM-порт, --device COM8";
     return nullptr;
 }

@@ -196,33 +196,42 @@ void fileWithMode(const Bytes& bytes, mode_t mode) {
 const Bytes kTechnicianFile = patched(patched(kDefaultFile, 11, {1, 0}), 21, {0x39, 0x30, 0, 0});
 
 // A save that dies while it writes (here the file size limit kills it at its first byte, as SIGKILL
-// could): no temporary file is left, whole or not, and the old file is as it was.
-TEST_F(SettingsFileTest, ASaveKilledWhileWritingLeavesNoTemporaryFile) {
-    for (bool oldFile : {false, true}) {
-        SCOPED_TRACE(oldFile ? "over an old file" : "a first save");
-        if (oldFile) fileWithMode(kTechnicianFile, 0640);
-        settings.price = 4321;
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            rlimit none{0, 0};
-            ::setrlimit(RLIMIT_CORE, &none);
-            ::setrlimit(RLIMIT_FSIZE, &none);
-            ::signal(SIGXFSZ, SIG_DFL);
-            writeSettings();
-            ::_exit(0);
+// could), or that the limit refuses (SIGXFSZ ignored, as the programs have it: a full disk): no
+// temporary file is left, whole or not, and the old file is as it was.
+TEST_F(SettingsFileTest, ASaveKilledOrRefusedWhileWritingLeavesNoTemporaryFile) {
+    for (bool killed : {true, false})
+        for (bool oldFile : {false, true}) {
+            SCOPED_TRACE(std::string(oldFile ? "over an old file" : "a first save") +
+                         (killed ? ", killed" : ", refused"));
+            if (oldFile)
+                fileWithMode(kTechnicianFile, 0640);
+            else
+                std::filesystem::remove(kSettingsFileName);
+            settings.price = 4321;
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                rlimit none{0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                ::setrlimit(RLIMIT_FSIZE, &none);
+                ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+                ::_exit(writeSettings() == 0 ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            if (killed)
+                ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ)
+                    << "the save was not killed: " << status;
+            else
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the save did not fail: " << status;
+            if (oldFile) {
+                EXPECT_EQ(dir.names(), std::vector<std::string>{kSettingsFileName});
+                EXPECT_EQ(TempDir::read(kSettingsFileName), kTechnicianFile);
+                EXPECT_EQ(modeOf(kSettingsFileName), 0640u);
+            } else {
+                EXPECT_EQ(dir.names(), std::vector<std::string>{});
+            }
         }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not killed: " << status;
-        if (oldFile) {
-            EXPECT_EQ(dir.names(), std::vector<std::string>{kSettingsFileName});
-            EXPECT_EQ(TempDir::read(kSettingsFileName), kTechnicianFile);
-            EXPECT_EQ(modeOf(kSettingsFileName), 0640u);
-        } else {
-            EXPECT_EQ(dir.names(), std::vector<std::string>{});
-        }
-    }
 }
 
 // Runs the table as an ordinary user (root may read and write anything); the failures on stderr,

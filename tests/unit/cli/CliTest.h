@@ -44,6 +44,7 @@ protected:
     std::unique_ptr<sim::SimulatorLine> line;
     bool stderrIsTerminal = false;                   // the client then shows its progress line
     zorvad::cli::BrokerLinkMaker brokerLink;         // the gateway's link, a fake of the test's
+    bool noGatewayOnPlatform = false;                // as on Windows
     std::map<std::string, std::string> environment;  // what the client's getenv sees
     // The reader of standard output goes away after this many writes (`| head`); -1 never.
     int writesBeforeReaderGoes = -1;
@@ -95,6 +96,7 @@ protected:
         };
         io.progress = stderrIsTerminal;
         io.brokerLink = brokerLink;
+        io.noGatewayOnPlatform = noGatewayOnPlatform;
         io.hostname = "station7.example.org";
         io.environment = [this](const char* name) -> const char* {
             auto it = environment.find(name);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/LineChildren.h"
 #include "cli/LineMerge.h"
 
 namespace {
@@ -56,6 +57,23 @@ TEST(LineMerge, TheExitCodeIsTheWorstLines) {
     };
     const Case cases[] = {{{0, 0, 0}, 0}, {{0, 3, 0}, 3}, {{10, 0, 3}, 10}, {{130, 3}, 130}, {{}, 0}};
     for (const Case& c : cases) EXPECT_EQ(zorvad::cli::worstExit(c.codes), c.worst);
+}
+
+// A line that ends badly is named with its code or its signal; one that ended well is not.
+TEST(LineChildren, ALineThatEndsBadlyIsNamed) {
+    using zorvad::cli::lineEndText;
+    EXPECT_EQ(lineEndText("/dev/ttyUSB0", 0, ""), "");
+    EXPECT_EQ(lineEndText("/dev/ttyUSB0", 3, ""), "zorvad-cli: линия /dev/ttyUSB0 завершилась с кодом 3\n");
+    EXPECT_EQ(lineEndText("A", 137, "SIGKILL"), "zorvad-cli: линия A прервана сигналом SIGKILL\n");
+}
+
+// Each child gets its own device first and none of the device options, the rest as given.
+TEST(LineChildren, EachLineGetsItsDeviceAndTheRestOfTheCommandLine) {
+    const char* argv[] = {"zorvad-cli", "--devices", "A,B", "--json", "--device=C", "watch",
+                          "--device",   "D",         "1",   "--",     "--device"};
+    const auto line = zorvad::cli::oneLineArguments(11, const_cast<char**>(argv), "B");
+    EXPECT_EQ(line,
+              (std::vector<std::string>{"zorvad-cli", "--device", "B", "--json", "watch", "1", "--", "--device"}));
 }
 
 }  // namespace

@@ -76,6 +76,39 @@ TEST_F(StoreTest, DiscardedBytesNeverReachTheUart) {
     EXPECT_TRUE(taken.bytes.empty());
 }
 
+// What comes after a discard is delivered, and only that: nothing of the discarded waits, and the
+// delivery starts again.
+TEST_F(StoreTest, BytesAfterADiscardAreDeliveredAlone) {
+    const std::uint8_t old[] = {1, 2};
+    store.store(old, 2, 0, 5 * kMillisecond);  // due from 4 ms
+    store.discard();
+    EXPECT_TRUE(store.empty());
+    const std::uint8_t fresh = 3;
+    store.store(&fresh, 1, 0, 8 * kMillisecond);  // at its own time, not the discarded ones'
+    machine.advance(10 * kMillisecond);
+    ASSERT_EQ(taken.bytes.size(), 1u);
+    EXPECT_EQ(taken.bytes[0], std::make_pair(std::uint8_t{3}, 8 * kMillisecond));
+}
+
+// Each read's bytes are stamped back from its read, but never before the machine time reached nor
+// before the previous read; and reach the UART a character apart across reads.
+TEST_F(StoreTest, StampsNeverGoBackBeforeTheMachineOrThePreviousRead) {
+    machine.advance(10 * kMillisecond);
+    const std::uint8_t first[] = {1, 2, 3, 4, 5};
+    store.store(first, 5, 0, 12 * kMillisecond);  // back from 12 would be 8, 9: not before 10
+    const std::uint8_t second[] = {6, 7};
+    store.store(second, 2, 0, 12 * kMillisecond);  // read at the same time: after the first
+    // Byte by byte: the stamp of each as it reaches the UART, and when it does.
+    const Nanoseconds stamps[] = {10, 10, 10, 11, 12, 12, 12};
+    for (std::size_t k = 0; k < 7; ++k) {
+        for (int step = 0; step < 100 && taken.bytes.size() <= k; ++step) machine.advance(kMillisecond / 10);
+        ASSERT_EQ(taken.bytes.size(), k + 1);
+        EXPECT_EQ(taken.bytes[k].first, k + 1);
+        EXPECT_EQ(taken.bytes[k].second, static_cast<Nanoseconds>(10 + k) * kMillisecond) << k;
+        EXPECT_EQ(store.deliveredCame(), stamps[k] * kMillisecond) << k;
+    }
+}
+
 TEST(ReopenPace, OnceAnIntervalCountingALossAsATry) {
     ReopenPace pace(kSecond);
     EXPECT_TRUE(pace.due(0));

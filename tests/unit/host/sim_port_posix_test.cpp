@@ -19,7 +19,9 @@ namespace {
 
 using testing::Pty;
 
+// The program's own words (SerialDevice) and the simulator's, each with the system's reason.
 constexpr const char* kBusy = "Device or resource busy (in use by another program)";
+constexpr const char* kBusyForTheSimulator = "Device or resource busy (занято другой программой)";
 
 // Another program's hold on a device: the lock, taken on a descriptor of its own.
 class Holder {
@@ -56,7 +58,7 @@ TEST(SimPortDevice, ServesOnlyADeviceNobodyElseHolds) {
         std::unique_ptr<SimPort> port = SimPort::openDevice(pty.path(), 9600, error);
         EXPECT_EQ(port != nullptr, c.served) << error;
         if (!c.served) {
-            EXPECT_EQ(error, pty.path() + ": " + kBusy);
+            EXPECT_EQ(error, pty.path() + ": " + kBusyForTheSimulator);
             continue;
         }
         // Held by the simulator: another program's lock is refused until it lets go.

@@ -1,6 +1,11 @@
 // The Setup mode: its screen, its items by keys and presses, the price entry, and what leaving does.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <grp.h>
+#include <unistd.h>
+#endif
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -796,18 +801,34 @@ TEST_F(SetupModeTest, AReadOnlyDirectoryKeepsTheOldFile) {
 #ifdef _WIN32
     GTEST_SKIP() << "Windows lets anyone write into a read-only folder";
 #else
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
-#endif
     const Bytes old = fileBytes(defaults());
     coretest::TempDir::write("zorvad.cfg", old);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    press({keys::down, keys::enter, keys::f9});
-    runSetup();
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(results, std::vector<int>{0});
-    EXPECT_EQ(zorvad::settings.speedCode, 1);
-    EXPECT_EQ(coretest::TempDir::read("zorvad.cfg"), old);
-    EXPECT_EQ(zorvad::settingsLoaded, 0);
+    // The save into the read-only folder; true when it left everything as it should.
+    const auto keepsTheOldFile = [&] {
+        std::filesystem::permissions(dir.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        press({keys::down, keys::enter, keys::f9});
+        runSetup();
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+        return results == std::vector<int>{0} && zorvad::settings.speedCode == 1 &&
+               coretest::TempDir::read("zorvad.cfg") == old && zorvad::settingsLoaded == 0;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(keepsTheOldFile());
+        return;
+    }
+    // Root writes into a read-only folder all the same: the case runs as an ordinary user, in a
+    // child of its own, with the folder and the file made that user's.
+    EXPECT_EXIT(
+        {
+            constexpr uid_t kNobody = 65534;
+            const bool ordinary = ::chown(dir.path().c_str(), kNobody, kNobody) == 0 &&
+                                  ::chown("zorvad.cfg", kNobody, kNobody) == 0 && ::setgroups(0, nullptr) == 0 &&
+                                  ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+            std::exit(!ordinary ? 100 : keepsTheOldFile() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

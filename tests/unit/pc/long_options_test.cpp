@@ -11,7 +11,14 @@ namespace {
 using pc::OptionsStart;
 
 constexpr pc::OptionSpec kOptions[] = {
-    {"--device", true, false, "устройство"}, {"--count", true}, {"--json"}, {"-v"}, {"--help", false, true},
+    {"--device", true, false, "устройство"},
+    {"--count", true},
+    {"--json"},
+    {"-v"},
+    {"--help", false, true},
+    {"--trace", true, false, "файл"},
+    {"--tap", true, false, "путь"},
+    {"--mqtt", true, false, "адрес брокера"},
 };
 
 // What a scan found, as text: "--device=/dev/x", "-v", or an operand as it stands.
@@ -45,6 +52,9 @@ TEST(LongOptions, ScanTable) {
         {{"-v=1"}, OptionsStart::Dash, {}, "«-v=1»"},
         {{"--device"}, OptionsStart::Dash, {}, "параметру --device нужно устройство"},
         {{"--count="}, OptionsStart::Dash, {}, "параметру --count нужно значение"},
+        {{"--trace"}, OptionsStart::Dash, {}, "параметру --trace нужен файл"},
+        {{"--tap"}, OptionsStart::Dash, {}, "параметру --tap нужен путь"},
+        {{"--mqtt"}, OptionsStart::Dash, {}, "параметру --mqtt нужен адрес брокера"},
         {{"--count", ""}, OptionsStart::Dash, {}, "параметру --count нужно значение"},
         {{"x", "--help=1"}, OptionsStart::DoubleDash, {}, "--help без значения"},
     };

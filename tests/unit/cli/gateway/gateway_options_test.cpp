@@ -57,6 +57,21 @@ TEST(GatewayOptions, BrokerUrls) {
         {"mqtt://[]:1883", false, false, "", 0},
         {"mqtt://[::1]x", false, false, "", 0},
         {"ws://h", false, false, "", 0},
+        // Every kind of character a host name may have, at both ends of each range; its length.
+        {"mqtt://aZz-09_.Az", true, false, "aZz-09_.Az", 1883},
+        {"mqtt://h~", false, false, "", 0},
+        {"mqtt://h@", false, false, "", 0},
+        {"mqtt://[FE80::aF:1.2.3.4]", true, false, "FE80::aF:1.2.3.4", 1883},
+        {"mqtt://[::g]", false, false, "", 0},
+        {"mqtt://[::G]", false, false, "", 0},
+        {"mqtts://h:00001", true, true, "h", 1},
+        {"mqtts://h:000001", false, true, "", 0},
+        {"mqtts://h:08883", true, true, "h", 8883},
+        {"mqtts://h:9", true, true, "h", 9},
+        {"mqtt:/h", false, false, "", 0},
+        {"mqtts:/h", false, false, "", 0},
+        {"MQTT://h", false, false, "", 0},
+        {"mqtt://h//", false, false, "", 0},
     };
     for (const Case& c : cases) {
         BrokerAddress address;
@@ -67,10 +82,33 @@ TEST(GatewayOptions, BrokerUrls) {
         EXPECT_EQ(address.host, c.host) << c.url;
         EXPECT_EQ(address.port, c.port) << c.url;
     }
+    for (const std::size_t length : {253u, 254u}) {
+        BrokerAddress named;
+        const std::string host(length, 'a');
+        EXPECT_EQ(!parseBrokerUrl("mqtt://" + host, named).has_value(), length <= 253) << length;
+    }
     BrokerAddress address;
     const auto withPassword = parseBrokerUrl("mqtt://user:secret@h:1883", address);
     ASSERT_TRUE(withPassword.has_value());
     EXPECT_NE(withPassword->find("ZORVAD_MQTT_PASSWORD"), std::string::npos) << *withPassword;
+}
+
+// The address as messages name it: the scheme, the host (an IPv6 one in brackets) and the port, the
+// default one too.
+TEST(GatewayOptions, BrokerUrlTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mqtt://h", "mqtt://h:1883"},
+        {"mqtts://h", "mqtts://h:8883"},
+        {"mqtt://h:1884/", "mqtt://h:1884"},
+        {"mqtts://[::1]", "mqtts://[::1]:8883"},
+        {"mqtt://[fe80::1]:7", "mqtt://[fe80::1]:7"},
+        {"mqtt://10.0.0.1:65535", "mqtt://10.0.0.1:65535"},
+    };
+    for (const auto& [url, text] : cases) {
+        BrokerAddress address;
+        ASSERT_FALSE(parseBrokerUrl(url, address).has_value()) << url;
+        EXPECT_EQ(brokerUrl(address), text) << url;
+    }
 }
 
 TEST(GatewayOptions, BadOptionsAreRefusedWithTheirReason) {
@@ -169,6 +207,31 @@ TEST(GatewayOptions, ReconnectPauseGrowsToALimit) {
     for (const auto& [failures, seconds] : cases) EXPECT_EQ(reconnectPause(failures).count(), seconds) << failures;
 }
 
+// Whatever ends a session, it counts as a failure unless it held a minute: a broker that drops each
+// connection at once gets the growing pause too.
+TEST(GatewayOptions, OnlyASessionThatHeldStartsThePauseAgain) {
+    using std::chrono::milliseconds;
+    using std::chrono::seconds;
+    struct Case {
+        int failures;
+        bool connected;
+        std::chrono::steady_clock::duration lasted;
+        int after;
+    } const cases[] = {
+        {0, false, seconds(0), 1}, {3, false, seconds(0), 4},       {3, true, milliseconds(200), 4},
+        {3, true, seconds(59), 4}, {3, true, seconds(60), 1},       {0, true, seconds(600), 1},
+        {5, true, seconds(1), 6},  {1000, false, seconds(0), 1000}, {1000, true, seconds(61), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failuresAfter(c.failures, c.connected, c.lasted), c.after)
+            << c.failures << " " << c.connected << " " << std::chrono::duration_cast<milliseconds>(c.lasted).count();
+    // A storm of sessions dropped at once: 1, 2, 4, 8, 16, then 30 s.
+    int failures = 0;
+    std::vector<long> pauses;
+    for (int k = 0; k < 7; ++k) pauses.push_back(reconnectPause(failures = failuresAfter(failures, true, {})).count());
+    EXPECT_EQ(pauses, (std::vector<long>{1, 2, 4, 8, 16, 30, 30}));
+}
+
 TEST(GatewayCredentials, PasswordFileLines) {
     struct Case {
         const char* text;
@@ -217,12 +280,14 @@ TEST(GatewayCredentials, FromTheEnvironmentOrAFileOthersCannotRead) {
     EXPECT_EQ(credentials.username, "gw");
     EXPECT_EQ(credentials.password, "fromfile");
 
-    std::filesystem::permissions(file, perms::owner_read | perms::others_read);
     std::optional<CredentialsProblem> problem;
-    // Only where the host keeps access in permission bits can a file be opened to others by them.
-    if (pc::othersMayRead(file.c_str())) {
+    // Others who may read it know the password; others who may write it choose it.
+    for (const perms opened : {perms::others_read, perms::others_write, perms::others_read | perms::others_write}) {
+        std::filesystem::permissions(file, perms::owner_read | perms::owner_write | opened);
+        // Only where the host keeps access in permission bits can a file be opened to others by them.
+        if (!pc::othersMayReadOrWrite(file.c_str())) continue;
         problem = readCredentials(file, nullptr, nullptr, credentials);
-        ASSERT_TRUE(problem.has_value());
+        ASSERT_TRUE(problem.has_value()) << static_cast<int>(opened);
         EXPECT_EQ(problem->exitCode, kExitCannotOpen);
         EXPECT_NE(problem->message.find("chmod o-rwx"), std::string::npos) << problem->message;
     }

@@ -17,6 +17,7 @@ namespace {
 using zorvad::cli::BrokerLink;
 using zorvad::cli::BrokerMessage;
 using zorvad::cli::BrokerSettings;
+using zorvad::cli::Handover;
 
 constexpr long kWindow = 64;
 
@@ -29,7 +30,9 @@ struct FakeBroker {
     std::vector<Received> received;
     std::function<bool(pc::Nanoseconds)> up = [](pc::Nanoseconds) { return true; };
     bool acknowledges = true;  // false: nothing finishes until the end
-    std::string username, password, willTopic, willPayload;
+    std::string username, password, willTopic, willPayload, clientId;
+    // A message the broker will never take (larger than its largest packet).
+    std::function<bool(const BrokerMessage&)> refuses = [](const BrokerMessage&) { return false; };
     bool willRetained = false;
     int qos = -1;
     long sessions = 0;
@@ -59,11 +62,12 @@ public:
         return broker_.sessions;
     }
     long unfinished() const override { return broker_.unfinished; }
-    bool publish(const BrokerMessage& message) override {
-        if (!connected()) return false;
+    Handover publish(const BrokerMessage& message) override {
+        if (!connected()) return Handover::NotNow;
+        if (broker_.refuses(message)) return Handover::Refused;
         broker_.received.push_back({message, pc::machineTime()});
         if (!broker_.acknowledges) broker_.mostUnfinished = std::max(broker_.mostUnfinished, ++broker_.unfinished);
-        return true;
+        return Handover::Taken;
     }
     std::vector<std::string> takeNotes() override { return {}; }
     void awaitProgress(std::chrono::milliseconds) override { broker_.unfinished = 0; }
@@ -90,6 +94,7 @@ protected:
             broker.willPayload = settings.will.payload;
             broker.willRetained = settings.will.retain;
             broker.qos = settings.qos;
+            broker.clientId = settings.clientId;
             return std::make_unique<FakeLink>(broker);
         };
     }
@@ -273,6 +278,71 @@ TEST_F(GatewayTest, ABrokerAwayDropsTheOldestEventsCountsThemAndGetsEveryStateAg
         return r.at == reconnected && r.message.topic == "zorvad/station7/sim/events";
     });
     EXPECT_EQ(kept, 4);
+}
+
+// A broker whose largest packet is smaller than one controller's state: that state is skipped and
+// counted, said once, and holds up neither the other controllers' states nor the events, in the
+// first session or after a reconnect.
+TEST_F(GatewayTest, AStateTheBrokerWillNotTakeIsSkippedCountedAndSaidOnce) {
+    controllers({"1:vegur30,state=3,flow=6", "2:plain,state=3,flow=6", "3:plain"});
+    broker.refuses = [](const BrokerMessage& m) { return m.topic == "zorvad/station7/sim/1/state"; };
+    const pc::Nanoseconds away = 3 * pc::kSecond, back = 5 * pc::kSecond;
+    broker.up = [=](pc::Nanoseconds t) { return t < away || t >= back; };
+    const ClientRun run = client(
+        {"watch", "1-3", "--json", "--count", "60", "--mqtt", "mqtt://b", "--mqtt-stats-interval", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(broker.on("zorvad/station7/sim/1/state").size(), 0u);
+    EXPECT_GE(broker.on("zorvad/station7/sim/2/state").size(), 2u);
+    EXPECT_GE(broker.on("zorvad/station7/sim/3/state").size(), 2u);
+    EXPECT_EQ(broker.sessions, 2);
+    const std::vector<Json> events = eventsReceived();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["seq"].number, 60);
+    const std::string said = "сообщение zorvad/station7/sim/1/state (";
+    const std::size_t first = run.err.find(said);
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(said, first + 1), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("больше, чем принимает брокер"), std::string::npos) << run.err;
+    // Each refusal counted: the states of address 1 the gateway tried, in both sessions (while the
+    // broker is away only the latest waits), never more than were made and one resent.
+    const Json lastStats = parseJson(broker.on("zorvad/station7/sim/stats").back().payload);
+    const std::vector<std::string> lines = run.lines();
+    const long watched = static_cast<long>(std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return parseJson(l)["address"].number == 1;
+    }));
+    EXPECT_GE(lastStats["gateway"]["refused"].number, 2);
+    EXPECT_LE(lastStats["gateway"]["refused"].number, static_cast<double>(watched + 1));
+}
+
+// Without a link maker: a build without the library is told which package it lacked, Windows
+// that it has no gateway at all.
+TEST_F(GatewayTest, ABuildWithoutTheGatewaySaysWhy) {
+    controllers({"1:plain"});
+    brokerLink = nullptr;
+    for (bool windows : {false, true}) {
+        noGatewayOnPlatform = windows;
+        const ClientRun run = client({"watch", "1", "--count", "1", "--mqtt", "mqtt://b"});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.find("libmosquitto-dev") != std::string::npos, !windows) << run.err;
+        EXPECT_EQ(run.err.find("Windows") != std::string::npos, windows) << run.err;
+    }
+}
+
+// The client identifier: the one given, or "zorvad-" and eight hexadecimal digits, new each start.
+TEST_F(GatewayTest, TheClientIdIsTheOneGivenOrARandomOne) {
+    controllers({"1:plain"});
+    ASSERT_EQ(client({"watch", "1", "--count", "1", "--mqtt", "mqtt://b", "--mqtt-client-id", "pump-7"}).exitCode, 0);
+    EXPECT_EQ(broker.clientId, "pump-7");
+    std::set<std::string> drawn;
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(client({"watch", "1", "--count", "1", "--mqtt", "mqtt://b"}).exitCode, 0);
+        const std::string& id = broker.clientId;
+        ASSERT_EQ(id.size(), 15u) << id;
+        EXPECT_EQ(id.rfind("zorvad-", 0), 0u) << id;
+        EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF", 7), std::string::npos) << id;
+        drawn.insert(id);
+    }
+    EXPECT_EQ(drawn.size(), 3u);
 }
 
 TEST_F(GatewayTest, ASlowBrokerIsGivenNoMoreThanTheWindow) {

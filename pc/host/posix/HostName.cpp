@@ -1,0 +1,12 @@
+#include <unistd.h>
+
+#include "pc/host/LineMachine.h"
+
+namespace pc::host {
+
+std::string hostName() {
+    char name[256] = {};
+    return ::gethostname(name, sizeof name - 1) == 0 ? name : "";
+}
+
+}  // namespace pc::host

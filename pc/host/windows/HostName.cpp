@@ -1,0 +1,12 @@
+#include <cstdlib>
+
+#include "pc/host/LineMachine.h"
+
+namespace pc::host {
+
+std::string hostName() {
+    const char* name = std::getenv("COMPUTERNAME");
+    return name != nullptr ? name : "";
+}
+
+}  // namespace pc::host
