@@ -36,9 +36,10 @@ constexpr SubcommandName kSubcommands[] = {{"scan", Subcommand::Scan},
                                            {"send", Subcommand::Send},
                                            {"watch", Subcommand::Watch},
                                            {"run", Subcommand::Run},
-                                           {"monitor", Subcommand::Monitor}};
+                                           {"monitor", Subcommand::Monitor},
+                                           {"convert", Subcommand::Convert}};
 
-enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8 };
+enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8, OnlyConvert = 16 };
 
 // An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
 constexpr pc::OptionSpec kOptions[] = {
@@ -63,7 +64,10 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--no-precheck", false, false, "значение", OnlySend},
     {"--polls", true, false, "значение", OnlyWatch},
     {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor},
-    {"--reply-window", true, false, "число миллисекунд", OnlyMonitor},
+    {"--reply-window", true, false, "число миллисекунд", OnlyMonitor | OnlyConvert},
+    {"--read", true, false, "файл", OnlyMonitor},
+    {"--from", true, false, "формат", OnlyConvert},
+    {"--to", true, false, "формат", OnlyConvert},
     {"--mqtt", true, false, "адрес брокера", OnlyWatch},
     {"--mqtt-prefix", true, false, "значение", OnlyWatch},
     {"--mqtt-qos", true, false, "значение", OnlyWatch},
@@ -84,6 +88,7 @@ unsigned onlyOf(Subcommand subcommand) {
         case Subcommand::Watch: return OnlyWatch;
         case Subcommand::Run: return OnlyRun;
         case Subcommand::Monitor: return OnlyMonitor;
+        case Subcommand::Convert: return OnlyConvert;
         default: return 0;
     }
 }
@@ -237,6 +242,13 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         const auto n = parseCount(value, 1);
         if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
         options.replyWindowMs = static_cast<int>(*n);
+    } else if (name == "--read") {
+        if (value.empty()) return "нужно имя файла записи";
+        options.readFile = value;
+    } else if (name == "--from" || name == "--to") {
+        if (value != "pcap" && value != "pcapng" && value != "trace" && value != "jsonl" && value != "log")
+            return "формат «" + value + "» не из pcap, trace, log";
+        (name == "--from" ? options.convertFrom : options.convertTo) = value;
     } else if (name == "--interval-ticks") {
         const auto n = parseCount(value, 0);
         if (!n) return "неправильное число тиков «" + value + "»";
@@ -288,7 +300,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     if (options.help || options.version) return std::nullopt;
 
-    if (positional.empty()) return "не указана команда: scan, send, watch, run или monitor";
+    if (positional.empty()) return "не указана команда: scan, send, watch, run, monitor или convert";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
@@ -313,6 +325,12 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         options.address = *address;
         if (options.dose && options.command != '1') return "параметр --dose только для команды dose";
         if (options.paramsGiven && options.command != '3') return "параметр --params только для команды setup";
+        return std::nullopt;
+    }
+    if (options.subcommand == Subcommand::Convert) {
+        if (positional.size() != 3) return "convert: нужны два файла, например convert line.pcap line.log";
+        options.convertIn = positional[1];
+        options.convertOut = positional[2];
         return std::nullopt;
     }
     for (std::size_t k = 1; k < positional.size(); ++k)
@@ -358,6 +376,13 @@ std::string clientUsage() {
            "      --duration С        закончить через С секунд\n"
            "      --reply-window МС   ответ начинается не позже МС мс после запроса (по умолчанию 150)\n"
            "      --stats             в конце статистика: запросы, ответы, плохие кадры, задержки\n"
+           "      --read ФАЙЛ         не линия, а её запись: pcap или pcapng (тип канала 147), трасса\n"
+           "                          --trace или протокол zorvad.log (в нём нет времени); --baud -\n"
+           "                          скорость линии записи для задержек (по умолчанию 9600)\n"
+           "  convert ВХОД ВЫХОД      запись линии из одного формата в другой, по окончаниям имён:\n"
+           "                          .pcap/.pcapng, .jsonl/.trace, .log; протокол без времени\n"
+           "                          получает придуманные: по тику (55 мс) на кадр запроса\n"
+           "      --from, --to Ф      формат входа, выхода: pcap, trace или log\n"
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"
@@ -388,7 +413,8 @@ std::string clientUsage() {
            "Код выхода: 0 - успешно; send: код результата (1..9 - код состояния КУ, 10 - нет связи,\n"
            "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); scan: 10 - какой-то\n"
            "адрес без связи, 11 - все ответили, но кто-то неправильно; 2 - неправильные параметры;\n"
-           "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся;\n"
+           "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся, запись\n"
+           "линии (--read, convert) не читается, оборвана или не того вида;\n"
            "130 - прервано Ctrl-C или сигналом SIGTERM, SIGHUP, SIGQUIT (scan, send).\n"
            "Читатель вывода ушёл (| head) - обычный конец, 0.\n";
 }

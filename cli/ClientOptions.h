@@ -10,7 +10,7 @@
 
 namespace zorvad::cli {
 
-enum class Subcommand { None, Scan, Send, Watch, Run, Monitor };
+enum class Subcommand { None, Scan, Send, Watch, Run, Monitor, Convert };
 
 struct ClientOptions {
     bool help = false;
@@ -43,6 +43,10 @@ struct ClientOptions {
     long durationSeconds = 0;  // watch, monitor; 0: until Ctrl-C
     // monitor
     int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
+    std::string readFile;     // --read: a capture instead of the line; "" the line
+    // convert IN OUT
+    std::string convertIn, convertOut;
+    std::string convertFrom, convertTo;  // --from, --to: pcap, trace, log; "" by the file's ending
     // run
     long cycles = 0;  // 0: until Ctrl-C
 };

@@ -34,7 +34,7 @@ int Diagnostics::open() {
     inner_ = pc::attachedLine(pc::kCom1);
     if (inner_ != nullptr) {
         // The monitor hears a line it does not drive: which way a byte went is for the pairing to tell.
-        const bool heard = options_.subcommand == Subcommand::Monitor;
+        const bool heard = this->heard();
         recorder_ = std::make_unique<LineRecorder>(*inner_, [this, heard](std::uint8_t b, Direction d,
                                                                           pc::Nanoseconds at) {
             byte(b, heard && d == Direction::Reply ? Direction::Unknown : d, at);
@@ -57,12 +57,11 @@ void Diagnostics::byte(std::uint8_t b, Direction direction, pc::Nanoseconds at) 
     deliver(pieces_, direction);
 }
 
-void Diagnostics::advance() {
+void Diagnostics::advanceTo(pc::Nanoseconds now) {
     if (finished_) return;
-    const pc::Nanoseconds now = pc::machineTime();
     pieces_.clear();
     requests_.advance(now, pieces_);
-    deliver(pieces_, options_.subcommand == Subcommand::Monitor ? Direction::Unknown : Direction::Request);
+    deliver(pieces_, heard() ? Direction::Unknown : Direction::Request);
     pieces_.clear();
     replies_.advance(now, pieces_);
     deliver(pieces_, Direction::Reply);
@@ -71,13 +70,12 @@ void Diagnostics::advance() {
     emit(events_);
 }
 
-void Diagnostics::finish() {
+void Diagnostics::finishAt(pc::Nanoseconds now) {
     if (finished_) return;
-    advance();
-    const pc::Nanoseconds now = pc::machineTime();
+    advanceTo(now);
     pieces_.clear();
     requests_.finish(pieces_);
-    deliver(pieces_, options_.subcommand == Subcommand::Monitor ? Direction::Unknown : Direction::Request);
+    deliver(pieces_, heard() ? Direction::Unknown : Direction::Request);
     pieces_.clear();
     replies_.finish(pieces_);
     deliver(pieces_, Direction::Reply);

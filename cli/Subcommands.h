@@ -13,6 +13,11 @@ int sendCommand(const ClientOptions& options, ClientIo& io);
 int watchCommand(const ClientOptions& options, ClientIo& io);
 int runCommand(const ClientOptions& options, ClientIo& io);
 // The monitor feeds on what the diagnostics hear.
+// monitor --read: a capture instead of the line; convert: a capture into another format.
+int readCommand(const ClientOptions& options, ClientIo& io);
+int convertCommand(const ClientOptions& options, ClientIo& io);
+// The line's speed of a capture that does not give it: --baud, else 9600.
+int recordedBaud(const ClientOptions& options);
 int monitorCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics);
 
 }  // namespace zorvad::cli

@@ -134,7 +134,9 @@ int main(int argc, char** argv) {
     pc::resetMachine();
     std::unique_ptr<sim::Simulator> simulator;
     std::unique_ptr<pc::Line> line;
-    if (options.device == pc::host::kSimulatorDevice) {
+    // A capture read back or converted needs no line at all.
+    if (options.subcommand == zorvad::cli::Subcommand::Convert || !options.readFile.empty()) {
+    } else if (options.device == pc::host::kSimulatorDevice) {
         simulator = std::make_unique<sim::Simulator>();
         line = std::make_unique<sim::SimulatorLine>(*simulator, /*followSpeed=*/true);
     } else {

@@ -8,6 +8,7 @@
 #include "pc/LongOptions.h"
 #include "pc/host/Platform.h"
 #include "pc/host/StandardStreams.h"
+#include "sim/Replay.h"
 #include "sim/SimOptions.h"
 #include "sim/Simulator.h"
 #include "sim/Tap.h"
@@ -55,8 +56,20 @@ int serve(const sim::SimOptions& options) {
         if (tapPort) tapPort->offer(bytes);
     });
 
-    sim::Simulator simulator(options.controllers.empty() ? sim::defaultLine() : options.controllers, options.baud);
+    sim::ReplayTable replay;
+    if (!options.replay.empty())
+        if (const auto problem = replay.load(options.replay, options.baud)) {
+            std::fprintf(stderr, "zorvad-sim: %s\n", problem->c_str());
+            return kFailure;
+        }
+    sim::Simulator simulator(sim::lineOf(options), options.baud);
     const std::int64_t start = pc::host::steadyNow();
+    if (!options.replay.empty()) {
+        simulator.setResponder(&replay);
+        if (options.verbose) replay.setReport([](const std::string& line) {
+            pc::host::writeText(stderr, "zorvad-sim: " + line + "\n");
+        });
+    }
     if (options.verbose)
         simulator.setTrace([start](sim::Simulator::TraceKind kind, sim::Nanoseconds t,
                                    const std::vector<std::uint8_t>& bytes) { traceFrame(start, kind, t, bytes); });
@@ -68,7 +81,7 @@ int serve(const sim::SimOptions& options) {
     std::fprintf(stderr, "zorvad-sim: %s%s%s, %d baud, %zu controllers\n",
                  options.pty.empty() ? "" : options.pty.c_str(), options.pty.empty() ? "" : " -> ",
                  port->path().c_str(), options.baud,
-                 options.controllers.empty() ? sim::defaultLine().size() : options.controllers.size());
+                 sim::lineOf(options).size());
 
     // On a pty the master's bytes come as fast as it writes them; a real device's UART has
     // already paced them.

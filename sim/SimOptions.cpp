@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "pc/LongOptions.h"
+#include "sim/Frame.h"
+#include "sim/KindTable.h"
 
 namespace sim {
 
@@ -14,6 +16,8 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--tap", true, false, "путь"},
     {"--baud", true},
     {"--controller", true},
+    {"--replay", true, false, "файл"},
+    {"--replay-fallback", true, false, "вид"},
     {"-v"},
     {"--verbose"},
     {"-h", false, true},
@@ -43,6 +47,11 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
             options.pty = value;
         } else if (name == "--device") {
             options.device = value;
+        } else if (name == "--replay") {
+            options.replay = value;
+        } else if (name == "--replay-fallback") {
+            options.replayFallback = kindNamed(value);
+            if (!options.replayFallback) return "--replay-fallback: неизвестный вид контроллера «" + value + "»";
         } else if (name == "--baud") {
             if (value != "2400" && value != "4800" && value != "9600" && value != "19200")
                 return "--baud: скорость «" + value + "» не из 2400, 4800, 9600, 19200";
@@ -59,13 +68,29 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
     }
     if (options.help || options.version) return std::nullopt;
     if (!options.pty.empty() && !options.device.empty()) return "параметры --pty и --device несовместимы";
+    if (!options.replay.empty() && !options.controllers.empty()) return "параметры --replay и --controller несовместимы";
+    if (options.replayFallback && options.replay.empty()) return "параметр --replay-fallback - только с --replay";
     return std::nullopt;
+}
+
+std::vector<ControllerConfig> lineOf(const SimOptions& options) {
+    if (options.replay.empty()) return options.controllers.empty() ? defaultLine() : options.controllers;
+    std::vector<ControllerConfig> line;
+    if (options.replayFallback)
+        for (int address = 1; address <= kMaxAddress; ++address) {
+            ControllerConfig c;
+            c.address = address;
+            c.kind = *options.replayFallback;
+            line.push_back(c);
+        }
+    return line;
 }
 
 std::string simUsage() {
     return "Использование: zorvad-sim [--pty ПУТЬ | --device УСТРОЙСТВО] [--baud 2400|4800|9600|19200] [-v]\n"
            "                          [--tap ПУТЬ]\n"
            "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
+           "                          [--replay ФАЙЛ [--replay-fallback ВИД]]\n"
            "\n"
            "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
            "\n"
@@ -84,6 +109,12 @@ std::string simUsage() {
            "                    контроллер на линии, можно повторять. Без них линия по умолчанию:\n"
            "                    по контроллеру каждого вида на адресах 1..10; на 11..13 остановленный,\n"
            "                    в аварии и с неверной контрольной суммой; 14..16 пусты\n"
+           "  --replay ФАЙЛ     контроллеры записи линии (pcap, pcapng, трасса, zorvad.log)\n"
+           "                    отвечают, как отвечали: на тот же запрос (адрес, команда, числа) -\n"
+           "                    следующий записанный ответ, после последнего - снова последний,\n"
+           "                    с записанной задержкой и ошибками; на незнакомый запрос - молчание\n"
+           "  --replay-fallback ВИД\n"
+           "                    на незнакомый запрос отвечает имитатор контроллера этого вида\n"
            "  -h, --help        этот текст\n"
            "  --version         версия программы\n"
            "\n"
@@ -92,9 +123,9 @@ std::string simUsage() {
            "  step=МЛ  flow=Л/МИН  version=Ц.Ц  params=XXXX  dip=HHHHHH  circuits=H  state=1..7\n"
            "  turnaround=МС  fault=silent|late|badcheck|foreign|noise|short\n"
            "\n"
-           "Переменные окружения: нет. Файлы: только ПУТИ ссылок --pty и --tap.\n"
+           "Переменные окружения: нет. Файлы: ПУТИ ссылок --pty и --tap; --replay только читается.\n"
            "Код выхода: 0 - остановлен по SIGINT, SIGTERM, SIGHUP или SIGQUIT, 1 - устройство\n"
-           "не открылось или пропало, 2 - неправильные параметры.\n";
+           "не открылось или пропало, запись --replay не читается, 2 - неправильные параметры.\n";
 }
 
 }  // namespace sim

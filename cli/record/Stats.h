@@ -47,6 +47,8 @@ public:
     // Bytes the host dropped because they came faster than the line carries them; nullopt when
     // the device does not say.
     void setDroppedBytes(std::optional<long long> dropped) { dropped_ = dropped; }
+    // False for a line read from a record with no times: no delays are counted.
+    void setTimed(bool timed) { timed_ = timed; }
 
     // The table (UTF-8, with line ends), or one JSON line of type "stats".
     std::string table() const;
@@ -61,6 +63,7 @@ private:
     std::array<bool, 18> seen_{};
     long long noise_ = 0;
     std::optional<long long> dropped_;
+    bool timed_ = true;
 };
 
 }  // namespace zorvad::cli
