@@ -81,7 +81,7 @@ int convertCommand(const ClientOptions& options, ClientIo& io) {
                options.convertFrom + "\n");
         return kExitCannotOpen;
     }
-    RecordedLine line(*reader, recordedBaud(options));
+    RecordedLine line(*reader, recordedBaud(options), /*keepWays=*/true);
     if (!line.start()) {
         io.err("zorvad-cli: запись " + in + ": " + line.problem() + "\n");
         return kExitCannotOpen;

@@ -1,5 +1,7 @@
 #include "cli/Diagnostics.h"
 
+#include <algorithm>
+
 #include "pc/Clock.h"
 
 namespace zorvad::cli {
@@ -65,8 +67,13 @@ void Diagnostics::advanceTo(pc::Nanoseconds now) {
     pieces_.clear();
     replies_.advance(now, pieces_);
     deliver(pieces_, Direction::Reply);
+    // A frame still being cut may be the reply a request waits for: its time-out is told once the
+    // frame has ended, whenever the tick falls, so the events follow the line's times alone.
+    pc::Nanoseconds until = now;
+    for (const FrameSplitter* splitter : {&requests_, &replies_})
+        if (const auto since = splitter->heldSince()) until = std::min(until, *since);
     events_.clear();
-    pairer_.advance(now, events_);
+    pairer_.advance(until, events_);
     emit(events_);
 }
 

@@ -21,7 +21,7 @@ int readCommand(const ClientOptions& options, ClientIo& io) {
         io.err("zorvad-cli: запись " + path + " " + error + "\n");
         return kExitCannotOpen;
     }
-    RecordedLine line(*reader, recordedBaud(options));
+    RecordedLine line(*reader, recordedBaud(options), /*keepWays=*/false);
     if (!line.start()) {
         io.err("zorvad-cli: запись " + path + ": " + line.problem() + "\n");
         return kExitCannotOpen;

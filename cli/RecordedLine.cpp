@@ -19,8 +19,8 @@ Direction directionOf(capture::Way way) {
 
 }  // namespace
 
-RecordedLine::RecordedLine(capture::CaptureReader& reader, int baud)
-    : reader_(reader), character_(capture::characterNs(reader.baud().value_or(baud))) {}
+RecordedLine::RecordedLine(capture::CaptureReader& reader, int baud, bool keepWays)
+    : reader_(reader), character_(capture::characterNs(reader.baud().value_or(baud))), keepWays_(keepWays) {}
 
 bool RecordedLine::start() {
     switch (reader_.next(first_)) {
@@ -64,7 +64,8 @@ void RecordedLine::feed(const capture::Record& record, Diagnostics& diagnostics)
     }
     // A capture of a heard line says which way each frame went as its monitor took it; the pairing
     // tells it again as it did then. The client's own traces and logs know it for certain.
-    const bool heard = reader_.format() == capture::Format::Pcap || reader_.format() == capture::Format::Pcapng;
+    const bool heard = !keepWays_ &&
+                       (reader_.format() == capture::Format::Pcap || reader_.format() == capture::Format::Pcapng);
     const Direction direction = heard ? Direction::Unknown : directionOf(record.way);
     diagnostics.advanceTo(times.front());
     for (std::size_t k = 0; k < record.bytes.size(); ++k) diagnostics.byte(record.bytes[k], direction, times[k]);

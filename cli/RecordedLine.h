@@ -17,8 +17,10 @@ inline constexpr pc::Nanoseconds kMadeUpTick = 55 * pc::kMillisecond;
 
 class RecordedLine {
 public:
-    // `baud`: the line's speed where the file does not give it.
-    RecordedLine(capture::CaptureReader& reader, int baud);
+    // `baud`: the line's speed where the file does not give it. `keepWays`: each frame goes the way
+    // the file says (convert); otherwise a pcap's line is heard as the monitor heard it, its pairing
+    // telling the ways again.
+    RecordedLine(capture::CaptureReader& reader, int baud, bool keepWays);
     // Reads the first record: false when the file has none or breaks at once (what: problem()).
     bool start();
     // The clock of the capture's events; `madeUp` gives a record with no times the made-up ones
@@ -34,6 +36,7 @@ private:
     void feed(const capture::Record& record, Diagnostics& diagnostics);
     capture::CaptureReader& reader_;
     pc::Nanoseconds character_;
+    bool keepWays_;
     capture::Record first_;
     bool empty_ = false;
     bool broken_ = false;
