@@ -23,6 +23,7 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/man)
 add_custom_target(compressed_docs ALL DEPENDS ${zorvad_compressed})
 # The user's documents; the benchmark notes are the developers' and stay in the sources.
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/simulator.md ${CMAKE_SOURCE_DIR}/docs/fleet.md
+              ${CMAKE_SOURCE_DIR}/docs/capture.ru.md
               ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The Wireshark dissector for the client's --pcap files.
