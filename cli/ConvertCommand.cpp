@@ -50,11 +50,6 @@ Target targetOfFormat(capture::Format format) {
     return Target::None;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
-}
-
 }  // namespace
 
 int convertCommand(const ClientOptions& options, ClientIo& io) {

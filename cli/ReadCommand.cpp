@@ -15,6 +15,11 @@ int recordedBaud(const ClientOptions& options) {
 
 int readCommand(const ClientOptions& options, ClientIo& io) {
     const std::string& path = options.readFile;
+    for (const std::string* output : {&options.pcapFile, &options.traceFile, &options.logFile})
+        if (sameFile(path, *output)) {
+            io.err("zorvad-cli: " + *output + " - та же запись, что читается; она не меняется\n");
+            return kExitBadUsage;
+        }
     std::string error;
     const std::unique_ptr<capture::CaptureReader> reader = capture::CaptureReader::open(path, error);
     if (!reader) {

@@ -1,6 +1,7 @@
 #include "cli/RecordedLine.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "cli/monitor/MonitorPairing.h"
 
@@ -18,6 +19,11 @@ Direction directionOf(capture::Way way) {
 }
 
 }  // namespace
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
+}
 
 RecordedLine::RecordedLine(capture::CaptureReader& reader, int baud, bool keepWays)
     : reader_(reader), character_(capture::characterNs(reader.baud().value_or(baud))), keepWays_(keepWays) {}

@@ -15,6 +15,9 @@ namespace zorvad::cli {
 // before, a reply right after its request.
 inline constexpr pc::Nanoseconds kMadeUpTick = 55 * pc::kMillisecond;
 
+// True when the two names lead to one existing file: a capture is never written over while read.
+bool sameFile(const std::string& a, const std::string& b);
+
 class RecordedLine {
 public:
     // `baud`: the line's speed where the file does not give it. `keepWays`: each frame goes the way

@@ -1,7 +1,7 @@
 // Fuzzes the capture readers (pcap, pcapng, traces, the exchange log) and the replay table built
 // on them with arbitrary file contents.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

@@ -65,6 +65,7 @@ int serve(const sim::SimOptions& options) {
     sim::Simulator simulator(sim::lineOf(options), options.baud);
     const std::int64_t start = pc::host::steadyNow();
     if (!options.replay.empty()) {
+        std::fprintf(stderr, "zorvad-sim: %s: %ld recorded requests\n", options.replay.c_str(), replay.exchanges());
         simulator.setResponder(&replay);
         if (options.verbose) replay.setReport([](const std::string& line) {
             pc::host::writeText(stderr, "zorvad-sim: " + line + "\n");

@@ -170,6 +170,9 @@ TEST_F(CaptureReadTest, ThePcapReadBackGivesTheLiveEventsAndStatistics) {
     EXPECT_GE(kinds.count("unanswered"), 2u);
     EXPECT_EQ(kinds.count("noise"), 1u);
     EXPECT_EQ(fileBytes("line.pcap"), before);  // only ever read
+    const ClientRun over = client({"--pcap", "./line.pcap", "monitor", "--read", "line.pcap"});
+    EXPECT_EQ(over.exitCode, 2);
+    EXPECT_EQ(fileBytes("line.pcap"), before);
     // ADDRS and the text lines work on a capture as on the line.
     const ClientRun one = client({"monitor", "3", "--read", "line.pcap"});
     EXPECT_EQ(one.exitCode, 0) << one.err;
