@@ -206,6 +206,38 @@ TEST_F(CaptureReadTest, AliveTraceReadBackGivesItsExchanges) {
     }
 }
 
+// A trace of another subcommand: scan's own exchanges, each read back with its frames.
+TEST_F(CaptureReadTest, ATraceOfScanReadsBack) {
+    controllers({"1:vegur302", "2:plain", "3:plain,fault=silent"});
+    const ClientRun scan = client({"--trace", "scan.jsonl", "scan", "1-3"});
+    EXPECT_EQ(scan.exitCode, 10) << scan.err;
+    pc::attachLine(pc::kCom1, nullptr);
+    const ClientRun read = client({"--json", "monitor", "--stats", "--read", "scan.jsonl"});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    std::vector<std::string> traced, heard;
+    for (const std::string& text : ClientRun{0, fileBytes("scan.jsonl"), "", ""}.lines()) {
+        const Json e = parseJson(text);
+        traced.push_back(e["type"].text + e["request"].text + (e.has("reply") ? e["reply"].text : ""));
+    }
+    for (const Json& e : parsed(read))
+        if (e["type"].text != "stats")
+            heard.push_back(e["type"].text + e["request"].text + (e.has("reply") ? e["reply"].text : ""));
+    EXPECT_EQ(traced, heard);
+    EXPECT_NE(read.out.find("\"unanswered\""), std::string::npos);
+}
+
+// --baud: the line's speed of a pcap, which says only when each frame's last byte passed.
+TEST_F(CaptureReadTest, TheLineSpeedGivesTheDelays) {
+    live({"--pcap", "line.pcap"});
+    auto firstDelay = [this](const char* baud) {
+        for (const Json& e : parsed(client({"--baud", baud, "--json", "monitor", "--read", "line.pcap"})))
+            if (e["type"].text == "exchange") return e["delayMs"].number;
+        return -1.0;
+    };
+    // At 19200 a frame takes half the time: the reply's first byte is 22 half-characters later.
+    EXPECT_NEAR(firstDelay("19200") - firstDelay("9600"), 22 * (1.042 - 0.521), 0.01);
+}
+
 TEST_F(CaptureReadTest, TheExchangeLogHasNoTimes) {
     std::string log;
     for (auto [marker, frame] : {std::pair{'>', frameBytes("01", '4')},
