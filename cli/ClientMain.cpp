@@ -35,7 +35,9 @@ int runOneLine(const ClientOptions& options, const ClientPlatform& platform) {
     io.hostname = platform.hostname;
     io.environment = platform.environment;
     const std::int64_t quantum = options.subcommand == Subcommand::Monitor ? kMonitorWakeQuantum : 0;
-    return platform.runMachine(options.device, quantum, [&] {
+    // A capture read back or converted needs no line at all.
+    const bool noLine = options.subcommand == Subcommand::Convert || !options.readFile.empty();
+    return platform.runMachine(noLine ? std::string() : options.device, quantum, [&] {
         try {
             return runClient(options, io);
         } catch (const pc::Terminated& end) {

@@ -39,11 +39,21 @@ struct SubcommandName {
     const char* name;
     Subcommand subcommand;
 };
-constexpr SubcommandName kSubcommands[] = {{"scan", Subcommand::Scan},       {"send", Subcommand::Send},
-                                           {"watch", Subcommand::Watch},     {"run", Subcommand::Run},
-                                           {"monitor", Subcommand::Monitor}, {"check", Subcommand::Check}};
+constexpr SubcommandName kSubcommands[] = {
+    {"scan", Subcommand::Scan},       {"send", Subcommand::Send},       {"watch", Subcommand::Watch},
+    {"run", Subcommand::Run},         {"monitor", Subcommand::Monitor}, {"check", Subcommand::Check},
+    {"convert", Subcommand::Convert},
+};
 
-enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8, OnlyCheck = 16 };
+enum Only : unsigned {
+    Any = 0,
+    OnlySend = 1,
+    OnlyWatch = 2,
+    OnlyRun = 4,
+    OnlyMonitor = 8,
+    OnlyCheck = 16,
+    OnlyConvert = 32,
+};
 
 constexpr long kLongestReplyWindowMs = 1000;
 constexpr long kMostTests = 10000;
@@ -57,6 +67,7 @@ unsigned onlyOf(Subcommand subcommand) {
         case Subcommand::Run: return OnlyRun;
         case Subcommand::Monitor: return OnlyMonitor;
         case Subcommand::Check: return OnlyCheck;
+        case Subcommand::Convert: return OnlyConvert;
         default: return 0;
     }
 }
@@ -300,6 +311,20 @@ Error setCycles(std::string_view, const std::string& value, ClientOptions& optio
     return setCount<long, &ClientOptions::cycles, 1>(value, options, "неправильное число циклов «" + value + "»");
 }
 
+Error setRead(std::string_view, const std::string& value, ClientOptions& options) {
+    if (value.empty()) return "нужно имя файла записи";
+    options.readFile = value;
+    return std::nullopt;
+}
+
+// convert's --from and --to: a format by name, where the file's ending does not tell it.
+Error setFormat(std::string_view name, const std::string& value, ClientOptions& options) {
+    if (value != "pcap" && value != "pcapng" && value != "trace" && value != "jsonl" && value != "log")
+        return "формат «" + value + "» не из pcap, trace, log";
+    (name == "--from" ? options.convertFrom : options.convertTo) = value;
+    return std::nullopt;
+}
+
 Error setTests(std::string_view, const std::string& value, ClientOptions& options) {
     const auto n = parseCount(value, 1);
     if (!n || *n > kMostTests) return "неправильное число тестов «" + value + "»: нужно 1..10000";
@@ -369,8 +394,14 @@ constexpr ClientOption kOptions[] = {
     {.spec =
          {.name = "--duration", .takesValue = true, .valueIs = "число секунд", .belongsTo = OnlyWatch | OnlyMonitor},
      .apply = setDuration},
-    {.spec = {.name = "--reply-window", .takesValue = true, .valueIs = "число миллисекунд", .belongsTo = OnlyMonitor},
+    {.spec = {.name = "--reply-window",
+              .takesValue = true,
+              .valueIs = "число миллисекунд",
+              .belongsTo = OnlyMonitor | OnlyConvert},
      .apply = setReplyWindow},
+    {.spec = {.name = "--read", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyMonitor}, .apply = setRead},
+    {.spec = {.name = "--from", .takesValue = true, .valueIs = "формат", .belongsTo = OnlyConvert}, .apply = setFormat},
+    {.spec = {.name = "--to", .takesValue = true, .valueIs = "формат", .belongsTo = OnlyConvert}, .apply = setFormat},
     {.spec = {.name = "--mqtt", .takesValue = true, .valueIs = "адрес брокера", .belongsTo = OnlyWatch},
      .apply = setGateway},
     {.spec = {.name = "--mqtt-prefix", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
@@ -438,7 +469,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     if (options.help || options.version) return std::nullopt;
 
-    if (positional.empty()) return "не указана команда: scan, send, watch, run, monitor или check";
+    if (positional.empty()) return "не указана команда: scan, send, watch, run, monitor, check или convert";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
@@ -466,6 +497,12 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         options.address = *address;
         if (options.dose && options.command != '1') return "параметр --dose только для команды dose";
         if (options.paramsGiven && options.command != '3') return "параметр --params только для команды setup";
+        return std::nullopt;
+    }
+    if (options.subcommand == Subcommand::Convert) {
+        if (positional.size() != 3) return "convert: нужны два файла, например convert line.pcap line.log";
+        options.convertIn = positional[1];
+        options.convertOut = positional[2];
         return std::nullopt;
     }
     for (std::size_t k = 1; k < positional.size(); ++k)
@@ -526,6 +563,13 @@ std::string clientUsage() {
            "      --duration С        закончить через С секунд\n"
            "      --reply-window МС   ответ начинается не позже МС мс после запроса (по умолчанию 150)\n"
            "      --stats             в конце статистика: запросы, ответы, плохие кадры, задержки\n"
+           "      --read ФАЙЛ         не линия, а её запись: pcap или pcapng (тип канала 147), трасса\n"
+           "                          --trace или протокол zorvad.log (в нём нет времени); --baud -\n"
+           "                          скорость линии записи для задержек (по умолчанию 9600)\n"
+           "  convert ВХОД ВЫХОД      запись линии из одного формата в другой, по окончаниям имён:\n"
+           "                          .pcap/.pcapng, .jsonl/.trace, .log; протокол без времени\n"
+           "                          получает придуманные: по тику (55 мс) на кадр запроса\n"
+           "      --from, --to Ф      формат входа, выхода: pcap, trace или log\n"
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"
@@ -560,7 +604,8 @@ std::string clientUsage() {
            "Код выхода: 0 - успешно; send: код результата (1..9 - код состояния КУ, 10 - нет связи,\n"
            "11 - неправильный ответ, 14 - команда недопустима в этом состоянии); scan: 10 - какой-то\n"
            "адрес без связи, 11 - все ответили, но кто-то неправильно; 2 - неправильные параметры;\n"
-           "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся;\n"
+           "3 - устройство или файл протокола, трассы, pcap не открылись или не пишутся, запись\n"
+           "линии (--read, convert) не читается, оборвана или не того вида;\n"
            "130 - прервано " +
            host.clientInterrupted +
            " (scan, send, check).\n"

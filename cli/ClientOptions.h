@@ -11,7 +11,7 @@
 
 namespace zorvad::cli {
 
-enum class Subcommand { None, Scan, Send, Watch, Run, Monitor, Check };
+enum class Subcommand { None, Scan, Send, Watch, Run, Monitor, Check, Convert };
 
 // The order of check's dose steps unless --dose says otherwise: one litre.
 inline constexpr int kCheckDose = 1000;
@@ -47,6 +47,10 @@ struct ClientOptions {
     double durationSeconds = 0;  // watch, monitor: seconds, fractions too; 0: until Ctrl-C
     // monitor
     int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
+    std::string readFile;     // --read: a capture instead of the line; "" the line
+    // convert IN OUT
+    std::string convertIn, convertOut;
+    std::string convertFrom, convertTo;  // --from, --to: pcap, trace, log; "" by the file's ending
     // run
     long cycles = 0;  // 0: until Ctrl-C
     // check, and run's report

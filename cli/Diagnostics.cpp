@@ -1,5 +1,7 @@
 #include "cli/Diagnostics.h"
 
+#include <algorithm>
+
 #include "pc/Clock.h"
 
 namespace zorvad::cli {
@@ -37,7 +39,7 @@ int Diagnostics::open() {
     inner_ = pc::attachedLine(pc::kCom1);
     if (inner_ != nullptr) {
         // The monitor hears a line it does not drive: which way a byte went is for the pairing to tell.
-        const bool heard = options_.subcommand == Subcommand::Monitor;
+        const bool heard = this->heard();
         recorder_ = std::make_unique<LineRecorder>(*inner_, [this, heard](std::uint8_t b, Direction d,
                                                                           pc::Nanoseconds at) {
             byte(b, heard && d == Direction::Reply ? Direction::Unknown : d, at);
@@ -60,27 +62,30 @@ void Diagnostics::byte(std::uint8_t b, Direction direction, pc::Nanoseconds at) 
     deliver(pieces_, direction);
 }
 
-void Diagnostics::advance() {
+void Diagnostics::advanceTo(pc::Nanoseconds now) {
     if (finished_) return;
-    const pc::Nanoseconds now = pc::machineTime();
     pieces_.clear();
     requests_.advance(now, pieces_);
-    deliver(pieces_, options_.subcommand == Subcommand::Monitor ? Direction::Unknown : Direction::Request);
+    deliver(pieces_, heard() ? Direction::Unknown : Direction::Request);
     pieces_.clear();
     replies_.advance(now, pieces_);
     deliver(pieces_, Direction::Reply);
+    // A frame still being cut may be the reply a request waits for: its time-out is told once the
+    // frame has ended, whenever the tick falls, so the events follow the line's times alone.
+    pc::Nanoseconds until = now;
+    for (const FrameSplitter* splitter : {&requests_, &replies_})
+        if (const auto since = splitter->heldSince()) until = std::min(until, *since);
     events_.clear();
-    pairer_.advance(now, events_);
+    pairer_.advance(until, events_);
     emit(events_);
 }
 
-void Diagnostics::finish() {
+void Diagnostics::finishAt(pc::Nanoseconds now) {
     if (finished_) return;
-    advance();
-    const pc::Nanoseconds now = pc::machineTime();
+    advanceTo(now);
     pieces_.clear();
     requests_.finish(pieces_);
-    deliver(pieces_, options_.subcommand == Subcommand::Monitor ? Direction::Unknown : Direction::Request);
+    deliver(pieces_, heard() ? Direction::Unknown : Direction::Request);
     pieces_.clear();
     replies_.finish(pieces_);
     deliver(pieces_, Direction::Reply);

@@ -36,9 +36,16 @@ public:
     // A byte on the line at machine time `at`; Direction::Unknown when nothing says which way it went.
     void byte(std::uint8_t byte, Direction direction, pc::Nanoseconds at);
     // The clock has moved on: time-outs and pauses end what they end.
-    void advance();
+    void advance() { advanceTo(pc::machineTime()); }
+    void advanceTo(pc::Nanoseconds now);
     // The end: whatever is held ends as it is.
-    void finish();
+    void finish() { finishAt(pc::machineTime()); }
+    void finishAt(pc::Nanoseconds now);
+    // A recorded line's clock instead of the host's; before open().
+    void setClock(const EventClock& clock) {
+        clock_ = clock;
+        stats_.setTimed(clock.timed());
+    }
     // The statistics, when asked for; after finish().
     void printStats();
 
@@ -51,6 +58,11 @@ public:
     const EventClock& clock() const { return clock_; }
 
 private:
+    // A line heard from outside (the monitor's, or a capture of one being converted): which way a
+    // byte went is for the pairing to tell.
+    bool heard() const {
+        return options_.subcommand == Subcommand::Monitor || options_.subcommand == Subcommand::Convert;
+    }
     void deliver(std::vector<LinePiece>& pieces, Direction direction);
     void emit(std::vector<MonitorEvent>& events);
     const ClientOptions& options_;

@@ -14,6 +14,11 @@ int scanCommand(const ClientOptions& options, ClientIo& io);
 int sendCommand(const ClientOptions& options, ClientIo& io);
 int watchCommand(const ClientOptions& options, ClientIo& io);
 // The monitor feeds on what the diagnostics hear, and so do check's reply delays.
+// monitor --read: a capture instead of the line; convert: a capture into another format.
+int readCommand(const ClientOptions& options, ClientIo& io);
+int convertCommand(const ClientOptions& options, ClientIo& io);
+// The line's speed of a capture that does not give it: --baud, else 9600.
+int recordedBaud(const ClientOptions& options);
 int monitorCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics);
 int checkCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics);
 // run's report takes the line's statistics.

@@ -25,6 +25,7 @@ add_custom_target(compressed_docs ALL DEPENDS ${zorvad_compressed})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/guide.ru.md ${CMAKE_SOURCE_DIR}/docs/reference.md
               ${CMAKE_SOURCE_DIR}/docs/simulator.md ${CMAKE_SOURCE_DIR}/docs/fleet.md
               ${CMAKE_SOURCE_DIR}/docs/check.md ${CMAKE_SOURCE_DIR}/docs/check-report.png
+              ${CMAKE_SOURCE_DIR}/docs/capture.ru.md
               ${CMAKE_SOURCE_DIR}/docs/debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The Wireshark dissector for the client's --pcap files.

@@ -24,6 +24,14 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size, s
 // reason in `reason` (when given). The open itself never blocks.
 std::FILE* openRegularFileForWriting(const char* path, std::string* reason);
 
+// Opens `path` for reading, in binary: a regular file only, never waiting for a named pipe or a
+// device to answer; nullptr with the reason in `reason` (when given) otherwise.
+std::FILE* openRegularFileForReading(const char* path, std::string* reason);
+
+// Puts the file `from` in the place of `to`, replacing what is there in one step: the last move of a
+// file written under a temporary name. False with the system's reason.
+bool moveFileOver(const char* from, const char* to, std::string* reason);
+
 // Writes `size` bytes to the file `stream` was opened on, straight past the stream's buffer, so
 // that they are on disk when this returns. False when not all got in (a full disk), the system's
 // reason in `reason` (empty when the file took nothing and gave no reason).

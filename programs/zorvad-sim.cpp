@@ -11,6 +11,7 @@
 #include "pc/host/StandardStreams.h"
 #include "sim/FrameTrace.h"
 #include "sim/PtyLink.h"
+#include "sim/Replay.h"
 #include "sim/SimOptions.h"
 #include "sim/SimServer.h"
 
@@ -68,10 +69,22 @@ int serve(const sim::SimOptions& options) {
     }
     sim::Tap tap([&tapPort](const std::vector<std::uint8_t>& bytes) { tapPort->offer(bytes); });
 
-    const std::vector<sim::ControllerConfig> line = options.controllers.empty() ? sim::defaultLine()
-                                                                                : options.controllers;
+    sim::ReplayTable replay;
+    if (!options.replay.empty())
+        if (const auto problem = replay.load(options.replay, options.baud)) {
+            std::fprintf(stderr, "zorvad-sim: %s\n", problem->c_str());
+            return kFailure;
+        }
+    const std::vector<sim::ControllerConfig> line = sim::lineOf(options);
     sim::Simulator simulator(line, options.baud);
     sim::FrameTrace trace(stderr, pc::host::steadyNow());
+    if (!options.replay.empty()) {
+        std::fprintf(stderr, "zorvad-sim: %s: записанных запросов: %ld\n", options.replay.c_str(), replay.exchanges());
+        simulator.setResponder(&replay);
+        if (options.verbose)
+            replay.setReport(
+                [](const std::string& report) { pc::host::writeText(stderr, "zorvad-sim: " + report + "\n"); });
+    }
     if (options.verbose)
         simulator.setTrace([&trace](sim::Simulator::TraceKind kind, sim::Nanoseconds t,
                                     const std::vector<std::uint8_t>& bytes) { trace.write(kind, t, bytes); });

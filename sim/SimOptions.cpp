@@ -5,6 +5,7 @@
 #include "pc/HostUsage.h"
 #include "pc/LongOptions.h"
 #include "sim/Frame.h"
+#include "sim/KindTable.h"
 
 namespace sim {
 
@@ -19,6 +20,8 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--latency", true, false, "число миллисекунд"},
     {"--no-pacing"},
     {"--controller", true},
+    {"--replay", true, false, "файл"},
+    {"--replay-fallback", true, false, "вид"},
     {"-v"},
     {"--verbose"},
     {"-h", false, true},
@@ -71,6 +74,11 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
             options.latencyMs = *latency;
         } else if (name == "--no-pacing") {
             options.pacing = false;
+        } else if (name == "--replay") {
+            options.replay = value;
+        } else if (name == "--replay-fallback") {
+            options.replayFallback = kindNamed(value);
+            if (!options.replayFallback) return "--replay-fallback: неизвестный вид контроллера «" + value + "»";
         } else if (name == "--baud") {
             if (value != "2400" && value != "4800" && value != "9600" && value != "19200")
                 return "--baud: скорость «" + value + "» не из 2400, 4800, 9600, 19200";
@@ -90,6 +98,9 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
     if (!options.pacing && options.chunk > 1) return "параметры --no-pacing и --chunk несовместимы";
     if (!options.tap.empty() && options.tap == options.pty)
         return "--pty и --tap: один и тот же путь «" + options.tap + "», а нужны два разных";
+    if (!options.replay.empty() && !options.controllers.empty())
+        return "параметры --replay и --controller несовместимы";
+    if (options.replayFallback && options.replay.empty()) return "параметр --replay-fallback - только с --replay";
     return std::nullopt;
 }
 
@@ -104,11 +115,25 @@ LineModel lineModelOf(const SimOptions& options) {
     return model;
 }
 
+std::vector<ControllerConfig> lineOf(const SimOptions& options) {
+    if (options.replay.empty()) return options.controllers.empty() ? defaultLine() : options.controllers;
+    std::vector<ControllerConfig> line;
+    if (options.replayFallback)
+        for (int address = 1; address <= kMaxAddress; ++address) {
+            ControllerConfig c;
+            c.address = address;
+            c.kind = *options.replayFallback;
+            line.push_back(c);
+        }
+    return line;
+}
+
 std::string simUsage() {
     const pc::usage::HostUsage& host = pc::usage::hostUsage();
     return std::string("Использование: zorvad-sim ") + host.simSynopsis +
            "                          [--chunk N [--latency МС] | --no-pacing]\n"
            "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
+           "                          [--replay ФАЙЛ [--replay-fallback ВИД]]\n"
            "\n"
            "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
            "\n"
@@ -127,6 +152,12 @@ std::string simUsage() {
            "                    контроллер на линии, можно повторять. Без них линия по умолчанию:\n"
            "                    по контроллеру каждого вида на адресах 1..10; на 11..13 остановленный,\n"
            "                    в аварии и с неверной контрольной суммой; 14..16 пусты\n"
+           "  --replay ФАЙЛ     контроллеры записи линии (pcap, pcapng, трасса, zorvad.log)\n"
+           "                    отвечают, как отвечали: на тот же запрос (адрес, команда, числа) -\n"
+           "                    следующий записанный ответ, после последнего - снова последний,\n"
+           "                    с записанной задержкой и ошибками; на незнакомый запрос - молчание\n"
+           "  --replay-fallback ВИД\n"
+           "                    на незнакомый запрос отвечает имитатор контроллера этого вида\n"
            "  -h, --help        этот текст\n"
            "  --version         версия программы\n"
            "\n"

@@ -24,6 +24,8 @@ struct SimOptions {
     bool help = false;
     bool version = false;
     std::vector<ControllerConfig> controllers;  // empty: the default line
+    std::string replay;                         // --replay: a capture whose controllers answer; "" none
+    std::optional<Kind> replayFallback;         // --replay-fallback: who answers what it never saw
 };
 
 // Parses argv into `options`. Returns what was wrong for bad usage, nothing when `options` is ready.
@@ -31,6 +33,9 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
 
 // The line the options describe.
 LineModel lineModelOf(const SimOptions& options);
+// The simulated controllers the options ask for: --controller's, else the default line; with
+// --replay none, or one of the fallback kind on every address.
+std::vector<ControllerConfig> lineOf(const SimOptions& options);
 
 // The --help text, UTF-8.
 std::string simUsage();

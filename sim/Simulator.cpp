@@ -63,6 +63,12 @@ struct Simulator::Impl {
         }
         record(TraceKind::In, t, std::vector<std::uint8_t>(frame.begin(), frame.end()));
         const auto address = decodeAddress(frame[kAddressAt], frame[kAddressAt + 1]);
+        if (responder && address != kBroadcast) {
+            if (const auto answer = responder->answer(frame, t)) {
+                if (!answer->bytes.empty()) send(answer->bytes, t + answer->delay);
+                return;
+            }
+        }
         if (!address) return;
         const bool checkOk = checkByteValid(frame);
         if (*address == kBroadcast) {
@@ -88,6 +94,7 @@ struct Simulator::Impl {
     Nanoseconds now = 0;
     bool clockKnown = false;
     Trace trace;
+    Responder* responder = nullptr;
 };
 
 Simulator::Simulator(std::vector<ControllerConfig> controllers, int baud) : impl_(std::make_unique<Impl>(baud)) {
@@ -156,5 +163,7 @@ void Simulator::setCircuits(int address, char circuits) {
 }
 
 void Simulator::setTrace(Trace trace) { impl_->trace = std::move(trace); }
+
+void Simulator::setResponder(Responder* responder) { impl_->responder = responder; }
 
 }  // namespace sim

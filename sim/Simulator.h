@@ -1,6 +1,7 @@
 // The controller simulator: up to 16 controllers on one line, the far end of the wire.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,18 @@
 namespace sim {
 
 using Nanoseconds = std::int64_t;
+
+// Answers requests before the controllers do (zorvad-sim --replay): the bytes to put on the wire
+// and when, from the request's last byte; nullopt leaves the request to the controllers.
+class Responder {
+public:
+    struct Answer {
+        std::vector<std::uint8_t> bytes;  // empty: silence
+        Nanoseconds delay = 0;
+    };
+    virtual ~Responder() = default;
+    virtual std::optional<Answer> answer(const std::array<std::uint8_t, 23>& request, Nanoseconds t) = 0;
+};
 
 class Simulator {
 public:
@@ -50,6 +63,8 @@ public:
     enum class TraceKind { In, Out, Skipped };
     using Trace = std::function<void(TraceKind, Nanoseconds, const std::vector<std::uint8_t>&)>;
     void setTrace(Trace trace);
+    // Asked first about every request to an address (not the broadcast); nullptr none.
+    void setResponder(Responder* responder);
 
 private:
     struct Impl;

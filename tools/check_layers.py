@@ -7,6 +7,8 @@ client) sits beside core/: it may use modes/ and everything below, and nothing o
 Inside cli/, the monitor (cli/monitor/) and the gateway (cli/gateway/) do not include each other, the
 views of the line's events (cli/record/) include neither, nor the check and its report (cli/report/),
 which may use cli/record/ but neither the monitor nor the gateway.
+capture/ holds the file formats of recorded lines (pcap, pcapng, traces, the exchange log): it uses
+pc/ alone, and everything above pc/ may use it, the simulator and the client alike.
 pc/internal/ holds how the PC's parts reach each other: only pc/ and pc/host/ include it.
 """
 import pathlib
@@ -27,7 +29,7 @@ def layer(path: str, include: bool = False) -> str | None:
     if path.startswith("pc/internal/"):
         return "internal" if include else "pc"
     top = path.split("/", 1)[0]
-    return top if top in RANK or top == "sim" else None
+    return top if top in RANK or top in ("sim", "capture") else None
 
 
 def allowed(source: str, target: str) -> bool:
@@ -35,8 +37,14 @@ def allowed(source: str, target: str) -> bool:
         return source in ("pc", "host")
     if target == "host":
         return source == "host"
-    if source in ("host", "sim"):
-        return target in ("pc", source)
+    if target == "capture":
+        return source not in ("pc", "host")
+    if source == "capture":
+        return target == "pc"
+    if source == "sim":
+        return target in ("pc", "sim")
+    if source == "host":
+        return target in ("pc", "host")
     if target == "sim":
         return False
     if target in ("core", "cli"):

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what a build needs, where it is missing (Debian packages). The profile:
-#   run   the program alone (make run): compiler, CMake, Ninja, ncursesw, Python for the layer check
+#   run   the program alone (make run): compiler, CMake, Ninja, ncursesw, Python for the layer check,
+#         nlohmann-json for reading traces back
 #   test  everything (make, make test and the rest): also Clang and clang-format, GoogleTest,
 #         Google Benchmark, tmux, the fuzzer's run-time, the locale sources the terminal tests make
 #         their locales from, tshark, which reads the client's pcap files with the zorvad dissector,
@@ -26,6 +27,8 @@ command -v ninja   >/dev/null || need+=(ninja-build)
 command -v g++     >/dev/null || need+=(g++)
 command -v python3 >/dev/null || need+=(python3)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/curses.h ] || need+=(libncurses-dev)
+# Reading traces back: header-only, and the cross build takes it from /usr/include too.
+[ -e /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
 if [ "$profile" = test ] || [ "$profile" = bench ]; then
   command -v clang++ >/dev/null || need+=(clang)
   command -v clang-format >/dev/null || need+=(clang-format)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cli/record/LinePiece.h"
@@ -23,6 +24,10 @@ public:
     void advance(pc::Nanoseconds now, std::vector<LinePiece>& out);
     // The end of listening: whatever is held ends as it is.
     void finish(std::vector<LinePiece>& out);
+    // The first byte of a frame begun and not yet ended; nullopt when none is held.
+    std::optional<pc::Nanoseconds> heldSince() const {
+        return frame_.bytes.empty() ? std::nullopt : std::optional<pc::Nanoseconds>(frame_.first);
+    }
 
 private:
     void endNoise(std::vector<LinePiece>& out);

@@ -11,6 +11,9 @@ EventClock::EventClock()
           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
               .count()) {}
 
+EventClock::EventClock(pc::Nanoseconds start, bool timed)
+    : start_(start), startMicroseconds_(start / 1000), timed_(timed) {}
+
 void EventClock::epochAt(pc::Nanoseconds t, long long& seconds, long& microseconds) const {
     const pc::Nanoseconds since = t - start_ < 0 ? 0 : t - start_;
     const std::int64_t at = startMicroseconds_ + since / 1000;

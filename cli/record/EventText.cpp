@@ -153,20 +153,26 @@ std::string logHex(const Frame& frame) {
 JsonLine eventJson(const MonitorEvent& e, const EventClock& clock) {
     JsonLine json;
     json.field("type", typeName(e.type));
-    json.number("ms", clock.millisecondsAt(e.at), 3).field("time", clock.wallTimeAt(e.at));
+    // A record with no times (the exchange log) gives none: the events in order only.
+    const bool timed = clock.timed();
+    if (timed) json.number("ms", clock.millisecondsAt(e.at), 3).field("time", clock.wallTimeAt(e.at));
     switch (e.type) {
         case EventType::Exchange:
         case EventType::Unanswered: {
             const char c = commandOf(e);
             json.field("address", e.address).field("command", std::string(1, c)).field("name", commandName(c));
-            json.number("requestMs", clock.millisecondsAt(e.request.first), 3);
-            json.field("requestTime", clock.wallTimeAt(e.request.first));
+            if (timed) {
+                json.number("requestMs", clock.millisecondsAt(e.request.first), 3);
+                json.field("requestTime", clock.wallTimeAt(e.request.first));
+            }
             json.field("request", logHex(e.request.bytes));
             if (e.type == EventType::Unanswered) break;
-            json.number("replyMs", clock.millisecondsAt(e.reply.first), 3);
-            json.field("replyTime", clock.wallTimeAt(e.reply.first));
+            if (timed) {
+                json.number("replyMs", clock.millisecondsAt(e.reply.first), 3);
+                json.field("replyTime", clock.wallTimeAt(e.reply.first));
+            }
             json.field("reply", logHex(e.reply.bytes));
-            json.number("delayMs", static_cast<double>(e.delay()) / 1e6, 3);
+            if (timed) json.number("delayMs", static_cast<double>(e.delay()) / 1e6, 3);
             json.field("result", e.result);
             json.field("otherCommand", e.otherCommand);
             if (e.otherCommand)
@@ -194,14 +200,14 @@ JsonLine eventJson(const MonitorEvent& e, const EventClock& clock) {
 std::string eventText(const MonitorEvent& e, const EventClock& clock) {
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%10.3f] ", clock.millisecondsAt(e.at) / 1e3);
-    std::string line = stamp;
+    std::string line = clock.timed() ? stamp : "";
     switch (e.type) {
         case EventType::Exchange: {
             const char c = commandOf(e);
             char delay[64];
             std::snprintf(delay, sizeof delay, ", ответ через %.1f мс", static_cast<double>(e.delay()) / 1e6);
             line += "КУ " + addressText(e.address) + " " + std::string(1, c) + " " + commandName(c) + replyText(e) +
-                    delay;
+                    (clock.timed() ? delay : "");
             if (e.otherCommand)
                 line += ", ответ на другую команду (" +
                         std::string(1, static_cast<char>(e.reply.bytes[kFrameCommand])) + ")";

@@ -5,24 +5,24 @@
 
 #include <string>
 
+#include "capture/PcapFile.h"
 #include "cli/record/EventClock.h"
 #include "cli/record/MonitorEvent.h"
 #include "cli/record/RecordFile.h"
 
 namespace zorvad::cli {
 
-inline constexpr unsigned kPcapLinkType = 147;
+inline constexpr unsigned kPcapLinkType = capture::kLinkType;
 
 class Pcap : public EventSink {
 public:
     Pcap(RecordFile& file, const EventClock& clock) : file_(file), clock_(clock) {}
     // The file's header; false when it cannot be written.
     bool start();
-    void event(const MonitorEvent& event) override;
+    void event(const MonitorEvent&) override {}
     void frame(const LinePiece& piece, Direction direction) override;
 
 private:
-    void packet(char direction, const std::vector<std::uint8_t>& bytes, pc::Nanoseconds at);
     RecordFile& file_;
     const EventClock& clock_;
 };

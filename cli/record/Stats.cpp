@@ -42,7 +42,7 @@ void Stats::event(const MonitorEvent& e) {
             ++r.requests;
             ++r.answered;
             if (e.otherCommand) ++r.otherCommand;
-            r.delay.add(e.delay());
+            if (timed_) r.delay.add(e.delay());
             break;
         case EventType::Unanswered:
             ++r.requests;

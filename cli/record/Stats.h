@@ -48,6 +48,8 @@ public:
     // Bytes the host dropped because they came faster than the line carries them; nullopt when
     // the device does not say.
     void setDroppedBytes(std::optional<long long> dropped) { dropped_ = dropped; }
+    // False for a line read from a record with no times: no delays are counted.
+    void setTimed(bool timed) { timed_ = timed; }
 
     // The table (UTF-8, with line ends), or one JSON line of type "stats".
     std::string table() const;
@@ -64,6 +66,7 @@ private:
     std::array<bool, kNoAddress + 1> seen_{};
     long long noise_ = 0;
     std::optional<long long> dropped_;
+    bool timed_ = true;
 };
 
 }  // namespace zorvad::cli

@@ -30,10 +30,13 @@ int runOnLineMachine(const std::string& device, Nanoseconds wakeQuantum, const B
     std::shared_ptr<Line> line;
     const Installed installed(host);
     resetMachine();
-    if (device == kSimulatorDevice && builtIn)
+    if (device.empty()) {
+        // No line at all: a capture read back or converted.
+    } else if (device == kSimulatorDevice && builtIn) {
         line = builtIn();
-    else
+    } else {
         line = std::make_shared<SerialDevice>(host, device);
+    }
     attachLine(kCom1, line.get());
     return body();
 }

@@ -165,6 +165,30 @@ std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
     return file;
 }
 
+std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuse(reason, std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return refuse(reason, kNotRegular);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(reason, std::strerror(error));
+    }
+    return file;
+}
+
+bool moveFileOver(const char* from, const char* to, std::string* reason) {
+    if (std::rename(from, to) == 0) return true;
+    if (reason != nullptr) *reason = std::strerror(errno);
+    return false;
+}
+
 bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::string* reason) {
     const int fd = ::fileno(stream);
     const char* bytes = static_cast<const char*>(data);

@@ -131,6 +131,33 @@ std::FILE* openRegularFileForWriting(const char* utf8Path, std::string* reason) 
     return stream;
 }
 
+std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return refuse(reason, reasonOf(GetLastError()));
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return refuse(reason, "not a regular file");
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return refuse(reason, "cannot be opened");
+    }
+    std::FILE* stream = _fdopen(fd, "rb");
+    if (stream == nullptr) {
+        _close(fd);
+        return refuse(reason, "cannot be opened");
+    }
+    return stream;
+}
+
+bool moveFileOver(const char* from, const char* to, std::string* reason) {
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (reason != nullptr) *reason = reasonOf(GetLastError());
+    return false;
+}
+
 bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::string* reason) {
     HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     const char* bytes = static_cast<const char*>(data);

@@ -45,6 +45,17 @@ TEST(SimOptions, WhatItRunsWith) {
     sim::SimOptions n;
     ASSERT_FALSE(parse({"--no-pacing"}, n));
     EXPECT_FALSE(sim::lineModelOf(n).pacing);
+    // A replay: no controllers of its own, or the fallback's on every address.
+    sim::SimOptions r;
+    ASSERT_FALSE(parse({"--replay", "station.pcap", "--tap", "/tmp/tap"}, r));
+    EXPECT_EQ(r.replay, "station.pcap");
+    EXPECT_TRUE(sim::lineOf(r).empty());
+    ASSERT_FALSE(parse({"--replay", "station.pcap", "--replay-fallback=vegur302"}, r));
+    const auto fallback = sim::lineOf(r);
+    ASSERT_EQ(fallback.size(), 16u);
+    EXPECT_EQ(fallback[15].address, 16);
+    EXPECT_EQ(fallback[0].kind, sim::Kind::Vegur302);
+    EXPECT_EQ(sim::lineOf(d).size(), sim::defaultLine().size());
 
     sim::SimOptions h;
     ASSERT_FALSE(parse({"--help", "--bogus"}, h));
@@ -84,6 +95,9 @@ TEST(SimOptions, RefusalsNameTheOptionTheKeyAndTheValue) {
         {{"--controller", "1:plain,step=10,step=500"}, {"step", "дважды", "«500»"}},
         {{"--controller", "1:plain,fault=late,fault=none"}, {"fault", "дважды", "«none»"}},
         {{"--controller", "1:plain,colour=red"}, {"«colour»"}},
+        {{"--replay", "a.pcap", "--controller", "1:plain"}, {"--replay", "--controller"}},
+        {{"--replay-fallback", "plain"}, {"--replay-fallback", "--replay"}},
+        {{"--replay", "a.pcap", "--replay-fallback", "vegur99"}, {"--replay-fallback", "«vegur99»"}},
     };
     for (const Refusal& c : cases) {
         sim::SimOptions options;
