@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/SpeedTable.h"
+#include "cli/monitor/MonitorPairing.h"
 #include "modes/CommandTable.h"
 #include "pc/LongOptions.h"
 #include "screen/Parsers.h"
@@ -76,7 +77,9 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--mqtt-queue", true, false, "значение", OnlyWatch},
 };
 
-constexpr long kLongestReplyWindowMs = 1000;
+// A reply later than the exchange's time-out is no reply for the link, whatever the window says:
+// the window is held to whole milliseconds within it.
+long longestReplyWindowMs() { return static_cast<long>(exchangeTimeout() / pc::kMillisecond); }
 
 unsigned onlyOf(Subcommand subcommand) {
     switch (subcommand) {
@@ -235,7 +238,9 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         options.durationSeconds = *n;
     } else if (name == "--reply-window") {
         const auto n = parseCount(value, 1);
-        if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
+        if (!n || *n > longestReplyWindowMs())
+            return "неправильное окно ответа «" + value + "»: нужно 1.." + std::to_string(longestReplyWindowMs()) +
+                   " мс, не дольше времени ожидания ответа";
         options.replyWindowMs = static_cast<int>(*n);
     } else if (name == "--interval-ticks") {
         const auto n = parseCount(value, 0);
