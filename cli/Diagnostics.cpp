@@ -4,6 +4,12 @@
 
 namespace zorvad::cli {
 
+namespace {
+// A read this soon after the end of a hold the monitor asked for was the hold's: its bytes may
+// have waited in the system (the host's wake-up after a timed wait takes well under this).
+constexpr pc::Nanoseconds kHoldWake = pc::kMillisecond;
+}  // namespace
+
 Diagnostics::Diagnostics(const ClientOptions& options, ClientIo& io)
     : options_(options),
       io_(io),
@@ -39,6 +45,18 @@ int Diagnostics::open() {
                                                                           pc::Nanoseconds at) {
             byte(b, heard && d == Direction::Reply ? Direction::Unknown : d, at);
         });
+        // The monitor stamps what it hears from the device's reads and the line's pace.
+        if (heard)
+            recorder_->takeReads([this](const std::uint8_t* bytes, std::size_t count, pc::Nanoseconds readAt) {
+                const pc::Nanoseconds character = pc::characterTimeNs(pc::kCom1);
+                stamped_.clear();
+                readStamps_.read(bytes, count, readAt, character, readAt <= heldUntil_ + kHoldWake, stamped_);
+                for (const StampedByte& b : stamped_) byte(b.byte, Direction::Unknown, b.at);
+                // The rest of a frame comes at the line's pace: the device need not look before.
+                const std::size_t rest = requests_.awaited();
+                heldUntil_ = rest > 0 ? readAt + static_cast<pc::Nanoseconds>(rest) * character : INT64_MIN / 2;
+                inner_->expect(static_cast<int>(rest));
+            });
         pc::attachLine(pc::kCom1, recorder_.get());
     }
     return 0;

@@ -33,10 +33,6 @@
 namespace {
 
 constexpr int kInternalFailure = 70;
-// The monitor sends nothing and stamps each byte with the time it reached the host, so it may take
-// what the line brings a little at a time: a wake-up for every character of a line running flat
-// out would cost more than all its work.
-constexpr pc::Nanoseconds kMonitorWakeQuantum = 1'000'000;  // 1 ms
 
 bool write(std::FILE* stream, const std::string& text) { return pc::host::writeText(stream, text); }
 
@@ -125,9 +121,8 @@ int main(int argc, char** argv) {
 
     // No terminal of its own: the host machine never shows a screen, as the client draws none.
     pc::host::HostMachine host;
-    // The monitor takes what the line brings a little at a time; the rest run ahead up to the
-    // host's default quantum, a request in one write and a reply read together (HostMachine.h).
-    if (options.subcommand == zorvad::cli::Subcommand::Monitor) host.setWakeQuantum(kMonitorWakeQuantum);
+    // All run ahead up to the host's default quantum, a request in one write and a reply read
+    // together (HostMachine.h); the monitor takes the device's reads as they come, unpaced.
     // Ctrl-\ too goes the orderly way: a run resets every controller before it ends.
     host.endOnQuit();
     pc::installBackend(&host);

@@ -29,6 +29,8 @@ public:
     void advance(pc::Nanoseconds now, std::vector<LinePiece>& out);
     // The end of listening: whatever is held ends as it is.
     void finish(std::vector<LinePiece>& out);
+    // The bytes still to come of the frame under way; 0 between frames.
+    std::size_t awaited() const { return frame_.bytes.empty() ? 0 : kFrameSize - frame_.bytes.size(); }
 
 private:
     void endNoise(std::vector<LinePiece>& out);

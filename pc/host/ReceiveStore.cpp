@@ -32,6 +32,15 @@ std::size_t ReceiveStore::room() const {
 }
 
 void ReceiveStore::store(const std::uint8_t* bytes, std::size_t count, std::uint64_t lost, Nanoseconds readAt) {
+    if (passesReads()) {
+        if (lost > 0) {
+            dropped_ += lost;
+            receiver_->overrunOnLine();
+        }
+        lastRead_ = readAt;
+        if (count > 0) receiver_->receiveRead(bytes, count, readAt);
+        return;
+    }
     Nanoseconds notBefore = std::max(machineTime(), lastRead_);
     lastRead_ = readAt;
     for (std::size_t i = 0; i < count; ++i)
