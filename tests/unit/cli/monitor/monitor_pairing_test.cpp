@@ -145,6 +145,13 @@ TEST(MonitorPairing, EventsByTimeAddressAndShape) {
         {"... 25 ms later", {{test6, 0}, {cut(test6, 12), 4}, {test5, 25}, {reply5, 4}}, {"bad:cut", "unanswered", "exchange"}, 150},
         // 01h inside a frame with no pause is a byte of it.
         {"a start byte among a frame's own", {{withData(test5, 10, 0x01), 0}, {reply5, 4}}, {"exchange"}, 150},
+        // ... late in a frame too: the pause runs from the byte before it, not from the frame's start.
+        {"a start byte 21 characters into a frame", {{withData(test5, 21 - 1, 0x01), 0}, {reply5, 4}}, {"exchange"}, 150},
+        // A frame held up inside (an adapter's latency timer) goes on with any byte but a start.
+        {"a request paused inside",
+         {{cut(test5, 12), 0}, {std::vector<std::uint8_t>(test5.begin() + 12, test5.end()), 30}, {reply5, 4}},
+         {"exchange"},
+         150},
         // The highest address, and letters of either case in the reply as the link takes them.
         {"address 16", {{frameBytes("10", '4'), 0}, {frameBytes("10", '4', "000800", "000000", "0005"), 4}}, {"exchange"}, 150},
         {"address 10, the reply in small letters", {{frameBytes("0A", '4'), 0}, {frameBytes("0a", '4'), 4}}, {"exchange"}, 150},
@@ -158,6 +165,8 @@ TEST(MonitorPairing, EventsByTimeAddressAndShape) {
          {"unanswered", "unanswered"},
          150},
         {"nor after f", {{frameBytes("0F", '4'), 0}, {frameBytes("0g", '4'), 4}}, {"unanswered", "unanswered"}, 150},
+        // Only the letters have a small form: a digit's "small letter" is another character.
+        {"no small form of a digit", {{frameBytes("01", '4'), 0}, {frameBytes("0Q", '4'), 4}}, {"unanswered", "unanswered"}, 150},
     };
     for (const auto& c : cases) EXPECT_EQ(words(heard(c.bursts, c.replyWindowMs)), c.expected) << c.name;
 }
@@ -225,6 +234,13 @@ TEST(MonitorPairing, WhatIsHeldEndsAtTheEnd) {
     EXPECT_EQ(pieces[0].kind, zorvad::cli::PieceKind::CutShort);
     EXPECT_EQ(pieces[0].bytes, (std::vector<std::uint8_t>{0x01, 0x30, 0x35}));
     EXPECT_EQ(splitter.awaited(), 0u);
+    // Noise held when listening ends comes out too.
+    pieces.clear();
+    for (const StampedByte& b : paced({0x7E, 0x7E}, pc::kSecond / 2)) splitter.push(b, pieces);
+    splitter.finish(pieces);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].kind, zorvad::cli::PieceKind::Noise);
+    EXPECT_EQ(pieces[0].bytes.size(), 2u);
     // A short run of noise waits for the pause, then comes out whole.
     pieces.clear();
     for (const StampedByte& b : paced({0x7E, 0x7E, 0x7E}, pc::kSecond)) splitter.push(b, pieces);

@@ -100,7 +100,9 @@ TEST(EventText, AnUnansweredRequestHasNoReplyFields) {
     MonitorEvent e;
     e.type = EventType::Unanswered;
     e.address = 16;
-    e.request = {asFrame(frameBytes("10", '7')), 2 * kCharacter, 24 * kCharacter};
+    // The clock counts from when it was made: other tests have moved the machine's time on.
+    const pc::Nanoseconds base = pc::machineTime();
+    e.request = {asFrame(frameBytes("10", '7')), base + 2 * kCharacter, base + 24 * kCharacter};
     e.at = e.request.last + 384 * pc::kMillisecond;
     const Json json = parseJson(zorvad::cli::eventJson(e, clock).line());
     EXPECT_EQ(json["type"].text, "unanswered");
@@ -148,7 +150,7 @@ TEST(EventText, BadFramesAndNoise) {
     EXPECT_NE(zorvad::cli::eventText(e, clock).find("плохой кадр: оборван паузой: 01 30\n"), std::string::npos);
 }
 
-// Any byte as the command, the reply's command and its status: valid UTF-8 JSON that reads back
+// Any byte as the command, the reply's command, its status and a dose digit: valid UTF-8 JSON that reads back
 // as the byte's CP866 character (a control code by JSON's escape), and text with no control code
 // but its line end.
 TEST(EventText, EveryByteFromTheLineIsShownSafely) {
@@ -158,6 +160,7 @@ TEST(EventText, EveryByteFromTheLineIsShownSafely) {
         auto reply = frameBytes("03", '4', "000800", "000000", "0005");
         request[3] = reply[3] = static_cast<std::uint8_t>(b);
         reply[18] = static_cast<std::uint8_t>(b);
+        reply[13] = static_cast<std::uint8_t>(b);  // a digit of the dose
         MonitorEvent answered = exchange(request, reply, b == '0' ? 0 : b >= '0' && b <= '9' ? b - '0' : 0);
         answered.otherCommand = true;
         MonitorEvent unanswered = answered;

@@ -55,23 +55,25 @@ TEST(Pcap, FramesCutFramesAndNoise) {
     const auto request = frameBytes("06", '4');
     const auto reply = frameBytes("06", '4', "000800", "000000", "0005");
     const std::vector<std::uint8_t> cutReply(reply.begin(), reply.begin() + 12);
-    pcap.frame({PieceKind::Frame, request, 0, 2000}, Direction::Request);
-    pcap.frame({PieceKind::Frame, reply, 3000, 5000}, Direction::Reply);
-    pcap.frame({PieceKind::Frame, request, 6000, 7000}, Direction::Unknown);
+    // The clock counts from when it was made: other tests have moved the machine's time on.
+    const pc::Nanoseconds t = pc::machineTime();
+    pcap.frame({PieceKind::Frame, request, t, t + 2000}, Direction::Request);
+    pcap.frame({PieceKind::Frame, reply, t + 3000, t + 5000}, Direction::Reply);
+    pcap.frame({PieceKind::Frame, request, t + 6000, t + 7000}, Direction::Unknown);
     // A cut frame is the event's packet, not the piece's: once, with the bytes there were.
-    pcap.frame({PieceKind::CutShort, cutReply, 8000, 9000}, Direction::Reply);
+    pcap.frame({PieceKind::CutShort, cutReply, t + 8000, t + 9000}, Direction::Reply);
     MonitorEvent cut;
     cut.type = EventType::BadFrame;
     cut.fault = FrameFault::CutShort;
     cut.direction = Direction::Reply;
     cut.bytes = cutReply;
-    cut.first = 8000;
-    cut.last = cut.at = 9000;
+    cut.first = t + 8000;
+    cut.last = cut.at = t + 9000;
     pcap.event(cut);
     MonitorEvent noise;
     noise.type = EventType::Noise;
     noise.bytes = {0xFF, 0x00};
-    noise.last = noise.at = 11000;
+    noise.last = noise.at = t + 11000;
     pcap.event(noise);
     // A frame with a wrong check byte was its frame's packet already.
     MonitorEvent check = cut;
