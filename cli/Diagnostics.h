@@ -9,11 +9,11 @@
 
 #include "cli/ClientIo.h"
 #include "cli/ClientOptions.h"
-#include "cli/record/EventClock.h"
-#include "cli/record/LineRecorder.h"
 #include "cli/monitor/MonitorFrames.h"
 #include "cli/monitor/MonitorPairing.h"
 #include "cli/monitor/ReadStamps.h"
+#include "cli/record/EventClock.h"
+#include "cli/record/LineRecorder.h"
 #include "cli/record/Pcap.h"
 #include "cli/record/RecordFile.h"
 #include "cli/record/Stats.h"

@@ -26,8 +26,8 @@ void DelaySpread::add(pc::Nanoseconds delay) {
 }
 
 pc::Nanoseconds DelaySpread::quantile(double fraction) const {
-    const long long rank =
-        std::clamp<long long>(static_cast<long long>(std::ceil(fraction * static_cast<double>(count_))), 1, count_);
+    const long long rank = std::clamp<long long>(
+        static_cast<long long>(std::ceil(fraction * static_cast<double>(count_))), 1, count_);
     long long seen = 0;
     for (std::size_t k = 0; k < counts_.size(); ++k) {
         seen += counts_[k];

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/cli/MonitorLine.h"
 #include "cli/monitor/MonitorPairing.h"
+#include "tests/unit/cli/MonitorLine.h"
 
 namespace clitest {
 namespace {
@@ -142,20 +142,35 @@ TEST(MonitorPairing, EventsByTimeAddressAndShape) {
          {{test6, 0}, {cut(frameBytes("06", '4', "000800", "000000", "0005"), 12), 4}, {test5, 330}},
          {"bad:cut", "unanswered", "unanswered"},
          150},
-        {"... 25 ms later", {{test6, 0}, {cut(test6, 12), 4}, {test5, 25}, {reply5, 4}}, {"bad:cut", "unanswered", "exchange"}, 150},
+        {"... 25 ms later",
+         {{test6, 0}, {cut(test6, 12), 4}, {test5, 25}, {reply5, 4}},
+         {"bad:cut", "unanswered", "exchange"},
+         150},
         // 01h inside a frame with no pause is a byte of it.
         {"a start byte among a frame's own", {{withData(test5, 10, 0x01), 0}, {reply5, 4}}, {"exchange"}, 150},
         // ... late in a frame too: the pause runs from the byte before it, not from the frame's start.
-        {"a start byte 21 characters into a frame", {{withData(test5, 21 - 1, 0x01), 0}, {reply5, 4}}, {"exchange"}, 150},
+        {"a start byte 21 characters into a frame",
+         {{withData(test5, 21 - 1, 0x01), 0}, {reply5, 4}},
+         {"exchange"},
+         150},
         // A frame held up inside (an adapter's latency timer) goes on with any byte but a start.
         {"a request paused inside",
          {{cut(test5, 12), 0}, {std::vector<std::uint8_t>(test5.begin() + 12, test5.end()), 30}, {reply5, 4}},
          {"exchange"},
          150},
         // The highest address, and letters of either case in the reply as the link takes them.
-        {"address 16", {{frameBytes("10", '4'), 0}, {frameBytes("10", '4', "000800", "000000", "0005"), 4}}, {"exchange"}, 150},
-        {"address 10, the reply in small letters", {{frameBytes("0A", '4'), 0}, {frameBytes("0a", '4'), 4}}, {"exchange"}, 150},
-        {"address 15, the reply in small letters", {{frameBytes("0F", '4'), 0}, {frameBytes("0f", '4'), 4}}, {"exchange"}, 150},
+        {"address 16",
+         {{frameBytes("10", '4'), 0}, {frameBytes("10", '4', "000800", "000000", "0005"), 4}},
+         {"exchange"},
+         150},
+        {"address 10, the reply in small letters",
+         {{frameBytes("0A", '4'), 0}, {frameBytes("0a", '4'), 4}},
+         {"exchange"},
+         150},
+        {"address 15, the reply in small letters",
+         {{frameBytes("0F", '4'), 0}, {frameBytes("0f", '4'), 4}},
+         {"exchange"},
+         150},
         {"address 1 is not 0A in small letters",
          {{frameBytes("01", '4'), 0}, {frameBytes("0a", '4'), 4}},
          {"unanswered", "unanswered"},
@@ -166,7 +181,10 @@ TEST(MonitorPairing, EventsByTimeAddressAndShape) {
          150},
         {"nor after f", {{frameBytes("0F", '4'), 0}, {frameBytes("0g", '4'), 4}}, {"unanswered", "unanswered"}, 150},
         // Only the letters have a small form: a digit's "small letter" is another character.
-        {"no small form of a digit", {{frameBytes("01", '4'), 0}, {frameBytes("0Q", '4'), 4}}, {"unanswered", "unanswered"}, 150},
+        {"no small form of a digit",
+         {{frameBytes("01", '4'), 0}, {frameBytes("0Q", '4'), 4}},
+         {"unanswered", "unanswered"},
+         150},
     };
     for (const auto& c : cases) EXPECT_EQ(words(heard(c.bursts, c.replyWindowMs)), c.expected) << c.name;
 }

@@ -52,7 +52,9 @@ TEST(ReadStamps, TheLastAtTheReadTheRestAtTheLinesPace) {
          {10 * kMs - c, 10 * kMs, 10 * kMs + c, 10 * kMs + 2 * c}},
         {"bytes a character apart, one a read", {{1, c}, {1, 2 * c}, {1, 3 * c}}, {c, 2 * c, 3 * c}},
         // Put off for the rest of a frame: the bytes came back to back after the last one.
-        {"a read the monitor held", {{2, 10 * kMs}, {2, 20 * kMs, true}}, {10 * kMs - c, 10 * kMs, 10 * kMs + c, 10 * kMs + 2 * c}},
+        {"a read the monitor held",
+         {{2, 10 * kMs}, {2, 20 * kMs, true}},
+         {10 * kMs - c, 10 * kMs, 10 * kMs + c, 10 * kMs + 2 * c}},
         {"the first read of all held", {{2, 10 * kMs, true}}, {10 * kMs - c, 10 * kMs}},
     };
     for (const auto& k : cases) EXPECT_EQ(stamps(k.reads, c), k.expected) << k.name;
@@ -61,8 +63,8 @@ TEST(ReadStamps, TheLastAtTheReadTheRestAtTheLinesPace) {
 // A request in one write, the reply in one write D ms later, as a pty or an adapter hands them
 // over: the reply's first byte came 22 characters before its read, and never sooner than a
 // character after the request's last.
-std::vector<MonitorEvent> exchangesOf(const std::vector<std::pair<std::vector<Read>, std::vector<std::uint8_t>>>& frames,
-                                      pc::Nanoseconds character) {
+std::vector<MonitorEvent> exchangesOf(
+    const std::vector<std::pair<std::vector<Read>, std::vector<std::uint8_t>>>& frames, pc::Nanoseconds character) {
     zorvad::cli::ReadStamper stamper;
     zorvad::cli::FrameSplitter splitter(zorvad::cli::exchangeTimeout());
     zorvad::cli::ExchangePairer pairer(150 * kMs, zorvad::cli::exchangeTimeout());
@@ -105,7 +107,9 @@ TEST(ReadStamps, DelaysOfRepliesHandedOverInChunks) {
         {"chunks of 8 on time",
          kAt19200,
          {{8, t + 7 * kAt19200}, {8, t + 15 * kAt19200}, {7, t + 22 * kAt19200}},
-         {{8, t + 22 * kAt19200 + 3 * kMs + 8 * kAt19200}, {8, t + 22 * kAt19200 + 3 * kMs + 16 * kAt19200}, {7, t + 22 * kAt19200 + 3 * kMs + 23 * kAt19200}},
+         {{8, t + 22 * kAt19200 + 3 * kMs + 8 * kAt19200},
+          {8, t + 22 * kAt19200 + 3 * kMs + 16 * kAt19200},
+          {7, t + 22 * kAt19200 + 3 * kMs + 23 * kAt19200}},
          3 * kMs + kAt19200},
         // The rest of the request read late, after the monitor's hold: its last byte stays where
         // the wire put it.

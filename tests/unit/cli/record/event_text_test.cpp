@@ -24,7 +24,11 @@ using zorvad::cli::MonitorEvent;
 bool validUtf8(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 4;
+        const std::size_t more = b < 0x80             ? 0
+                                 : (b & 0xE0) == 0xC0 ? 1
+                                 : (b & 0xF0) == 0xE0 ? 2
+                                 : (b & 0xF8) == 0xF0 ? 3
+                                                      : 4;
         if (more == 4 || i + more >= text.size() + (more == 0 ? 1 : 0) || i + more > text.size() - 1) return false;
         char32_t c = more == 0 ? b : more == 1 ? (b & 0x1Fu) : more == 2 ? (b & 0x0Fu) : (b & 0x07u);
         for (std::size_t k = 1; k <= more; ++k) {
@@ -45,7 +49,8 @@ zorvad::Frame asFrame(const std::vector<std::uint8_t>& bytes) {
     return f;
 }
 
-MonitorEvent exchange(const std::vector<std::uint8_t>& request, const std::vector<std::uint8_t>& reply, int result = 0) {
+MonitorEvent exchange(const std::vector<std::uint8_t>& request, const std::vector<std::uint8_t>& reply,
+                      int result = 0) {
     MonitorEvent e;
     e.type = EventType::Exchange;
     e.address = 3;
@@ -67,7 +72,13 @@ TEST(EventText, WhatEachReplyCarries) {
         std::vector<std::pair<std::string, std::string>> json;
         std::vector<std::string> jsonHasNot;
     } cases[] = {
-        {"test, status 2", '4', "0205", {"КУ 3 4 ", ", статус 2, "}, {"параметры", "цепи"}, {{"status", "2"}, {"state", "5"}, {"command", "4"}}, {"circuits", "params", "model"}},
+        {"test, status 2",
+         '4',
+         "0205",
+         {"КУ 3 4 ", ", статус 2, "},
+         {"параметры", "цепи"},
+         {{"status", "2"}, {"state", "5"}, {"command", "4"}},
+         {"circuits", "params", "model"}},
         {"status 0", '4', "0005", {", статус 0, "}, {}, {{"status", "0"}}, {}},
         {"status 9", '4', "0905", {", статус 9, "}, {}, {{"status", "9"}}, {}},
         // The circuit digit's bits, lowest first in JSON, as the digit in the text.
@@ -76,7 +87,13 @@ TEST(EventText, WhatEachReplyCarries) {
         {"circuits 8", 'T', "0085", {", цепи 8"}, {}, {{"circuits", "0001"}}, {}},
         {"circuits 0", 'T', "0005", {", цепи 0"}, {}, {{"circuits", "0000"}}, {}},
         // The replies whose byte 18 is data, not a status: no state either.
-        {"parameters", '8', "52C2", {", параметры 52C2"}, {"статус", "доза"}, {{"params", "52C2"}}, {"status", "state", "dose"}},
+        {"parameters",
+         '8',
+         "52C2",
+         {", параметры 52C2"},
+         {"статус", "доза"},
+         {{"params", "52C2"}},
+         {"status", "state", "dose"}},
         {"version", 'U', "0000", {", модель ", ", версия "}, {"статус"}, {}, {"status", "state"}},
     };
     for (const auto& c : cases) {
@@ -84,8 +101,10 @@ TEST(EventText, WhatEachReplyCarries) {
         const auto reply = frameBytes("03", c.command, "000800", "000000", c.params);
         const MonitorEvent e = exchange(request, reply);
         const std::string text = zorvad::cli::eventText(e, clock);
-        for (const std::string& part : c.textHas) EXPECT_NE(text.find(part), std::string::npos) << c.name << ": " << text;
-        for (const std::string& part : c.textHasNot) EXPECT_EQ(text.find(part), std::string::npos) << c.name << ": " << text;
+        for (const std::string& part : c.textHas)
+            EXPECT_NE(text.find(part), std::string::npos) << c.name << ": " << text;
+        for (const std::string& part : c.textHasNot)
+            EXPECT_EQ(text.find(part), std::string::npos) << c.name << ": " << text;
         const Json json = parseJson(zorvad::cli::eventJson(e, clock).line());
         for (const auto& [key, value] : c.json) EXPECT_EQ(json[key].text, value) << c.name << " " << key;
         for (const std::string& key : c.jsonHasNot) EXPECT_FALSE(json.has(key)) << c.name << " " << key;
@@ -136,7 +155,8 @@ TEST(EventText, BadFramesAndNoise) {
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", expected);
     EXPECT_EQ(json["checkExpected"].text, hex);
-    EXPECT_NE(zorvad::cli::eventText(e, clock).find("(ответ): неверный контрольный байт 5A, ожидался " + std::string(hex)),
+    EXPECT_NE(zorvad::cli::eventText(e, clock).find("(ответ): неверный контрольный байт 5A, ожидался " +
+                                                    std::string(hex)),
               std::string::npos);
 
     e.fault = FrameFault::CutShort;

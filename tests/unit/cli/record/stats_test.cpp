@@ -31,7 +31,8 @@ DelaySpread spreadOf(const std::vector<pc::Nanoseconds>& delays) {
 // The delay of nearest rank ceil(q n) in the ascending order.
 double exactQuantileMs(std::vector<pc::Nanoseconds> delays, double q) {
     std::sort(delays.begin(), delays.end());
-    const auto rank = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(q * static_cast<double>(delays.size()))));
+    const auto rank = std::max<std::size_t>(1, static_cast<std::size_t>(
+                                                   std::ceil(q * static_cast<double>(delays.size()))));
     return static_cast<double>(std::max<pc::Nanoseconds>(0, delays[rank - 1])) / 1e6;
 }
 
