@@ -1,5 +1,7 @@
 #include "cli/Diagnostics.h"
 
+#include <algorithm>
+
 #include "pc/Clock.h"
 
 namespace zorvad::cli {
@@ -8,6 +10,9 @@ namespace {
 // A read this soon after the end of a hold the monitor asked for was the hold's: its bytes may
 // have waited in the system (the host's wake-up after a timed wait takes well under this).
 constexpr pc::Nanoseconds kHoldWake = pc::kMillisecond;
+// A hold is never so long that a frame's next start byte after a pause could wait in it: what
+// came within it is told from back-to-back bytes by no more than this.
+constexpr pc::Nanoseconds kLongestHold = kRestartPause / 2;
 }  // namespace
 
 Diagnostics::Diagnostics(const ClientOptions& options, ClientIo& io)
@@ -53,8 +58,9 @@ int Diagnostics::open() {
                 readStamps_.read(bytes, count, readAt, character, readAt <= heldUntil_ + kHoldWake, stamped_);
                 for (const StampedByte& b : stamped_) byte(b.byte, Direction::Unknown, b.at);
                 // The rest of a frame comes at the line's pace: the device need not look before.
-                const std::size_t rest = requests_.awaited();
-                heldUntil_ = rest > 0 ? readAt + static_cast<pc::Nanoseconds>(rest) * character : INT64_MIN / 2;
+                const auto rest = std::min(static_cast<pc::Nanoseconds>(requests_.awaited()),
+                                           kLongestHold / std::max<pc::Nanoseconds>(1, character));
+                heldUntil_ = rest > 0 ? readAt + rest * character : INT64_MIN / 2;
                 inner_->expect(static_cast<int>(rest));
             });
         pc::attachLine(pc::kCom1, recorder_.get());
