@@ -91,6 +91,7 @@ def main():
     parser.add_argument("--cli", required=True)
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--python", default="/usr/bin/python3")
+    parser.add_argument("--loop-by-byte", action="store_true", help="the loop reads a byte at a time")
     args = parser.parse_args()
     loop_too = subprocess.run([args.python, "-c", "import serial"], capture_output=True).returncode == 0
     if not loop_too:
@@ -109,7 +110,8 @@ def main():
         loop_master, loop_slave = os.openpty()
         tty.setraw(loop_slave)
         hex_out = open(os.path.join(work, "hex"), "wb")
-        loop = subprocess.Popen([args.python, LOOP, os.ttyname(loop_slave), str(BAUD)], stdout=hex_out,
+        loop = subprocess.Popen([args.python, LOOP, os.ttyname(loop_slave), str(BAUD)] +
+                                (["byte"] if args.loop_by_byte else []), stdout=hex_out,
                                 stderr=subprocess.DEVNULL)
         masters.append(loop_master)
     time.sleep(1)
@@ -144,8 +146,9 @@ def main():
     print("  CPU (time on a core, /proc/PID/schedstat): %.2f %% of a core (%.3f s in %.1f s)" % (share, cpu1 - cpu0, wall1 - wall0))
     if loop_too:
         loop_share = 100 * (loop_cpu1 - loop_cpu0) / (wall1 - wall0)
-        print("  the pyserial hex loop on the same line: %.2f %% of a core (%.3f s, %d bytes of hex printed);"
-              " the monitor's CPU %.2f of the loop's" % (loop_share, loop_cpu1 - loop_cpu0, heard,
+        print("  the pyserial hex loop (%s) on the same line: %.2f %% of a core (%.3f s, %d bytes of hex printed);"
+              " the monitor's CPU %.2f of the loop's" % ("a byte a read" if args.loop_by_byte else "what waits a read",
+                                                       loop_share, loop_cpu1 - loop_cpu0, heard,
                                                        share / max(loop_share, 1e-9)))
     if lag:
         print("  stamp after the frame's last byte was written: median %.2f ms, 95th %.2f ms, max %.2f ms, min %.2f ms"
