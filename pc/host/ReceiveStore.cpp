@@ -33,12 +33,21 @@ std::size_t ReceiveStore::room() const {
 
 void ReceiveStore::store(const std::uint8_t* bytes, std::size_t count, std::uint64_t lost, Nanoseconds readAt) {
     if (passesReads()) {
+        // Nothing waits, but no more is taken than the wire can have carried: a character time
+        // each since the last taken, a second of the line at most after a quiet. The rest of a
+        // flood is lost as an overrun, as it is from the store.
+        const Nanoseconds character = std::max<Nanoseconds>(1, characterTime_);
+        const Nanoseconds from = std::max(wireBusyUntil_, readAt - kStoreTime);
+        const auto carried = readAt > from ? static_cast<std::size_t>((readAt - from) / character) : 0;
+        const std::size_t taken = std::min(count, carried);
+        wireBusyUntil_ = from + static_cast<Nanoseconds>(taken) * character;
+        lost += count - taken;
         if (lost > 0) {
             dropped_ += lost;
             receiver_->overrunOnLine();
         }
         lastRead_ = readAt;
-        if (count > 0) receiver_->receiveRead(bytes, count, readAt);
+        if (taken > 0) receiver_->receiveRead(bytes, taken, readAt);
         return;
     }
     Nanoseconds notBefore = std::max(machineTime(), lastRead_);

@@ -110,11 +110,21 @@ TEST_F(StoreTest, AListenerThatTakesReadsGetsThemWholeAndUnpaced) {
     EXPECT_EQ(reads.overruns, 1);
     machine.advance(20 * kMillisecond);
     EXPECT_EQ(reads.single, 0);
+    // A flood: no more than the wire can have carried, a second's worth after a quiet, then a
+    // character time each; the rest lost and counted.
+    std::vector<std::uint8_t> flood(5000, 0x55);
+    reads.reads.clear();
+    store.store(flood.data(), flood.size(), 0, 5 * kSecond);
+    store.store(flood.data(), flood.size(), 0, 5 * kSecond + 10 * kMillisecond);
+    ASSERT_EQ(reads.reads.size(), 2u);
+    EXPECT_EQ(reads.reads[0].first.size(), 1000u);
+    EXPECT_EQ(reads.reads[1].first.size(), 10u);
+    EXPECT_EQ(store.dropped(), 2u + 4000u + 4990u);
     // A UART attached again is paced as ever.
     store.attach(&taken);
     EXPECT_FALSE(store.passesReads());
-    store.store(bytes, 2, 0, machineTime());
-    machine.advance(5 * kMillisecond);
+    store.store(bytes, 2, 0, 6 * kSecond);
+    machine.advance(6 * kSecond);
     EXPECT_EQ(taken.bytes.size(), 2u);
 }
 
