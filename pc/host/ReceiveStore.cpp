@@ -14,6 +14,9 @@ namespace {
 constexpr Nanoseconds kStoreTime = kSecond;
 // Never less than a 16550's FIFO.
 constexpr std::size_t kLeastStore = 16;
+// A listener that takes the reads (LineReceiver::takesReads) takes at most this much of the line
+// ahead of the time of its read.
+constexpr Nanoseconds kListenerAhead = kSecond / 10;
 
 }  // namespace
 
@@ -33,14 +36,16 @@ std::size_t ReceiveStore::room() const {
 
 void ReceiveStore::store(const std::uint8_t* bytes, std::size_t count, std::uint64_t lost, Nanoseconds readAt) {
     if (passesReads()) {
-        // Nothing waits, but no more is taken than the wire can have carried: a character time
-        // each since the last taken, a second of the line at most after a quiet. The rest of a
-        // flood is lost as an overrun, as it is from the store.
-        const Nanoseconds character = std::max<Nanoseconds>(1, characterTime_);
-        const Nanoseconds from = std::max(wireBusyUntil_, readAt - kStoreTime);
-        const auto carried = readAt > from ? static_cast<std::size_t>((readAt - from) / character) : 0;
-        const std::size_t taken = std::min(count, carried);
-        wireBusyUntil_ = from + static_cast<Nanoseconds>(taken) * character;
+        // Nothing waits, but a flood is not taken in whole: no more than the wire can have
+        // carried at twice its speed (a sender whose clock runs fast, reads that come unevenly,
+        // lose nothing), and at most a tenth of a second of that ahead of now, so that what
+        // follows a flood is heard at once. The rest is lost as an overrun, as from the store.
+        const Nanoseconds slot = std::max<Nanoseconds>(1, characterTime_ / 2);
+        const Nanoseconds busy = std::max(wireBusyUntil_, readAt);
+        const auto most = static_cast<std::size_t>(kListenerAhead / slot);
+        const auto waiting = static_cast<std::size_t>((busy - readAt) / slot);
+        const std::size_t taken = std::min(count, most - std::min(most, waiting));
+        wireBusyUntil_ = busy + static_cast<Nanoseconds>(taken) * slot;
         lost += count - taken;
         if (lost > 0) {
             dropped_ += lost;

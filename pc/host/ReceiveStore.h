@@ -66,7 +66,7 @@ private:
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
-    Nanoseconds wireBusyUntil_ = INT64_MIN / 2;  // a listener's reads: the end of the last byte taken
+    Nanoseconds wireBusyUntil_ = INT64_MIN / 2;  // a listener's reads: when the wire has carried those taken
 };
 
 }  // namespace pc::host

@@ -67,12 +67,13 @@ class PlayedLine:
 
 
 def play_every_command_byte(line):
+    # No faster than the wire at 19200 (23 characters, 12 ms, a frame): more would be an overrun.
     for b in range(256):
         os.write(line.master, frame(1, b))
-        time.sleep(0.004)
+        time.sleep(0.013)
         # The status byte too is the byte under test.
         os.write(line.master, frame(1, b, b"0" + bytes([b]) + b"05"))
-        time.sleep(0.012)
+        time.sleep(0.016)
 
 
 def test_every_byte_of_the_line_is_escaped_in_json_and_text(ctx):

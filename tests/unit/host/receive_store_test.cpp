@@ -110,16 +110,18 @@ TEST_F(StoreTest, AListenerThatTakesReadsGetsThemWholeAndUnpaced) {
     EXPECT_EQ(reads.overruns, 1);
     machine.advance(20 * kMillisecond);
     EXPECT_EQ(reads.single, 0);
-    // A flood: no more than the wire can have carried, a second's worth after a quiet, then a
-    // character time each; the rest lost and counted.
+    // A flood: no more than the wire carries at twice its speed, a tenth of a second of it ahead
+    // at most; the rest lost and counted. After it the line is heard at once.
     std::vector<std::uint8_t> flood(5000, 0x55);
     reads.reads.clear();
     store.store(flood.data(), flood.size(), 0, 5 * kSecond);
     store.store(flood.data(), flood.size(), 0, 5 * kSecond + 10 * kMillisecond);
-    ASSERT_EQ(reads.reads.size(), 2u);
-    EXPECT_EQ(reads.reads[0].first.size(), 1000u);
-    EXPECT_EQ(reads.reads[1].first.size(), 10u);
-    EXPECT_EQ(store.dropped(), 2u + 4000u + 4990u);
+    store.store(bytes, 3, 0, 5 * kSecond + 110 * kMillisecond);
+    ASSERT_EQ(reads.reads.size(), 3u);
+    EXPECT_EQ(reads.reads[0].first.size(), 200u);
+    EXPECT_EQ(reads.reads[1].first.size(), 20u);
+    EXPECT_EQ(reads.reads[2].first.size(), 3u);
+    EXPECT_EQ(store.dropped(), 2u + 4800u + 4980u);
     // A UART attached again is paced as ever.
     store.attach(&taken);
     EXPECT_FALSE(store.passesReads());
