@@ -14,11 +14,9 @@ namespace zorvad::cli {
 namespace {
 
 constexpr int kInternalFailure = 70;
-// The monitor sends nothing and stamps each byte with the time it reached the host, so it may take
-// what the line brings a little at a time: a wake-up for every character of a line running flat
-// out would cost more than all its work. The rest run ahead up to the host's default quantum, a
-// request in one write and a reply read together.
-constexpr std::int64_t kMonitorWakeQuantum = 1'000'000;  // 1 ms
+// Every subcommand runs ahead up to the host's default quantum, a request in one write and a reply
+// read together; the monitor takes the device's reads as they come, stamped by their own times.
+constexpr std::int64_t kDefaultWakeQuantum = 0;
 
 int runOneLine(const ClientOptions& options, const ClientPlatform& platform) {
     ClientIo io;
@@ -34,7 +32,7 @@ int runOneLine(const ClientOptions& options, const ClientPlatform& platform) {
     io.noGatewayOnPlatform = platform.windows;
     io.hostname = platform.hostname;
     io.environment = platform.environment;
-    const std::int64_t quantum = options.subcommand == Subcommand::Monitor ? kMonitorWakeQuantum : 0;
+    const std::int64_t quantum = kDefaultWakeQuantum;
     // A capture read back or converted needs no line at all.
     const bool noLine = options.subcommand == Subcommand::Convert || !options.readFile.empty();
     return platform.runMachine(noLine ? std::string() : options.device, quantum, [&] {

@@ -10,6 +10,7 @@
 
 #include "base/LineAddresses.h"
 #include "base/SpeedTable.h"
+#include "cli/monitor/MonitorPairing.h"
 #include "modes/CommandTable.h"
 #include "pc/ComDevices.h"
 #include "pc/HostUsage.h"
@@ -55,10 +56,13 @@ enum Only : unsigned {
     OnlyConvert = 32,
 };
 
-constexpr long kLongestReplyWindowMs = 1000;
 constexpr long kMostTests = 10000;
 constexpr std::size_t kLongestHeaderText = 200;
 constexpr int kMostMillilitres = 999999;
+
+// A reply later than the exchange's time-out is no reply for the link, whatever the window says:
+// the window is held to whole milliseconds within it.
+long longestReplyWindowMs() { return static_cast<long>(exchangeTimeout() / pc::kMillisecond); }
 
 unsigned onlyOf(Subcommand subcommand) {
     switch (subcommand) {
@@ -294,7 +298,9 @@ Error setDuration(std::string_view, const std::string& value, ClientOptions& opt
 
 Error setReplyWindow(std::string_view, const std::string& value, ClientOptions& options) {
     const auto n = parseCount(value, 1);
-    if (!n || *n > kLongestReplyWindowMs) return "неправильное окно ответа «" + value + "»: нужно 1..1000 мс";
+    if (!n || *n > longestReplyWindowMs())
+        return "неправильное окно ответа «" + value + "»: нужно 1.." + std::to_string(longestReplyWindowMs()) +
+               " мс, не дольше времени ожидания ответа";
     options.replyWindowMs = static_cast<int>(*n);
     return std::nullopt;
 }

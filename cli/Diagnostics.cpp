@@ -6,6 +6,15 @@
 
 namespace zorvad::cli {
 
+namespace {
+// A read this soon after the end of a hold the monitor asked for was the hold's: its bytes may
+// have waited in the system (the host's wake-up after a timed wait takes well under this).
+constexpr pc::Nanoseconds kHoldWake = pc::kMillisecond;
+// A hold is never so long that a frame's next start byte after a pause could wait in it: what
+// came within it is told from back-to-back bytes by no more than this.
+constexpr pc::Nanoseconds kLongestHold = kRestartPause / 2;
+}  // namespace
+
 Diagnostics::Diagnostics(const ClientOptions& options, ClientIo& io)
     : options_(options),
       io_(io),
@@ -44,6 +53,19 @@ int Diagnostics::open() {
                                                                           pc::Nanoseconds at) {
             byte(b, heard && d == Direction::Reply ? Direction::Unknown : d, at);
         });
+        // The monitor stamps what it hears from the device's reads and the line's pace.
+        if (heard)
+            recorder_->takeReads([this](const std::uint8_t* bytes, std::size_t count, pc::Nanoseconds readAt) {
+                const pc::Nanoseconds character = pc::characterTimeNs(pc::kCom1);
+                stamped_.clear();
+                readStamps_.read(bytes, count, readAt, character, readAt <= heldUntil_ + kHoldWake, stamped_);
+                for (const StampedByte& b : stamped_) byte(b.byte, Direction::Unknown, b.at);
+                // The rest of a frame comes at the line's pace: the device need not look before.
+                const auto rest = std::min(static_cast<pc::Nanoseconds>(requests_.awaited()),
+                                           kLongestHold / std::max<pc::Nanoseconds>(1, character));
+                heldUntil_ = rest > 0 ? readAt + rest * character : INT64_MIN / 2;
+                inner_->expect(static_cast<int>(rest));
+            });
         pc::attachLine(pc::kCom1, recorder_.get());
     }
     return 0;

@@ -11,6 +11,7 @@
 #include "cli/ClientOptions.h"
 #include "cli/monitor/MonitorFrames.h"
 #include "cli/monitor/MonitorPairing.h"
+#include "cli/monitor/ReadStamps.h"
 #include "cli/record/EventClock.h"
 #include "cli/record/LineRecorder.h"
 #include "cli/record/Pcap.h"
@@ -76,6 +77,9 @@ private:
     // One splitter for each way, or the first alone for a line heard from outside.
     FrameSplitter requests_, replies_;
     ExchangePairer pairer_;
+    ReadStamper readStamps_;
+    pc::Nanoseconds heldUntil_ = INT64_MIN / 2;  // the end of the hold asked for after the last read
+    std::vector<StampedByte> stamped_;
     std::unique_ptr<LineRecorder> recorder_;
     pc::Line* inner_ = nullptr;
     bool finished_ = false;

@@ -2,6 +2,7 @@
 // one (the UART model, Serial.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,6 +19,14 @@ public:
     virtual void receiveFromLine(std::uint8_t byte, bool framingError) = 0;
     // Characters came faster than the UART could take them from the line and were lost.
     virtual void overrunOnLine() {}
+    // A receiver that is no UART (a listener that only records the line) takes what a device
+    // reads as it reads it, unpaced: `count` bytes read together at host time `readAt`, so that
+    // it can tell when they came from the read and the line's pace. A device that reads in
+    // batches then hands them to receiveRead() instead of one character at a time.
+    virtual bool takesReads() const { return false; }
+    virtual void receiveRead(const std::uint8_t* bytes, std::size_t count, std::int64_t readAt) {
+        (void)bytes, (void)count, (void)readAt;
+    }
 };
 
 class Line {

@@ -10,6 +10,8 @@ constexpr std::uint8_t kStart = 0x01;
 
 void FrameSplitter::push(StampedByte byte, std::vector<LinePiece>& out) {
     advance(byte.at, out);
+    if (!frame_.bytes.empty() && byte.byte == kStart && byte.at - frame_.last > kRestartPause)
+        endFrame(PieceKind::CutShort, out);
     if (!frame_.bytes.empty()) {
         frame_.bytes.push_back(byte.byte);
         frame_.last = byte.at;

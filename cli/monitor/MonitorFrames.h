@@ -1,5 +1,5 @@
 // The monitor's cut of a byte stream into pieces: 23-byte frames from the start byte, frames cut
-// short by a pause, and noise.
+// short by a pause or by a new start byte after a shorter one, and noise.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,15 @@ namespace zorvad::cli {
 // Noise is reported in runs of at most this many bytes, so a flood never grows a run.
 inline constexpr std::size_t kNoiseRun = 64;
 
+// Inside a frame the bytes come back to back; an adapter's chunks may part them by its latency
+// timer (at most 16 ms). A start byte after a longer pause is the master's next frame: the frame
+// it falls into was cut short (a reply broken off), and never takes its bytes.
+inline constexpr pc::Nanoseconds kRestartPause = 20 * pc::kMillisecond;
+
 class FrameSplitter {
 public:
-    // A frame whose next byte does not come within `pause` is cut short.
+    // A frame whose next byte does not come within `pause` is cut short, and so is one whose
+    // next byte is a start byte after more than kRestartPause.
     explicit FrameSplitter(pc::Nanoseconds pause) : pause_(pause) {}
     // One byte off the line; what it completes is appended to `out`.
     void push(StampedByte byte, std::vector<LinePiece>& out);
@@ -28,6 +34,8 @@ public:
     std::optional<pc::Nanoseconds> heldSince() const {
         return frame_.bytes.empty() ? std::nullopt : std::optional<pc::Nanoseconds>(frame_.first);
     }
+    // The bytes still to come of the frame under way; 0 between frames.
+    std::size_t awaited() const { return frame_.bytes.empty() ? 0 : kFrameSize - frame_.bytes.size(); }
 
 private:
     void endNoise(std::vector<LinePiece>& out);

@@ -84,6 +84,16 @@ std::string hexByte(std::uint8_t byte) {
 
 char commandOf(const MonitorEvent& e) { return static_cast<char>(e.request.bytes[kFrameCommand]); }
 
+// A character off the line as the output shows it, whatever it is: CP866 decoded to UTF-8 (the
+// line's character set), and a control code, which would break or steer the output, as \xNN in a
+// line of text, or left to JSON's own escape (\u00NN).
+enum class Shown { Text, Json };
+std::string lineChar(char raw, Shown shown) {
+    const auto byte = static_cast<std::uint8_t>(raw);
+    if ((byte < 0x20 || byte == 0x7F) && shown == Shown::Text) return "\\x" + hexByte(byte);
+    return pc::cp866ToUtf8(std::string(1, raw));
+}
+
 std::string commandName(char command) {
     const CommandSpec* spec = findCommandSpec(command);
     return spec != nullptr ? stripped(spec->name) : std::string();
@@ -100,8 +110,8 @@ void replyJson(JsonLine& json, const MonitorEvent& e) {
         return;
     }
     if (reportsState(c)) {
-        json.field("status", std::string(1, static_cast<char>(r[kFrameStatus])));
-        json.field("state", pc::cp866ToUtf8(std::string(1, static_cast<char>(r[kFrameState]))));
+        json.field("status", lineChar(static_cast<char>(r[kFrameStatus]), Shown::Json));
+        json.field("state", lineChar(static_cast<char>(r[kFrameState]), Shown::Json));
         // Scripts match on one wording: the poll's table, as watch and the gateway give it.
         json.field("stateText", shownText(stateTextOf(static_cast<char>(r[kFrameState]))));
         json.field("dose", stripped(replyDoseText(r)));
@@ -126,7 +136,7 @@ std::string replyText(const MonitorEvent& e) {
     if (!validReply(e)) return ", " + pc::cp866ToUtf8(resultErrorText(e.result, 1));
     std::string text;
     if (reportsState(c)) {
-        text += ", статус " + std::string(1, static_cast<char>(r[kFrameStatus]));
+        text += ", статус " + lineChar(static_cast<char>(r[kFrameStatus]), Shown::Text);
         text += ", " + pc::cp866ToUtf8(dispenserStateText(static_cast<char>(r[kFrameState])));
         text += ", доза " + stripped(replyDoseText(r));
     }
@@ -139,6 +149,18 @@ std::string replyText(const MonitorEvent& e) {
         text += ", цепи " + (bits < 0 ? std::string("?") : hexByte(static_cast<std::uint8_t>(bits)).substr(1));
     }
     return text;
+}
+
+// Whatever reached a text line from the line's bytes by another way (a reply's fields) shows its
+// control codes too: only the line end is one.
+std::string visibleControls(const std::string& line) {
+    std::string out;
+    out.reserve(line.size());
+    for (char c : line) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        out += byte < 0x20 || byte == 0x7F ? "\\x" + hexByte(byte) : std::string(1, c);
+    }
+    return out;
 }
 
 std::string addressText(int address) { return address < 0 ? "?" : std::to_string(address); }
@@ -160,7 +182,7 @@ JsonLine eventJson(const MonitorEvent& e, const EventClock& clock) {
         case EventType::Exchange:
         case EventType::Unanswered: {
             const char c = commandOf(e);
-            json.field("address", e.address).field("command", std::string(1, c)).field("name", commandName(c));
+            json.field("address", e.address).field("command", lineChar(c, Shown::Json)).field("name", commandName(c));
             if (timed) {
                 json.number("requestMs", clock.millisecondsAt(e.request.first), 3);
                 json.field("requestTime", clock.wallTimeAt(e.request.first));
@@ -176,7 +198,7 @@ JsonLine eventJson(const MonitorEvent& e, const EventClock& clock) {
             json.field("result", e.result);
             json.field("otherCommand", e.otherCommand);
             if (e.otherCommand)
-                json.field("replyCommand", std::string(1, static_cast<char>(e.reply.bytes[kFrameCommand])));
+                json.field("replyCommand", lineChar(static_cast<char>(e.reply.bytes[kFrameCommand]), Shown::Json));
             replyJson(json, e);
             break;
         }
@@ -206,16 +228,17 @@ std::string eventText(const MonitorEvent& e, const EventClock& clock) {
             const char c = commandOf(e);
             char delay[64];
             std::snprintf(delay, sizeof delay, ", ответ через %.1f мс", static_cast<double>(e.delay()) / 1e6);
-            line += "КУ " + addressText(e.address) + " " + std::string(1, c) + " " + commandName(c) + replyText(e) +
-                    (clock.timed() ? delay : "");
+            line += "КУ " + addressText(e.address) + " " + lineChar(c, Shown::Text) + " " + commandName(c) +
+                    replyText(e) + (clock.timed() ? delay : "");
             if (e.otherCommand)
                 line += ", ответ на другую команду (" +
-                        std::string(1, static_cast<char>(e.reply.bytes[kFrameCommand])) + ")";
+                        lineChar(static_cast<char>(e.reply.bytes[kFrameCommand]), Shown::Text) + ")";
             break;
         }
         case EventType::Unanswered: {
             const char c = commandOf(e);
-            line += "КУ " + addressText(e.address) + " " + std::string(1, c) + " " + commandName(c) + ": нет ответа";
+            line += "КУ " + addressText(e.address) + " " + lineChar(c, Shown::Text) + " " + commandName(c) +
+                    ": нет ответа";
             break;
         }
         case EventType::BadFrame: {
@@ -232,7 +255,7 @@ std::string eventText(const MonitorEvent& e, const EventClock& clock) {
         }
         case EventType::Noise: line += "шум: " + hexBytes(e.bytes); break;
     }
-    return line + "\n";
+    return visibleControls(line) + "\n";
 }
 
 }  // namespace zorvad::cli

@@ -19,7 +19,10 @@ void LineRecorder::transmit(std::uint8_t byte) {
 }
 
 void LineRecorder::receiveFromLine(std::uint8_t byte, bool framingError) {
-    listener_(byte, Direction::Reply, inner_.arrivalOfDelivered());
+    if (readListener_)
+        readListener_(&byte, 1, inner_.arrivalOfDelivered());
+    else
+        listener_(byte, Direction::Reply, inner_.arrivalOfDelivered());
     if (receiver_ != nullptr) receiver_->receiveFromLine(byte, framingError);
 }
 

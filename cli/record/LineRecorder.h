@@ -2,6 +2,7 @@
 // time it passes: what the statistics, the trace and the pcap file are made of.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -17,6 +18,11 @@ public:
     // it left, or when it reached the host.
     using Listener = std::function<void(std::uint8_t byte, Direction direction, pc::Nanoseconds at)>;
     LineRecorder(pc::Line& inner, Listener listener) : inner_(inner), listener_(std::move(listener)) {}
+    // A listener that stamps the received bytes itself takes them as the device reads them (the
+    // monitor, which reads nothing from the UART): the device hands them over unpaced, and the
+    // UART receives none. A line that delivers a character at a time gives reads of one.
+    using ReadListener = std::function<void(const std::uint8_t* bytes, std::size_t count, pc::Nanoseconds readAt)>;
+    void takeReads(ReadListener listener) { readListener_ = std::move(listener); }
 
     void attach(pc::LineReceiver* receiver) override;
     void detach() override;
@@ -31,6 +37,10 @@ public:
     void discardReceived() override { inner_.discardReceived(); }
     std::uint64_t droppedBytes() const override { return inner_.droppedBytes(); }
     void receiveFromLine(std::uint8_t byte, bool framingError) override;
+    bool takesReads() const override { return static_cast<bool>(readListener_); }
+    void receiveRead(const std::uint8_t* bytes, std::size_t count, std::int64_t readAt) override {
+        readListener_(bytes, count, readAt);
+    }
     void overrunOnLine() override {
         if (receiver_ != nullptr) receiver_->overrunOnLine();
     }
@@ -40,6 +50,7 @@ public:
 private:
     pc::Line& inner_;
     Listener listener_;
+    ReadListener readListener_;
     pc::LineReceiver* receiver_ = nullptr;
     long long transmitted_ = 0;
 };

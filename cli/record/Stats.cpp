@@ -14,20 +14,33 @@ void DelaySpread::add(pc::Nanoseconds delay) {
     min_ = count_ == 0 ? delay : std::min(min_, delay);
     max_ = count_ == 0 ? delay : std::max(max_, delay);
     ++count_;
-    ++counts_[std::min<std::size_t>(static_cast<std::size_t>(delay / pc::kMillisecond), kBuckets)];
+    const auto bucket = static_cast<std::size_t>(delay / kBucket);
+    if (bucket < kBuckets) {
+        if (counts_.empty()) counts_.assign(kBuckets, 0);
+        ++counts_[bucket];
+    } else if (above_.size() < kExactAbove) {
+        above_.insert(std::upper_bound(above_.begin(), above_.end(), delay), delay);
+    } else {
+        ++aboveUnkept_;
+    }
+}
+
+pc::Nanoseconds DelaySpread::quantile(double fraction) const {
+    const long long rank = std::clamp<long long>(
+        static_cast<long long>(std::ceil(fraction * static_cast<double>(count_))), 1, count_);
+    long long seen = 0;
+    for (std::size_t k = 0; k < counts_.size(); ++k) {
+        seen += counts_[k];
+        if (seen >= rank) return static_cast<pc::Nanoseconds>(k) * kBucket;
+    }
+    const long long inAbove = rank - seen;  // 1-based among those of 500 ms and more
+    if (inAbove <= static_cast<long long>(above_.size())) return above_[static_cast<std::size_t>(inAbove - 1)];
+    return max_;
 }
 
 double DelaySpread::quantileMs(double fraction) const {
     if (count_ == 0) return 0;
-    // The rank of the nearest-rank quantile, 1-based.
-    const long long rank = std::max<long long>(1, static_cast<long long>(
-                                                      std::ceil(fraction * static_cast<double>(count_))));
-    long long seen = 0;
-    for (std::size_t k = 0; k <= kBuckets; ++k) {
-        seen += counts_[k];
-        if (seen >= rank) return std::clamp(static_cast<double>(k) + 0.5, minimumMs(), maximumMs());
-    }
-    return maximumMs();
+    return static_cast<double>(std::clamp(quantile(fraction), min_, max_)) / 1e6;
 }
 
 void Stats::event(const MonitorEvent& e) {
@@ -105,8 +118,8 @@ std::string Stats::json() const {
         if (r.delay.count() > 0)
             o.raw("delayMs", JsonLine()
                                  .number("min", r.delay.minimumMs(), 3)
-                                 .number("median", r.delay.quantileMs(0.5), 1)
-                                 .number("p95", r.delay.quantileMs(0.95), 1)
+                                 .number("median", r.delay.quantileMs(0.5), 3)
+                                 .number("p95", r.delay.quantileMs(0.95), 3)
                                  .number("max", r.delay.maximumMs(), 3)
                                  .object());
         else

@@ -13,20 +13,30 @@
 
 namespace zorvad::cli {
 
-// Reply delays are kept as a count a millisecond, so a long run never grows memory; minimum and
-// maximum are exact.
+// Reply delays: a count for each 0.1 ms from 0 to 500 ms (the exchange's time-out is well inside),
+// made the first time a delay comes, so memory stays bounded however long the run; the rarer ones
+// above that kept exactly, up to kExactAbove; minimum and maximum exact. A negative delay (the
+// host's stamps out of order) counts as 0.
 class DelaySpread {
 public:
+    static constexpr pc::Nanoseconds kBucket = pc::kMillisecond / 10;
+    static constexpr std::size_t kBuckets = 5000;
+    static constexpr std::size_t kExactAbove = 4096;
+
     void add(pc::Nanoseconds delay);
     long long count() const { return count_; }
     double minimumMs() const { return static_cast<double>(min_) / 1e6; }
     double maximumMs() const { return static_cast<double>(max_) / 1e6; }
-    // The delay below which `fraction` of the delays lie, to the millisecond (within min..max).
+    // The nearest-rank quantile: the delay of rank ceil(fraction * count) (at least 1) in the
+    // ascending order, to 0.1 ms below it (the start of its 0.1 ms), and never outside min..max,
+    // so that min <= median <= p95 <= max.
     double quantileMs(double fraction) const;
 
 private:
-    static constexpr std::size_t kBuckets = 2000;
-    std::array<std::uint32_t, kBuckets + 1> counts_{};
+    pc::Nanoseconds quantile(double fraction) const;
+    std::vector<std::uint32_t> counts_;   // kBuckets once the first delay came
+    std::vector<pc::Nanoseconds> above_;  // the delays of 500 ms and more, up to kExactAbove of them
+    long long aboveUnkept_ = 0;           // more of them, counted at the maximum
     long long count_ = 0;
     pc::Nanoseconds min_ = 0, max_ = 0;
 };

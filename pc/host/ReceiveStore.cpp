@@ -14,6 +14,9 @@ namespace {
 constexpr Nanoseconds kStoreTime = kSecond;
 // Never less than a 16550's FIFO.
 constexpr std::size_t kLeastStore = 16;
+// A listener that takes the reads (LineReceiver::takesReads) takes at most this much of the line
+// ahead of the time of its read.
+constexpr Nanoseconds kListenerAhead = kSecond / 10;
 
 }  // namespace
 
@@ -32,6 +35,26 @@ std::size_t ReceiveStore::room() const {
 }
 
 void ReceiveStore::store(const std::uint8_t* bytes, std::size_t count, std::uint64_t lost, Nanoseconds readAt) {
+    if (passesReads()) {
+        // Nothing waits, but a flood is not taken in whole: no more than the wire can have
+        // carried at twice its speed (a sender whose clock runs fast, reads that come unevenly,
+        // lose nothing), and at most a tenth of a second of that ahead of now, so that what
+        // follows a flood is heard at once. The rest is lost as an overrun, as from the store.
+        const Nanoseconds slot = std::max<Nanoseconds>(1, characterTime_ / 2);
+        const Nanoseconds busy = std::max(wireBusyUntil_, readAt);
+        const auto most = static_cast<std::size_t>(kListenerAhead / slot);
+        const auto waiting = static_cast<std::size_t>((busy - readAt) / slot);
+        const std::size_t taken = std::min(count, most - std::min(most, waiting));
+        wireBusyUntil_ = busy + static_cast<Nanoseconds>(taken) * slot;
+        lost += count - taken;
+        if (lost > 0) {
+            dropped_ += lost;
+            receiver_->overrunOnLine();
+        }
+        lastRead_ = readAt;
+        if (taken > 0) receiver_->receiveRead(bytes, taken, readAt);
+        return;
+    }
     Nanoseconds notBefore = std::max(machineTime(), lastRead_);
     lastRead_ = readAt;
     for (std::size_t i = 0; i < count; ++i)

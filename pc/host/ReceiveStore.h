@@ -26,6 +26,8 @@ public:
     // Nobody takes the bytes any more: what waits goes.
     void detach();
     bool attached() const { return receiver_ != nullptr; }
+    // The receiver takes each read whole, as it is read (LineReceiver::takesReads): nothing waits.
+    bool passesReads() const { return receiver_ != nullptr && receiver_->takesReads(); }
     // The line's character time, from its speed and format.
     void setCharacterTime(Nanoseconds characterTime) { characterTime_ = characterTime; }
     Nanoseconds characterTime() const { return characterTime_; }
@@ -64,6 +66,7 @@ private:
     EventId deliveryEvent_ = 0;
     Nanoseconds lastDelivery_ = INT64_MIN / 2;
     Nanoseconds lastRead_ = INT64_MIN / 2;
+    Nanoseconds wireBusyUntil_ = INT64_MIN / 2;  // a listener's reads: when the wire has carried those taken
 };
 
 }  // namespace pc::host

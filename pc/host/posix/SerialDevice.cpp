@@ -193,6 +193,8 @@ void SerialDevice::readable(short revents) {
                 const std::size_t take = std::min(static_cast<std::size_t>(n), room - bytes.size());
                 bytes.insert(bytes.end(), buffer, buffer + take);
                 if (received_.attached()) overrun += static_cast<std::uint64_t>(n) - take;
+                // A short read took all there was: a read more would only say so.
+                if (static_cast<std::size_t>(n) < sizeof buffer) break;
                 continue;
             }
             if (n < 0 && errno == EINTR) continue;
@@ -218,6 +220,12 @@ void SerialDevice::readable(short revents) {
 // program awaits are read together when the last of them can be in, reckoned from the first of
 // them, whose read is the closest to when it came: a batch read later is stamped up to its read.
 void SerialDevice::holdFor(Nanoseconds readAt) {
+    // A listener that takes the reads stamps them by their read: each is read as it comes, but
+    // for the rest of a frame it awaits, which cannot all be in before the line's pace says.
+    if (received_.passesReads()) {
+        if (expected_ > 0) host_.hold(fd_, readAt + static_cast<Nanoseconds>(expected_) * characterTime());
+        return;
+    }
     if (expected_ == 0 || received_.empty()) {
         host_.hold(fd_, readAt + kHeldCharacters * characterTime());
         return;

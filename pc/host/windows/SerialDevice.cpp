@@ -210,7 +210,8 @@ void SerialDevice::readDone() {
     // More of a reply is on its way: read it together, a few characters later.
     HANDLE event = port_->reading.hEvent;
     startRead();
-    if (port_) host_.hold(event, readAt + kHeldCharacters * characterTime());
+    // A listener that takes the reads stamps them by their read: read each as it comes.
+    if (port_ && !received_.passesReads()) host_.hold(event, readAt + kHeldCharacters * characterTime());
 }
 
 void SerialDevice::startWrite() {

@@ -25,9 +25,9 @@ inline std::vector<std::uint8_t> frameBytes(const char* address, char command, c
     f[2] = static_cast<std::uint8_t>(address[1]);
     f[3] = static_cast<std::uint8_t>(command);
     f[4] = 0x02;
-    for (int k = 0; k < 6; ++k) f[static_cast<std::size_t>(5 + k)] = static_cast<std::uint8_t>(number1[k]);
-    for (int k = 0; k < 6; ++k) f[static_cast<std::size_t>(11 + k)] = static_cast<std::uint8_t>(number2[k]);
-    for (int k = 0; k < 4; ++k) f[static_cast<std::size_t>(17 + k)] = static_cast<std::uint8_t>(params[k]);
+    for (std::size_t k = 0; k < 6; ++k) f[5 + k] = static_cast<std::uint8_t>(number1[k]);
+    for (std::size_t k = 0; k < 6; ++k) f[11 + k] = static_cast<std::uint8_t>(number2[k]);
+    for (std::size_t k = 0; k < 4; ++k) f[17 + k] = static_cast<std::uint8_t>(params[k]);
     f[21] = 0x03;
     f[22] = zorvad::frameCheck(f);
     return {f.begin(), f.end()};

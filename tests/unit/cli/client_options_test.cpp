@@ -83,6 +83,10 @@ TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
         {{"check", "--report", "r.html", "--devices", "/dev/a,/dev/b"}, "одной линии"},
         {{"scan", "--report", "r.html"}, "не относится к команде scan"},
         {{"watch", "--tests", "5"}, "не относится к команде watch"},
+        // The window ends within the exchange's time-out (384.5 ms): a later reply is none.
+        {{"monitor", "--reply-window", "385"}, "нужно 1..384 мс"},
+        {{"monitor", "--reply-window", "1000"}, "«1000»"},
+        {{"monitor", "--reply-window", "0"}, "«0»"},
     };
     for (const BadCase& c : cases) {
         ClientOptions options;
@@ -147,6 +151,8 @@ TEST(ClientOptions, WhatTheArgumentsSet) {
     EXPECT_EQ(o.device, "/dev/a");
     ASSERT_FALSE(parse({"scan"}, o, "/dev/ttyS4"));
     EXPECT_EQ(o.devices, (std::vector<std::string>{"/dev/ttyS4"}));
+    ASSERT_FALSE(parse({"monitor", "--reply-window", "384"}, o));
+    EXPECT_EQ(o.replyWindowMs, 384);
     ASSERT_FALSE(parse({"--help", "--bogus"}, o));
     EXPECT_TRUE(o.help);
     ASSERT_FALSE(parse({"--version"}, o));

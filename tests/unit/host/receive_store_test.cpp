@@ -109,6 +109,60 @@ TEST_F(StoreTest, StampsNeverGoBackBeforeTheMachineOrThePreviousRead) {
     }
 }
 
+// A listener that is no UART (the monitor) takes each read whole as it comes, with its read time:
+// nothing waits, nothing is paced, what found no room is still counted.
+struct Reads : LineReceiver {
+    std::vector<std::pair<std::vector<std::uint8_t>, Nanoseconds>> reads;
+    std::vector<Nanoseconds> takenAt;
+    int overruns = 0;
+    int single = 0;
+    void receiveFromLine(std::uint8_t, bool) override { ++single; }
+    void overrunOnLine() override { ++overruns; }
+    bool takesReads() const override { return true; }
+    void receiveRead(const std::uint8_t* bytes, std::size_t count, std::int64_t readAt) override {
+        reads.push_back({{bytes, bytes + count}, readAt});
+        takenAt.push_back(machineTime());
+    }
+};
+
+TEST_F(StoreTest, AListenerThatTakesReadsGetsThemWholeAndUnpaced) {
+    Reads reads;
+    store.attach(&reads);
+    EXPECT_TRUE(store.passesReads());
+    machine.advance(10 * kMillisecond);
+    const std::uint8_t bytes[] = {1, 2, 3};
+    store.store(bytes, 3, 0, 12 * kMillisecond);
+    store.store(bytes, 1, 2, 13 * kMillisecond);
+    ASSERT_EQ(reads.reads.size(), 2u);
+    EXPECT_EQ(reads.reads[0].first, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(reads.reads[0].second, 12 * kMillisecond);
+    EXPECT_EQ(reads.reads[1].second, 13 * kMillisecond);
+    EXPECT_EQ(reads.takenAt[0], 10 * kMillisecond);  // at once, not at the line's pace
+    EXPECT_TRUE(store.empty());
+    EXPECT_EQ(store.dropped(), 2u);
+    EXPECT_EQ(reads.overruns, 1);
+    machine.advance(20 * kMillisecond);
+    EXPECT_EQ(reads.single, 0);
+    // A flood: no more than the wire carries at twice its speed, a tenth of a second of it ahead
+    // at most; the rest lost and counted. After it the line is heard at once.
+    std::vector<std::uint8_t> flood(5000, 0x55);
+    reads.reads.clear();
+    store.store(flood.data(), flood.size(), 0, 5 * kSecond);
+    store.store(flood.data(), flood.size(), 0, 5 * kSecond + 10 * kMillisecond);
+    store.store(bytes, 3, 0, 5 * kSecond + 110 * kMillisecond);
+    ASSERT_EQ(reads.reads.size(), 3u);
+    EXPECT_EQ(reads.reads[0].first.size(), 200u);
+    EXPECT_EQ(reads.reads[1].first.size(), 20u);
+    EXPECT_EQ(reads.reads[2].first.size(), 3u);
+    EXPECT_EQ(store.dropped(), 2u + 4800u + 4980u);
+    // A UART attached again is paced as ever.
+    store.attach(&taken);
+    EXPECT_FALSE(store.passesReads());
+    store.store(bytes, 2, 0, 6 * kSecond);
+    machine.advance(6 * kSecond);
+    EXPECT_EQ(taken.bytes.size(), 2u);
+}
+
 TEST(ReopenPace, OnceAnIntervalCountingALossAsATry) {
     ReopenPace pace(kSecond);
     EXPECT_TRUE(pace.due(0));

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Pty.h"
@@ -282,6 +284,49 @@ TEST_F(SerialDeviceTest, AnAwaitedReplyIsReckonedFromItsFirstByteAtTheLinesPace)
     pty.send("\x02");
     ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 6; }));
     EXPECT_EQ(receiver.bytes[5].at - receiver.bytes[4].at, kCharacter);
+}
+
+// A listener that takes the reads (the monitor) gets each as it was read, stamped by the read,
+// unpaced; the rest of a frame it awaits is not looked for before the line can have brought it.
+TEST_F(SerialDeviceTest, AListenerThatTakesReadsGetsThemAsReadAndHoldsForTheRest) {
+    struct Reads : LineReceiver {
+        SerialDevice* device = nullptr;
+        std::vector<std::pair<std::string, Nanoseconds>> reads;
+        int expectAfterFirst = 0;
+        void receiveFromLine(std::uint8_t, bool) override { ADD_FAILURE() << "a byte paced into the UART"; }
+        bool takesReads() const override { return true; }
+        void receiveRead(const std::uint8_t* bytes, std::size_t count, std::int64_t readAt) override {
+            reads.push_back({std::string(bytes, bytes + count), readAt});
+            device->expect(reads.size() == 1 ? expectAfterFirst : 0);
+        }
+    } reads;
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    SerialDevice device(host, pty.path());
+    reads.device = &device;
+    reads.expectAfterFirst = 5;
+    device.attach(&reads);
+    device.configure(9600, 0x03);
+    ASSERT_TRUE(device.present());
+
+    const Nanoseconds sent = host.now();
+    pty.send("abc");
+    ASSERT_TRUE(runUntil([&] { return reads.reads.size() >= 1; }));
+    EXPECT_EQ(reads.reads[0].first, "abc");
+    EXPECT_GE(reads.reads[0].second, sent);
+    EXPECT_LE(reads.reads[0].second, host.now());
+    pty.send("de");
+    pty.send("fgh");
+    std::string all;
+    ASSERT_TRUE(runUntil([&] {
+        all.clear();
+        for (const auto& r : reads.reads) all += r.first;
+        return all.size() >= 8;
+    }));
+    EXPECT_EQ(all, "abcdefgh");
+    constexpr Nanoseconds kCharacter = 10 * kSecond / 9600;
+    EXPECT_GE(reads.reads[1].second, reads.reads[0].second + 5 * kCharacter);
+    EXPECT_EQ(device.heldBytes(), 0u);
 }
 
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
