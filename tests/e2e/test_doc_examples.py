@@ -11,8 +11,15 @@ one, and "..." standing for anything (a line of its own: any number of lines).
 An HTML comment just before a block says more about it:
   <!-- example: device DEV = SIM-OPTIONS -->  a zorvad-sim with SIM-OPTIONS serves DEV (e.g.
       /dev/ttyUSB0), for blocks that name a station's device; several such lines may stand in one
-      comment; a block without "$ " lines is then run command by command and each must exit 0
-      (or the code `exit N` after the options gives: `... = --controller 1:plain; exit 10`)
+      comment; a block without "$ " lines is then run whole, as one script, and its last command
+      must end with 0 (or the code `exit N` after the options gives:
+      `... = --controller 1:plain; exit 10`)
+  <!-- example: run -->  a block without "$ " lines and with no device of its own is run so too
+  <!-- example: continues -->  runs in the folder of the page's example before it, after it (a
+      recording made there is read back here); also a line of a longer comment
+  <!-- example: before COMMAND -->  COMMAND runs first in the block's folder (what a station would
+      have recorded, say)
+  <!-- example: exit N -->  the code the whole block ends with
   <!-- example: replace TEXT => OTHER -->  runs the block with TEXT replaced (ten minutes of a
       station's line become a few seconds); also one of several lines of a comment
   <!-- example: skip REASON -->  not run (hardware, a broker of the office, the full-screen
@@ -110,6 +117,17 @@ class Example:
         return [tuple(part.strip() for part in m.groups())
                 for m in re.finditer(r"^\s*replace\s+(.*?)\s*=>\s*(.*?)\s*$", self.note, re.M)]
 
+    def keyword(self, word):
+        return any(re.match(r"\s*%s\b" % word, line) for line in self.note.splitlines())
+
+    def befores(self):
+        return [m.group(1) for m in re.finditer(r"^\s*before\s+(.*?)\s*$", self.note, re.M)]
+
+    def exit_code(self):
+        codes = [int(m.group(1)) for m in re.finditer(r"^\s*exit\s+(\d+)\s*$", self.note, re.M)]
+        codes += [code for _, code in self.devices().values()]
+        return max(codes or [0])
+
     def devices(self):
         """DEV -> (simulator options, expected exit code) of the note's `device` lines."""
         found = {}
@@ -142,7 +160,8 @@ def examples():
                 while i < len(text) and not FENCE.match(text[i]):
                     body.append(text[i])
                     i += 1
-                if any(b.startswith("$ ") for b in body) or "device" in note:
+                runs = any(re.match(r"\s*(device|run|continues|before|exit)\b", line) for line in note.splitlines())
+                if any(b.startswith("$ ") for b in body) or runs:
                     found.append(Example(page, start + 1, body, note))
                 note = ""
             elif text[i].strip():
@@ -156,7 +175,8 @@ def bin_folder(ctx):
     folder = ctx.path("bin")
     os.makedirs(folder, exist_ok=True)
     for program, target in (("zorvad", ctx.zorvad), ("zorvad-sim", ctx.sim), ("zorvad-cli", ctx.cli)):
-        os.symlink(target, os.path.join(folder, program))
+        if not os.path.lexists(os.path.join(folder, program)):
+            os.symlink(target, os.path.join(folder, program))
     return folder
 
 
@@ -165,7 +185,9 @@ def localize(command, folder, bins, devices, replacements=()):
         command = command.replace(text, other)
     command = command.replace("/tmp/", folder + "/")
     command = re.sub(r"(?<![\w/.])build/(zorvad[-\w]*)", bins + r"/\1", command)
-    command = command.replace("share/zorvad/", ROOT + "/share/zorvad/")
+    for installed in ("/usr/local/share/zorvad/", "/usr/share/zorvad/"):
+        command = command.replace(installed, "share/zorvad/")
+    command = re.sub(r"(?<![\w/])share/zorvad/", ROOT + "/share/zorvad/", command)
     for device, link in devices.items():
         command = command.replace(device, link)
     return command
@@ -191,14 +213,21 @@ def run_block(ctx, example):
     try:
         links = start_simulators(ctx, example, sims)
         steps = example.commands()
+        for command in example.befores():
+            done = subprocess.run(["bash", "-c", localize(command, ctx.dir, bins, links)], cwd=ctx.dir, env=env,
+                                  stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+            check(done.returncode == 0, "%s: before it, `%s` exits %d: %s" % (
+                example.name, command, done.returncode, done.stderr.decode("utf-8", "replace")))
         if not steps:
-            expected_exit = {d: code for d, (_, code) in example.devices().items()}
-            for command in example.plain_commands():
-                code = max([c for d, c in expected_exit.items() if d in command] or [0])
-                done = subprocess.run(["bash", "-c", localize(command, ctx.dir, bins, links, example.replacements())], cwd=ctx.dir,
-                                      env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
-                check(done.returncode == code, "%s: `%s` exits %d, not %d: %s" % (
-                    example.name, command, done.returncode, code, done.stderr.decode("utf-8", "replace")))
+            # As a shell runs it: the code is the last command's, and a background job the block
+            # leaves is ended with it.
+            script = ["trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null' EXIT"]
+            script += [localize(c, ctx.dir, bins, links, example.replacements()) for c in example.plain_commands()]
+            done = subprocess.run(["bash", "-c", "\n".join(script)], cwd=ctx.dir, env=env, stdin=subprocess.DEVNULL,
+                                  capture_output=True, timeout=240)
+            check(done.returncode == example.exit_code(), "%s: the block exits %d, not %d: %s" % (
+                example.name, done.returncode, example.exit_code(),
+                (done.stdout + done.stderr).decode("utf-8", "replace")[-2000:]))
             return
         marker = "@@zorvad-example-%d@@" % os.getpid()
         script = ["exec 2>&1"]
@@ -226,11 +255,13 @@ def run_block(ctx, example):
 
 
 def test_the_pages_examples(ctx):
-    failures, ran = [], 0
+    failures, ran, last = [], 0, {}
     for example in examples():
-        if example.note.startswith("skip"):
+        if example.note.strip().startswith("skip"):
             continue
-        sub = tempfile.mkdtemp(dir=ctx.dir)
+        sub = last.get(example.page) if example.keyword("continues") else None
+        sub = sub or tempfile.mkdtemp(dir=ctx.dir)
+        last[example.page] = sub
         started = time.monotonic()
         try:
             run_block(type(ctx)(ctx.zorvad, ctx.sim, sub), example)
