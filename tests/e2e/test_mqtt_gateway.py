@@ -408,9 +408,17 @@ def test_tls_with_a_test_ca_and_a_server_of_another_ca_refused(ctx):
             seen = len(watcher.taken())
             gateway = Gateway(ctx, sim, broker.url("mqtts"), ["1", "--mqtt-cafile", "other-ca.pem",
                                                               "--mqtt-prefix", PREFIX + "/refused"], name="other")
-            check(wait_until(lambda: "сертификат сервера не прошёл проверку" in gateway.err(), 10),
-                  "a server certificate of another CA is refused: %s" % gateway.err())
+            # Every attempt says why, not the first alone (1 s, then 2 s apart).
+            check(wait_until(lambda: gateway.err().count("сертификат сервера не прошёл проверку") >= 3, 15),
+                  "a server certificate of another CA is refused, each time: %s" % gateway.err())
             check("связь есть" not in gateway.err(), "no connection to it")
+            check(gateway.end() == 0, "ends with 0")
+            # Without --mqtt-cafile the system's authorities decide, which know no test CA: the same
+            # reason at every attempt.
+            gateway = Gateway(ctx, sim, broker.url("mqtts"), ["1", "--mqtt-prefix", PREFIX + "/refused"],
+                              name="system-ca")
+            check(wait_until(lambda: gateway.err().count("сертификат сервера не прошёл проверку") >= 3, 15),
+                  "the system's authorities refuse the test CA, each time: %s" % gateway.err())
             check(gateway.end() == 0, "ends with 0")
             check(not any("/refused/" in m[1] for m in watcher.taken()[seen:]), "nothing published past the refusal")
             watcher.stop()

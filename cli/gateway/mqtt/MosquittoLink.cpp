@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +23,8 @@ constexpr auto kConnackTimeout = std::chrono::seconds(10);
 constexpr auto kEndTimeout = std::chrono::milliseconds(1500);
 constexpr std::size_t kMostNotes = 64;
 constexpr int kInflight = 64;
+// Where Debian keeps the authorities every program trusts.
+constexpr const char* kSystemAuthorities = "/etc/ssl/certs";
 
 std::once_flag libraryReady;
 
@@ -201,11 +204,15 @@ bool MosquittoLink::setUp(BrokerSettings& settings, std::string& problem) {
         }
     }
     if (settings.address.tls) {
-        if (settings.caFile.empty()) mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        if (!settings.caFile.empty() || !settings.certFile.empty()) {
+        // Without --mqtt-cafile the system's authorities, named by their folder where there is one:
+        // the library's own "use the system's" is lost with the first TLS session that fails, and
+        // every later attempt would end before it began, without its reason.
+        const bool systemFolder = settings.caFile.empty() && std::filesystem::is_directory(kSystemAuthorities);
+        if (settings.caFile.empty() && !systemFolder) mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
+        if (!settings.caFile.empty() || !settings.certFile.empty() || systemFolder) {
             const auto name = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
-            if (mosquitto_tls_set(mosq_, name(settings.caFile), nullptr, name(settings.certFile),
-                                  name(settings.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
+            if (mosquitto_tls_set(mosq_, name(settings.caFile), systemFolder ? kSystemAuthorities : nullptr,
+                                  name(settings.certFile), name(settings.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
                 problem = "файлы TLS не читаются (--mqtt-cafile " + settings.caFile +
                           (settings.certFile.empty()
                                ? ""
@@ -254,11 +261,9 @@ std::string MosquittoLink::failureText(int rc) {
 }
 
 void MosquittoLink::run() {
-    bool first = true;
     while (!ending_.load()) {
-        int rc = first ? mosquitto_connect_async(mosq_, address_.host.c_str(), address_.port, kKeepaliveSeconds)
-                       : mosquitto_reconnect_async(mosq_);
-        first = false;
+        // Every attempt is a whole one, so that each says its own reason.
+        int rc = mosquitto_connect_async(mosq_, address_.host.c_str(), address_.port, kKeepaliveSeconds);
         const long sessionsBefore = sessions_.load();
         bool wasConnected = false;
         if (rc == MOSQ_ERR_SUCCESS) {
