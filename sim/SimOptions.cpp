@@ -14,6 +14,7 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--tap", true, false, "путь"},
     {"--baud", true},
     {"--controller", true},
+    {"--echo"},
     {"-v"},
     {"--verbose"},
     {"-h", false, true},
@@ -37,6 +38,8 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
             options.version = true;
         } else if (name == "-v" || name == "--verbose") {
             options.verbose = true;
+        } else if (name == "--echo") {
+            options.echo = true;
         } else if (name == "--tap") {
             options.tap = value;
         } else if (name == "--pty") {
@@ -64,7 +67,7 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
 
 std::string simUsage() {
     return "Использование: zorvad-sim [--pty ПУТЬ | --device УСТРОЙСТВО] [--baud 2400|4800|9600|19200] [-v]\n"
-           "                          [--tap ПУТЬ]\n"
+           "                          [--tap ПУТЬ] [--echo]\n"
            "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
            "\n"
            "Имитатор до 16 контроллеров КУ ТРК на одной последовательной линии.\n"
@@ -78,6 +81,8 @@ std::string simUsage() {
            "  --baud N          скорость линии: 2400, 4800, 9600 (по умолчанию) или 19200\n"
            "  --tap ПУТЬ        ещё один pty (ПУТЬ - ссылка на него), куда идёт каждый байт линии\n"
            "                    в обе стороны, по порядку и в то время, когда он прошёл\n"
+           "  --echo            линия возвращает мастеру каждый его байт, как преобразователь RS-485\n"
+           "                    с эхом: запрос целиком приходит назад раньше ответа\n"
            "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
            "                    на стандартный вывод ошибок\n"
            "  --controller ОПИСАНИЕ\n"

@@ -15,6 +15,7 @@ struct SimOptions {
     std::string tap;     // a link to make to a second pty that mirrors the line; "" none
     int baud = 9600;
     bool verbose = false;
+    bool echo = false;  // the line hands every request back, as an echoing RS-485 converter does
     bool help = false;
     bool version = false;
     std::vector<ControllerConfig> controllers;  // empty: the default line

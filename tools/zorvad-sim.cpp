@@ -56,6 +56,7 @@ int serve(const sim::SimOptions& options) {
     });
 
     sim::Simulator simulator(options.controllers.empty() ? sim::defaultLine() : options.controllers, options.baud);
+    simulator.setEcho(options.echo);
     const std::int64_t start = pc::host::steadyNow();
     if (options.verbose)
         simulator.setTrace([start](sim::Simulator::TraceKind kind, sim::Nanoseconds t,
@@ -76,12 +77,17 @@ int serve(const sim::SimOptions& options) {
     sim::WireClock wire(options.baud);
     std::vector<std::uint8_t> input;
     std::vector<std::uint8_t> output;
+    std::vector<std::uint8_t> onWire;  // the echo goes back to the master only, the wire carries the request once
     for (;;) {
         const std::int64_t now = pc::host::steadyNow();
         output.clear();
-        for (const auto& timed : simulator.takeOutput(now)) output.push_back(timed.byte);
+        onWire.clear();
+        for (const auto& timed : simulator.takeOutput(now)) {
+            output.push_back(timed.byte);
+            if (!timed.echo) onWire.push_back(timed.byte);
+        }
         if (!output.empty()) port->write(output);  // a reply nobody takes is lost, as on a wire
-        tap.passed(output);
+        tap.passed(onWire);
 
         const std::optional<sim::Nanoseconds> due = simulator.nextOutputTime();
         const std::int64_t deadline = due ? *due : now + kIdleWakeNs;

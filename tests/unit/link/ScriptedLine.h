@@ -40,6 +40,11 @@ public:
     pc::Nanoseconds turnaround = 3 * pc::kMillisecond;
     // Bytes handed over this many together, as a host that reads a device in batches does.
     std::size_t burst = 1;
+    // An echoing converter: each byte the driver sends comes back as it leaves the wire, the first
+    // `echoBytes` of each request (all of it unless cut short), byte `echoWrongAt` garbled.
+    bool echo = false;
+    std::size_t echoBytes = zorvad::kFrameSize;
+    int echoWrongAt = -1;
 
     std::vector<std::uint8_t> sent;
     std::vector<zorvad::Frame> requests;
@@ -50,6 +55,13 @@ public:
     void detach() override { receiver_ = nullptr; }
     bool present() override { return isPresent; }
     void transmit(std::uint8_t byte) override {
+        const std::size_t at = current_.size();
+        if (echo && at < echoBytes) {
+            const auto back = static_cast<std::uint8_t>(static_cast<int>(at) == echoWrongAt ? byte ^ 0x10 : byte);
+            pc::schedule(pc::machineTime(), [this, back] {
+                if (receiver_ != nullptr) receiver_->receiveFromLine(back, false);
+            });
+        }
         sent.push_back(byte);
         current_.push_back(byte);
         if (current_.size() < zorvad::kFrameSize) return;
