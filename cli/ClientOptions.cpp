@@ -51,6 +51,7 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--json"},
     {"--log", true},
     {"--fast"},
+    {"--echo", true},
     {"--dose", true, false, "значение", OnlySend | OnlyRun},
     {"--params", true, false, "значение", OnlySend},
     {"--precheck", false, false, "значение", OnlySend},
@@ -208,6 +209,9 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         options.logFile = value;
     } else if (name == "--fast") {
         options.fast = true;
+    } else if (name == "--echo") {
+        if (value != "auto" && value != "on" && value != "off") return "«" + value + "» не из auto, on, off";
+        options.echo = value;
     } else if (name == "--dose") {
         int dose = 0;
         if (auto error = parseDoseText(value, dose)) return error;
@@ -374,6 +378,10 @@ std::string clientUsage() {
            "  --json                  по объекту JSON в строке\n"
            "  --log ФАЙЛ              протокол обмена в формате zorvad.log\n"
            "  --fast                  обмен кончается с 23-м байтом ответа, не на следующем тике\n"
+           "  --echo auto|on|off      линия возвращает запросы (эхо преобразователя RS-485): auto -\n"
+           "                          узнать по линии (по умолчанию; о найденном эхе - строка на\n"
+           "                          стандартный вывод ошибок), on - всегда, off - никогда;\n"
+           "                          monitor только слушает, ему это не нужно\n"
            "  --trace ФАЙЛ            строка JSON на каждый обмен, с отметками времени запроса и ответа\n"
            "  --pcap ФАЙЛ             кадры в файл pcap для Wireshark (разборщик zorvad.lua)\n"
            "  --help, --version       этот текст; версия программы\n"

@@ -21,6 +21,7 @@ struct ClientOptions {
     std::optional<int> price;          // hundredths; unset: the settings file's, else 8.00
     bool json = false;
     bool fast = false;
+    std::string echo = "auto";  // --echo: auto, on or off
     std::string logFile;    // "" no log
     std::string traceFile;  // "" no trace
     std::string pcapFile;   // "" no pcap file

@@ -10,7 +10,6 @@
 namespace zorvad {
 
 const char* const kEchoNoticeCp866 = kCp866Literal<"Линия возвращает запросы (эхо преобразователя RS-485)">.c_str();
-const char* const kEchoNoticeUtf8 = "Линия возвращает запросы (эхо преобразователя RS-485)";
 
 namespace {
 

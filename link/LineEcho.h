@@ -32,9 +32,8 @@ EchoNotice setEchoNotice(EchoNotice notice);  // returns the one before
 // Runs the notice if one is due.
 void announceEcho();
 
-// The text of the notice (CP866 and UTF-8).
+// The text of zorvad's notice (CP866).
 extern const char* const kEchoNoticeCp866;
-extern const char* const kEchoNoticeUtf8;
 
 // What auto has learnt is forgotten (the mode and the notice stay): a new line, a new run.
 void resetLineEcho();

@@ -9,6 +9,7 @@
 #include "base/Version.h"
 #include "core/Entry.h"
 #include "core/Usage.h"
+#include "link/LineEcho.h"
 #include "pc/LongOptions.h"
 #include "pc/Machine.h"
 #include "pc/MouseDriver.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
     // The program's own switches never see a long option or its value.
     const int programArgc = static_cast<int>(options.programArguments.size());
     options.programArguments.push_back(nullptr);
+
+    zorvad::setEchoModeNamed(options.echo.c_str());
 
     pc::host::HostMachine host;
     pc::installBackend(&host);
