@@ -30,6 +30,10 @@ TEST(SimOptions, WhatItRunsWith) {
     EXPECT_EQ(d.device, "/dev/ttyUSB0");
     EXPECT_EQ(d.baud, 9600);
     EXPECT_TRUE(d.controllers.empty()) << "the default line";
+    EXPECT_FALSE(d.echo) << "a line that does not echo";
+    sim::SimOptions e;
+    ASSERT_FALSE(parse({"--echo"}, e));
+    EXPECT_TRUE(e.echo);
 
     sim::SimOptions h;
     ASSERT_FALSE(parse({"--help", "--bogus"}, h));
@@ -47,6 +51,7 @@ TEST(SimOptions, RefusalsNameTheOptionTheKeyAndTheValue) {
         {{"line"}, {"«line»"}},
         {{"-v=1"}, {"«-v=1»"}},
         {{"--verbose=yes"}, {"--verbose", "без значения"}},
+        {{"--echo=on"}, {"--echo", "без значения"}},
         {{"--pty"}, {"--pty", "нужно значение"}},
         {{"--device="}, {"--device", "нужно устройство"}},
         {{"--baud", "1200"}, {"--baud", "«1200»"}},
