@@ -22,10 +22,10 @@ struct ClientOptions {
     bool json = false;
     bool fast = false;
     std::string echo = "auto";  // --echo: auto, on or off
-    std::string logFile;    // "" no log
-    std::string traceFile;  // "" no trace
-    std::string pcapFile;   // "" no pcap file
-    bool stats = false;     // monitor, watch, run: the statistics at the end
+    std::string logFile;        // "" no log
+    std::string traceFile;      // "" no trace
+    std::string pcapFile;       // "" no pcap file
+    bool stats = false;         // monitor, watch, run: the statistics at the end
     Subcommand subcommand = Subcommand::None;
     std::vector<int> addresses;  // scan, watch, run, monitor: 1..16 unless given
     bool addressesGiven = false;

@@ -66,12 +66,12 @@ pc::InterruptHandler savedSerialVector = nullptr;  // the port's vector before o
 int watchId = 0, watchTicks = 0;                   // the transfer the watchdog counts, and its ticks
 
 // The receiving side of one transfer: its own echo first, where the line echoes, then the reply.
-bool echoWanted = false;           // the line echoes: the request comes back before the reply
-bool echoTaken = false;            // the request has come back in full
-bool echoBroken = false;           // what came back was not the request: a bad reply
-bool frameIsRequest = false;       // the frame coming in is the request, so far
-bool frameEarly = false;           // ...and it began while the request was still going out
-bool replyHeld = false;            // a reply equal to its request, held in case a reply follows it
+bool echoWanted = false;            // the line echoes: the request comes back before the reply
+bool echoTaken = false;             // the request has come back in full
+bool echoBroken = false;            // what came back was not the request: a bad reply
+bool frameIsRequest = false;        // the frame coming in is the request, so far
+bool frameEarly = false;            // ...and it began while the request was still going out
+bool replyHeld = false;             // a reply equal to its request, held in case a reply follows it
 pc::Nanoseconds requestSentAt = 0;  // the request's last byte went to the UART
 int earlyIndex = 0;                 // bytes of a frame taken while the request goes out
 
@@ -106,9 +106,7 @@ void awaitRestOfReply() {
     line->expect(rest);
 }
 
-pc::Nanoseconds echoWindow() {
-    return kEchoWindowCharacters * pc::characterTimeNs(currentMapping().biosPort);
-}
+pc::Nanoseconds echoWindow() { return kEchoWindowCharacters * pc::characterTimeNs(currentMapping().biosPort); }
 
 void writeUart(int reg, std::uint8_t value) { pc::outb(static_cast<std::uint16_t>(uartBase + reg), value); }
 std::uint8_t readUart(int reg) { return pc::inb(static_cast<std::uint16_t>(uartBase + reg)); }

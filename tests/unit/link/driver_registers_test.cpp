@@ -185,14 +185,7 @@ TEST_F(DriverRegistersTest, StartWithoutATransmitterInterruptRaisesOneBySoftware
         const std::uint16_t b = pc::kCom1Base;
         std::vector<Access> expected = {
             // the receive FIFO reset too, and the receive buffer looked at: nothing from before the request
-            w(0x21, 0x00),
-            r(b + 5),
-            r(b + 6),
-            w(b + 2, 0x07),
-            r(b + 5),
-            w(b + 3, 0x03),
-            w(b + 1, 0x02),
-            w(b + 4, 0x08),
+            w(0x21, 0x00), r(b + 5), r(b + 6), w(b + 2, 0x07), r(b + 5), w(b + 3, 0x03), w(b + 1, 0x02), w(b + 4, 0x08),
             // the software-raised handler: first byte, IIR shows nothing more, end of interrupt
             w(b + 0, 0x01)};
         if (mode != EchoMode::Off) expected.push_back(r(b + 5));

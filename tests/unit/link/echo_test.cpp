@@ -112,6 +112,37 @@ TEST_P(EchoTest, TheFirstRequestOnAnEchoingLineMayFindNobody) {
     });
 }
 
+struct SlowAdapter {
+    const char* what;
+    int delayCharacters;
+    std::size_t burst;
+};
+
+// What comes back before any reply could is the echo: an adapter's delay moves it on, but it still
+// begins while the request goes out, or it is complete sooner than a reply can be.
+TEST_P(EchoTest, ASlowAdaptersEchoIsStillTheEcho) {
+    const SlowAdapter cases[] = {
+        {"late, begun while the request goes out", 19, 1},
+        {"in bursts, after the request, complete at once", 14, 8},
+    };
+    const pc::Nanoseconds character = 10 * pc::kSecond / 9600;
+    for (const SlowAdapter& c : cases) {
+        SCOPED_TRACE(c.what);
+        linktest::resetLinkState();
+        line.adapterDelay = c.delayCharacters * character;
+        line.echoBurst = c.burst;
+        withPort([&] {
+            // Nobody there: only the echo comes, and it is no reply.
+            line.script = [](const Frame&) { return std::vector<std::uint8_t>{}; };
+            EXPECT_EQ(exchange(3, '4', 800, 0), 10);
+            EXPECT_TRUE(lineEchoes());
+            answerWith('5');
+            EXPECT_EQ(exchange(1, '4', 800, 0), 0);
+            EXPECT_EQ(replyFrame[kFrameState], '5');
+        });
+    }
+}
+
 // A "8" reply equal to its request on a line that does not echo is the reply, and the line is not
 // taken for an echoing one.
 TEST_P(EchoTest, AReplyEqualToItsRequestOnAQuietLineIsTheReply) {
