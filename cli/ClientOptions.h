@@ -21,11 +21,12 @@ struct ClientOptions {
     std::optional<int> price;          // hundredths; unset: the settings file's, else 8.00
     bool json = false;
     bool fast = false;
-    std::string echo = "auto";  // --echo: auto, on or off
-    std::string logFile;        // "" no log
-    std::string traceFile;      // "" no trace
-    std::string pcapFile;       // "" no pcap file
-    bool stats = false;         // monitor, watch, run: the statistics at the end
+    std::string logFile;    // "" no log
+    std::string traceFile;  // "" no trace
+    std::string pcapFile;   // "" no pcap file
+    bool stats = false;     // monitor, watch, run: the statistics at the end
+    // --echo: auto, on or off
+    std::string echo = "auto";
     Subcommand subcommand = Subcommand::None;
     std::vector<int> addresses;  // scan, watch, run, monitor: 1..16 unless given
     bool addressesGiven = false;
