@@ -29,7 +29,7 @@ void traceFrame(std::int64_t start, sim::Simulator::TraceKind kind, sim::Nanosec
         line += cell;
     }
     const double seconds = static_cast<double>(t - start) / 1e9;
-    std::fprintf(stderr, "%10.3f %s%s\n", seconds, kLabels[static_cast<int>(kind)], line.c_str());
+    std::fprintf(stderr, "%10.6f %s%s\n", seconds, kLabels[static_cast<int>(kind)], line.c_str());
 }
 
 int serve(const sim::SimOptions& options) {

@@ -3,16 +3,17 @@
 // When the host wakes (wait(), run by the pump):
 // - It never wakes later than the PC's next event is due. Keys, signals and a device's first byte
 //   after a pause wake it at once.
-// - Once awake it runs ahead, up to the wake quantum (10 ms) past its clock, the events that need
-//   nothing from outside the PC: the UART's transmitter and the in-process simulator's replies, each
-//   on its own due machine time with its interrupts. A timer tick never runs early and nothing runs
+// - Once awake it runs ahead, up to the wake quantum (kDefaultWakeQuantum below, 120 ms; the
+//   monitor of zorvad-cli sets 1 ms) past its clock, the events that need nothing from outside the
+//   PC: the UART's transmitter and the in-process simulator's replies, each on its own due machine
+//   time with its interrupts. A timer tick never runs early and nothing runs
 //   ahead past one. A byte handed early to a real device is paced by the kernel and the hardware.
 // - A serial device's input, once a byte has come, is not polled again for 8 character times (at
 //   most the quantum; InputHold.h), but always 2 ms before the PC's next event is due, so that a
 //   reply that came before a tick reaches the UART before the tick runs. Bytes read together are
 //   stamped a character time apart, the last at the read, as the wire brought them.
-// - Quantum 0 (zorvad-cli): every event on its time, every byte read at once. The test machine
-//   does not run ahead at all, so virtual time in the tests knows nothing of this.
+// - Quantum 0: every event on its time, every byte read at once. The test machine does not run
+//   ahead at all, so virtual time in the tests knows nothing of this.
 // docs/benchmarks.md has the figures behind the rule.
 #pragma once
 

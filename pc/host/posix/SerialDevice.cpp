@@ -226,8 +226,10 @@ void SerialDevice::holdFor(Nanoseconds readAt) {
     if (toCome <= 0) return;
     const Nanoseconds last = received_.lastCame() + toCome * characterTime();
     if (awaitedEnd_ == INT64_MIN) awaitedEnd_ = last;
-    // Past the reckoned end the far end is late: from what came last, then; the last byte, once
-    // its time is past, wakes the host as it comes.
+    // Past the reckoned end the far end is late. The reply's last byte then wakes the host as it
+    // comes: held a character more, it would be read that much after it came, and the next request
+    // go out that much later. More of it still to come is held from what came last.
+    if (awaitedEnd_ <= host_.now() && toCome == 1) return;
     const Nanoseconds until = awaitedEnd_ > host_.now() ? awaitedEnd_ : last;
     heldTo_ = until;
     host_.hold(fd_, until);
