@@ -24,6 +24,7 @@ public:
     void startTransmit(std::uint8_t byte) override { inner_.startTransmit(byte); }
     void transmit(std::uint8_t byte) override;
     void expect(int bytes) override { inner_.expect(bytes); }
+    void wantLastByteAtOnce(bool on) override { inner_.wantLastByteAtOnce(on); }
     void configure(int baud, std::uint8_t lineControl) override { inner_.configure(baud, lineControl); }
     void setModemControl(bool dtr, bool rts) override { inner_.setModemControl(dtr, rts); }
     std::string deviceName() const override { return inner_.deviceName(); }

@@ -277,7 +277,7 @@ int closePort() {
     pc::setVector(port.vector, savedSerialVector);
     pc::disableInterrupts();
     portOpen = 0;
-    endAtLastByte = 0;
+    endTransfersAtLastByte(0);
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
     pc::enableInterrupts();
     biosInit(port.biosPort, kInitBits8N1At9600);
@@ -348,7 +348,10 @@ void serialInterruptHandler() {
     // The return from the interrupt puts the interrupt flag back; the previous handler is not called.
 }
 
-void endTransfersAtLastByte(int on) { endAtLastByte = on == 1 ? 1 : 0; }
+void endTransfersAtLastByte(int on) {
+    endAtLastByte = on == 1 ? 1 : 0;
+    if (pc::Line* line = pc::attachedLine(currentMapping().biosPort)) line->wantLastByteAtOnce(endAtLastByte == 1);
+}
 
 void watchdogStep() {
     if (watchWasActive == 0 && transferActive == 1) {

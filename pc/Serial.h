@@ -38,6 +38,9 @@ public:
     // length), beyond those already handed to the UART; 0: nothing known. A device that reads
     // its input in batches may then read them together when the last of them can be in.
     virtual void expect(int bytes) { (void)bytes; }
+    // The program ends an exchange with the reply's last byte (zorvad-cli --fast), not at the next
+    // tick: a device that reads in batches hands that byte over as it comes, not with a batch.
+    virtual void wantLastByteAtOnce(bool on) { (void)on; }
     // Line speed from the divisor (115200 / divisor) and the line control register.
     virtual void configure(int baud, std::uint8_t lineControl) = 0;
     virtual void setModemControl(bool dtr, bool rts) = 0;

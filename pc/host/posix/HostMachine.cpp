@@ -3,9 +3,6 @@
 
 #include <poll.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <sys/prctl.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -24,10 +21,6 @@
 #include "pc/internal/Devices.h"
 
 namespace pc::host {
-
-namespace {
-[[maybe_unused]] constexpr unsigned long kTimerSlackNs = 1000;
-}  // namespace
 namespace {
 
 // Exit code when the program needs a screen and has no terminal to show it on.
@@ -46,13 +39,7 @@ void writeFully(int fd, std::string_view text) { writeAll(fd, text.data(), text.
 }  // namespace
 
 HostMachine::HostMachine(int inputFd, int outputFd)
-    : inputFd_(inputFd), outputFd_(outputFd), startNs_(monotonicNs()), signals_(std::make_unique<SignalPipe>()) {
-#ifdef __linux__
-    // The host wakes on its time for the next event: a timer left to be late by the kernel's
-    // default slack (50 us) would be late on every exchange.
-    prctl(PR_SET_TIMERSLACK, kTimerSlackNs);
-#endif
-}
+    : inputFd_(inputFd), outputFd_(outputFd), startNs_(monotonicNs()), signals_(std::make_unique<SignalPipe>()) {}
 
 HostMachine::~HostMachine() {
     stopTerminal();
