@@ -1,5 +1,7 @@
 #include "cli/LineRecorder.h"
 
+#include "link/LineEcho.h"
+
 namespace zorvad::cli {
 
 void LineRecorder::attach(pc::LineReceiver* receiver) {
@@ -12,14 +14,27 @@ void LineRecorder::detach() {
     receiver_ = nullptr;
 }
 
+namespace {
+constexpr std::size_t kMostUnechoed = 64;  // a few requests: an echo further behind is none
+}  // namespace
+
 void LineRecorder::transmit(std::uint8_t byte) {
     ++transmitted_;
+    if (echoExpected()) {
+        if (unechoed_.size() >= kMostUnechoed) unechoed_.pop_front();
+        unechoed_.push_back(byte);
+    }
     listener_(byte, Direction::Request, pc::machineTime());
     inner_.transmit(byte);
 }
 
 void LineRecorder::receiveFromLine(std::uint8_t byte, bool framingError) {
-    listener_(byte, Direction::Reply, inner_.arrivalOfDelivered());
+    if (!unechoed_.empty() && unechoed_.front() == byte) {
+        unechoed_.pop_front();
+    } else {
+        unechoed_.clear();  // not the echo, or none came: what follows is the line's
+        listener_(byte, Direction::Reply, inner_.arrivalOfDelivered());
+    }
     if (receiver_ != nullptr) receiver_->receiveFromLine(byte, framingError);
 }
 

@@ -1,8 +1,10 @@
 // Sits between the UART and its line and sees every byte that passes, each way, at the machine
-// time it passes: what the statistics, the trace and the pcap file are made of.
+// time it passes: what the statistics, the trace and the pcap file are made of. On a line that
+// echoes (the link expects it) the request's echo is no byte of the line's and is left out.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "cli/MonitorEvent.h"
@@ -43,6 +45,7 @@ private:
     Listener listener_;
     pc::LineReceiver* receiver_ = nullptr;
     long long transmitted_ = 0;
+    std::deque<std::uint8_t> unechoed_;  // sent, and not yet back on an echoing line
 };
 
 }  // namespace zorvad::cli

@@ -100,10 +100,8 @@ const PortMapping& currentMapping() { return uartBase == pc::kCom2Base ? kPorts[
 void awaitRestOfReply() {
     pc::Line* line = pc::attachedLine(currentMapping().biosPort);
     if (line == nullptr) return;
-    int rest = 0;
-    if (transferActive == 1 && transferState == 2 && !replyHeld)
-        rest = kFrameBytes - transferIndex + (echoWanted && !echoTaken ? kFrameBytes : 0);
-    line->expect(rest);
+    // On an echoing line the echo first: the reply after it, a turnaround later, is a reply of its own.
+    line->expect(transferActive == 1 && transferState == 2 && !replyHeld ? kFrameBytes - transferIndex : 0);
 }
 
 pc::Nanoseconds echoWindow() { return kEchoWindowCharacters * pc::characterTimeNs(currentMapping().biosPort); }
