@@ -296,6 +296,7 @@ int startTransfer() {
     echoWanted = echoExpected();
     echoTaken = echoBroken = frameIsRequest = frameEarly = replyHeld = false;
     earlyIndex = 0;
+    if (pc::Line* line = pc::attachedLine(currentMapping().biosPort)) line->setHandsBack(echoWanted);
     pc::outb(pc::kPicMask, kAllIrqsUnmasked);
     readUart(kLsr);
     readUart(kMsr);
@@ -469,6 +470,7 @@ int biosTransfer() {
     }
     const bool watchEcho = echoMode() != EchoMode::Off;
     BiosEcho echo;
+    if (pc::Line* line = pc::attachedLine(biosPort)) line->setHandsBack(echo.wanted);
     for (std::uint8_t byte : requestFrame) {
         pc::Registers send;
         send.ah = 0x01;

@@ -97,6 +97,8 @@ TEST_P(EchoTest, TheRequestThatComesBackIsNotTheReply) {
         answerWith('1');
         EXPECT_EQ(exchange(3, '4', 800, 0), 0);
         EXPECT_EQ(replyFrame[kFrameState], '1');
+        // The line is told, so that a host keeps the transmitter to its time and the echo in step.
+        EXPECT_TRUE(line.handsBack());
     });
     EXPECT_EQ(notices, 1);  // said once
 }
@@ -158,6 +160,7 @@ TEST_P(EchoTest, AReplyEqualToItsRequestOnAQuietLineIsTheReply) {
         answerWith('0', true);
         EXPECT_EQ(exchange(2, '8', 800, 0), 0);
         EXPECT_EQ(reply(), lastReply);
+        EXPECT_FALSE(line.handsBack());
     });
     EXPECT_EQ(notices, 0);
 }
