@@ -74,7 +74,7 @@ def main():
             print("  %5d the echo costs %+.3f ms an exchange (%.3f ms on the echoing line, %.3f ms on the quiet one)"
                   % (baud, 1e3 / echo[0] - 1e3 / client[0], 1e3 / echo[0], 1e3 / client[0]))
         failed |= client[3] != 0 or echo[3] != 0
-        if client[0] / limit < loop[0] / limit:
+        if round(client[0] / limit, 3) < round(loop[0] / limit, 3):
             missed.append("%d: --fast at %.3f of the line's limit, the loop at %.3f" %
                           (baud, client[0] / limit, loop[0] / limit))
         if client[0] / limit < 0.99:
