@@ -24,7 +24,7 @@ def line_limit(baud):
 class Simulator:
     """zorvad-sim on a pty with `controllers` plain controllers, its -v trace in a file."""
 
-    def __init__(self, sim, baud, controllers=16, workdir=None, name="line"):
+    def __init__(self, sim, baud, controllers=16, workdir=None, name="line", extra=()):
         self.dir = workdir or tempfile.mkdtemp(prefix="zorvad-bench-")
         self.link = os.path.join(self.dir, name)
         self.trace_path = os.path.join(self.dir, name + ".trace")
@@ -34,6 +34,7 @@ class Simulator:
         args = [sim, "--pty", self.link, "--baud", str(baud), "-v"]
         for address in range(1, controllers + 1):
             args += ["--controller", "%d:plain,turnaround=%d" % (address, TURNAROUND * 1000)]
+        args += list(extra)
         self.started = time.monotonic()
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.trace)

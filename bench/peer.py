@@ -2,6 +2,8 @@
 """zorvad-cli --fast watch beside the plain pyserial loop (status_loop.py), against the same zorvad-sim
 on a pty in the same run, at every line speed: exchanges a second and their share of the line's limit,
 CPU per 1000 exchanges, context switches per exchange, and the client's CPU per exchange over the loop's.
+The client runs once more on a line that echoes every request (zorvad-sim --echo): what telling its own
+echo from the reply costs, in time per exchange beside the quiet line.
 
 On a pty the loop's requests are not paced at the baud rate, so it may run faster than the wire would
 let it: its rate is shown, but the client is held to the line's computed limit.
@@ -56,12 +58,25 @@ def main():
                          simulator, args.warmup, args.seconds)
         finally:
             simulator.stop()
+        echoing = Simulator(args.sim, baud, name="echo", extra=["--echo"])
+        try:
+            echoing.ready()
+            echo = run([args.cli, "--device", echoing.link, "--baud", str(baud), "--fast", "watch"],
+                       echoing, args.warmup, args.seconds)
+        finally:
+            echoing.stop()
         limit = line_limit(baud)
-        for name, (rate, cpu, switches, _) in (("loop", loop), ("--fast", client)):
-            ratio = "" if name == "loop" else "%.2f" % (client[1] / loop[1])
+        for name, (rate, cpu, switches, _) in (("loop", loop), ("--fast", client), ("echo", echo)):
+            ratio = "" if name == "loop" else "%.2f" % (cpu / loop[1])
             print("  %5d %-8s %7.2f  %7.2f  %7.3f   %10.1f  %13.1f  %s" %
                   (baud, name, rate, limit, rate / limit, cpu * 1e6, switches, ratio))
-        failed |= client[3] != 0
+        if echo[0] > 0 and client[0] > 0:
+            print("  %5d the echo costs %+.3f ms an exchange (%.3f ms on the echoing line, %.3f ms on the quiet one)"
+                  % (baud, 1e3 / echo[0] - 1e3 / client[0], 1e3 / echo[0], 1e3 / client[0]))
+        failed |= client[3] != 0 or echo[3] != 0
+        if round(client[0] / limit, 3) < round(loop[0] / limit, 3):
+            missed.append("%d: --fast at %.3f of the line's limit, the loop at %.3f" %
+                          (baud, client[0] / limit, loop[0] / limit))
         if client[0] / limit < 0.99:
             missed.append("%d: --fast at %.3f of the line's limit" % (baud, client[0] / limit))
         if client[1] > loop[1] / 2:

@@ -267,6 +267,13 @@ Error setPrice(std::string_view, const std::string& value, ClientOptions& option
     return std::nullopt;
 }
 
+// --echo=auto|on|off: whether the line hands back what the client sends (a two-wire converter).
+Error setEcho(std::string_view, const std::string& value, ClientOptions& options) {
+    if (value != "auto" && value != "on" && value != "off") return "«" + value + "» не из auto, on, off";
+    options.echo = value;
+    return std::nullopt;
+}
+
 Error setDose(std::string_view, const std::string& value, ClientOptions& options) {
     int dose = 0;
     if (auto error = parseDoseText(value, dose)) return error;
@@ -385,6 +392,7 @@ constexpr ClientOption kOptions[] = {
     {.spec = {.name = "--json"}, .apply = setFlag<&ClientOptions::json>},
     {.spec = {.name = "--log", .takesValue = true}, .apply = setFile<&ClientOptions::logFile>},
     {.spec = {.name = "--fast"}, .apply = setFlag<&ClientOptions::fast>},
+    {.spec = {.name = "--echo", .takesValue = true}, .apply = setEcho},
     {.spec = {.name = "--dose", .takesValue = true, .belongsTo = OnlySend | OnlyRun | OnlyCheck}, .apply = setDose},
     {.spec = {.name = "--params", .takesValue = true, .belongsTo = OnlySend}, .apply = setParams},
     {.spec = {.name = "--precheck", .belongsTo = OnlySend}, .apply = setPrecheck},
@@ -594,6 +602,10 @@ std::string clientUsage() {
            "  --json                  по объекту JSON в строке\n"
            "  --log ФАЙЛ              протокол обмена в формате zorvad.log\n"
            "  --fast                  обмен кончается с 23-м байтом ответа, не на следующем тике\n"
+           "  --echo auto|on|off      линия возвращает запросы (эхо преобразователя RS-485): auto -\n"
+           "                          узнать по линии (по умолчанию; о найденном эхе - строка на\n"
+           "                          стандартный вывод ошибок), on - всегда, off - никогда;\n"
+           "                          monitor только слушает, ему это не нужно\n"
            "  --trace ФАЙЛ            строка JSON на каждый обмен, с отметками времени запроса и ответа\n"
            "  --pcap ФАЙЛ             кадры в файл pcap для Wireshark (разборщик zorvad.lua)\n"
            "  --help, --version       этот текст; версия программы\n"

@@ -29,6 +29,8 @@ struct ClientOptions {
     std::string traceFile;  // "" no trace
     std::string pcapFile;   // "" no pcap file
     bool stats = false;     // monitor, watch, run: the statistics at the end
+    // --echo: auto, on or off
+    std::string echo = "auto";
     Subcommand subcommand = Subcommand::None;
     std::vector<int> addresses;  // scan, watch, run, monitor: 1..16 unless given
     bool addressesGiven = false;

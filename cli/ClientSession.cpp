@@ -8,6 +8,7 @@
 #include "cli/FastExchange.h"
 #include "link/Exchange.h"
 #include "link/ExchangeLog.h"
+#include "link/LineEcho.h"
 #include "link/SerialDriver.h"
 #include "link/TimerHook.h"
 #include "modes/ControllerTable.h"
@@ -32,6 +33,13 @@ void breakHandler() {
 }
 
 constexpr int kClientPort = 0;  // the client's device is always COM1
+
+// Where the client says once that its line echoes: standard error, beside the output.
+ClientIo* echoNoticeIo = nullptr;
+void echoNoticeOnStandardError() {
+    if (echoNoticeIo != nullptr && echoNoticeIo->err)
+        echoNoticeIo->err("zorvad-cli: линия возвращает запросы (эхо преобразователя RS-485)\n");
+}
 
 }  // namespace
 
@@ -76,6 +84,10 @@ int ClientSession::open() {
         return kExitCannotOpen;
     }
     if (options_.fast) useFastExchange();
+    setEchoModeNamed(options_.echo.c_str());
+    resetLineEcho();
+    echoNoticeIo = &io_;
+    setEchoNotice(echoNoticeOnStandardError);
     std::string reason;
     if (!options_.logFile.empty() && openExchangeLogAt(options_.logFile.c_str(), &reason) != 0) {
         io_.err("zorvad-cli: файл протокола " + options_.logFile + " не открывается: " + reason + "\n");
@@ -86,6 +98,7 @@ int ClientSession::open() {
 }
 
 void ClientSession::close() {
+    echoNoticeIo = nullptr;
     closeExchangeLog();
     if (portOpened_) closePort();
     portOpened_ = false;

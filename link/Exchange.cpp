@@ -2,6 +2,7 @@
 
 #include "link/ExchangeLog.h"
 #include "link/Frame.h"
+#include "link/LineEcho.h"
 #include "link/SerialDriver.h"
 #include "pc/Interrupts.h"
 
@@ -18,6 +19,7 @@ ExchangeResult interruptTransfer() {
     if (portOpen != 1) return exchangeNoLink;
     if (startTransfer() != 0) return exchangeNoLink;
     while (transferOutcome == kOutcomePending) pc::halt();
+    if (transferOutcome == kOutcomeBadEcho) return exchangeBadReply;  // the echo came back cut short or wrong
     return transferOutcome == kOutcomeReply ? exchangeOk : exchangeNoLink;
 }
 
@@ -36,6 +38,8 @@ ExchangeResult exchange(int addressIndex, char command, int number1, int number2
     }
     if (!buildRequest(addressIndex, command, number1, number2)) return exchangeBadReply;
     ExchangeResult transfer = biosMode ? biosTransfer() : interruptTransfer();
+    announceEcho();
+    if (transfer == exchangeBadReply) return exchangeBadReply;
     if (transfer != exchangeOk) return exchangeNoLink;
     logExchange(requestFrame, replyFrame);
     return checkReply(addressIndex, command, replyFrame);

@@ -17,6 +17,11 @@
 //   endTransfersAtLastByte the serial handler runs this step itself once the reply is in.
 // biosMode is switched by the start-up checks (setBiosMode); biosTransfer then carries the
 // exchange through INT 14h into replyFrame and the watchdog stays idle.
+// On a line that echoes (LineEcho.h) both paths take the request's own echo first, as it comes,
+// also while the request is still going out, and never take it for the reply: an echo is the
+// request byte for byte, complete about when the request is; a cut or wrong one is a bad reply
+// (transferOutcome 3). In auto a reply equal to its request is held to the watchdog's tick, in
+// case a frame follows that shows it was an echo.
 #pragma once
 
 #include "link/ExchangeResult.h"
@@ -30,8 +35,8 @@ namespace zorvad {
 inline constexpr int kTransferIdle = 0, kTransferSending = 1, kTransferReceiving = 2;
 // transferPhase
 inline constexpr int kPhaseRunning = 0, kPhaseRequestSent = 1, kPhaseReplyReceived = 2;
-// transferOutcome
-inline constexpr int kOutcomePending = 0, kOutcomeReply = 1, kOutcomeTimedOut = 2;
+// transferOutcome (bad echo: the line's echo of the request came back cut short or wrong)
+inline constexpr int kOutcomePending = 0, kOutcomeReply = 1, kOutcomeTimedOut = 2, kOutcomeBadEcho = 3;
 
 // The main flow changes several of these together only with interrupts disabled.
 extern int portOpen;         // the interrupt-driven port is open (vector hooked)
@@ -39,7 +44,7 @@ extern int uartBase;         // 3F8h or 2F8h
 extern int transferState;    // 0 idle, 1 transmitting, 2 receiving
 extern int transferIndex;    // next byte to send or receive, 0..23
 extern int transferPhase;    // 0 running, 1 request sent, 2 reply received
-extern int transferOutcome;  // 0 pending, 1 reply complete, 2 timed out
+extern int transferOutcome;  // 0 pending, 1 reply complete, 2 timed out, 3 bad echo
 extern int transferActive;   // a transfer is under way and watched
 extern int transferId;       // drawn afresh for each transfer
 extern int txSeen;           // the handler has written a byte to the transmitter
@@ -55,7 +60,8 @@ int closePort();
 // 0 started; 1 or 2 (transferState) a transfer is in progress; exchangeNoLink (10) the previous one
 // is still marked active.
 int startTransfer();
-// exchangeOk with 23 reply bytes in replyFrame; exchangeNoLink on a receive time-out.
+// exchangeOk with 23 reply bytes in replyFrame; exchangeNoLink on a receive time-out;
+// exchangeBadReply when the line's echo of the request came back cut short or wrong.
 ExchangeResult biosTransfer();
 // 1: exchanges go through biosTransfer from now on; 0: through the interrupt-driven port.
 void setBiosMode(int on);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 
 #include "pc/Clock.h"
 #include "pc/IoPorts.h"
@@ -284,7 +285,7 @@ private:
         // so a handler that wrote the byte is not told at once that the register is free.
         // Shifting out what the UART holds needs nothing from outside, so it may run ahead.
         transmitter_ = Transmitter::Loading;
-        transmitEvent_ = scheduleAhead(machineTime(), [this] { loadShiftRegister(); });
+        transmitEvent_ = scheduleTransmitter(machineTime(), [this] { loadShiftRegister(); });
     }
 
     void loadShiftRegister() {
@@ -298,8 +299,14 @@ private:
         transmitter_ = Transmitter::Shifting;
         if (reachable()) line_->startTransmit(shiftByte_);
         if (transmit_.empty()) holdingEmptied();
-        transmitEvent_ = scheduleAhead(machineTime() + characterTime(), [this] { finishCharacter(); });
+        transmitEvent_ = scheduleTransmitter(machineTime() + characterTime(), [this] { finishCharacter(); });
         updateIrq();
+    }
+
+    // Ahead when it may; on its time on a line that hands the characters back (Line::handsBack).
+    EventId scheduleTransmitter(Nanoseconds at, std::function<void()> action) {
+        return line_ != nullptr && line_->handsBack() ? schedule(at, std::move(action))
+                                                      : scheduleAhead(at, std::move(action));
     }
 
     void finishCharacter() {

@@ -47,6 +47,9 @@ public:
     // length), beyond those already handed to the UART; 0: nothing known. A device that reads
     // its input in batches may then read them together when the last of them can be in.
     virtual void expect(int bytes) { (void)bytes; }
+    // The program ends an exchange with the reply's last byte (zorvad-cli --fast), not at the next
+    // tick: a device that reads in batches hands that byte over as it comes, not with a batch.
+    virtual void wantLastByteAtOnce(bool on) { (void)on; }
     // Line speed from the divisor (115200 / divisor) and the line control register.
     virtual void configure(int baud, std::uint8_t lineControl) = 0;
     virtual void setModemControl(bool dtr, bool rts) = 0;
@@ -56,12 +59,21 @@ public:
     // The UART's receive FIFO was reset: what has come so far and not yet reached the UART is
     // not wanted either.
     virtual void discardReceived() {}
+    // The line hands every character sent back (an echoing converter; the link finds it out and
+    // says so here). The transmitter then keeps to its time instead of running ahead of the host's
+    // clock, so that the echo comes back in step with the machine, not a whole request behind it
+    // with the reply queued after it.
+    void setHandsBack(bool on) { handsBack_ = on; }
+    bool handsBack() const { return handsBack_; }
     // Characters dropped because they came faster than the line's speed can carry them.
     virtual std::uint64_t droppedBytes() const { return 0; }
     // While a character is handed to the receiver: when it reached the host, which may be earlier
     // than the machine time of its delivery (a device read in batches paces them out after the
     // read). A line that delivers on time says the machine time.
     virtual std::int64_t arrivalOfDelivered() const;
+
+private:
+    bool handsBack_ = false;
 };
 
 // Joins a line to COM1 or COM2 (nullptr: nothing attached, the port reads FFh).

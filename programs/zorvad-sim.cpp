@@ -77,6 +77,7 @@ int serve(const sim::SimOptions& options) {
         }
     const std::vector<sim::ControllerConfig> line = sim::lineOf(options);
     sim::Simulator simulator(line, options.baud);
+    simulator.setEcho(options.echo);
     sim::FrameTrace trace(stderr, pc::host::steadyNow());
     if (!options.replay.empty()) {
         std::fprintf(stderr, "zorvad-sim: %s: записанных запросов: %ld\n", options.replay.c_str(), replay.exchanges());

@@ -9,6 +9,7 @@
 #include "base/Version.h"
 #include "core/Entry.h"
 #include "core/Usage.h"
+#include "link/LineEcho.h"
 #include "pc/ComDevices.h"
 #include "pc/LongOptions.h"
 #include "pc/Machine.h"
@@ -70,6 +71,8 @@ int main(int systemArgc, char** systemArgv) {
     // The program's own switches never see a long option or its value.
     const int programArgc = static_cast<int>(options.programArguments.size());
     options.programArguments.push_back(nullptr);
+
+    zorvad::setEchoModeNamed(options.echo.c_str());
 
     pc::host::HostMachine host;
     pc::installBackend(&host);

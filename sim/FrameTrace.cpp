@@ -9,7 +9,7 @@ bool FrameTrace::write(Simulator::TraceKind kind, Nanoseconds t, const std::vect
     static constexpr const char* kLabels[] = {"in  ", "out ", "skip"};
     char head[48];
     const double seconds = static_cast<double>(t - start_) / 1e9;
-    std::snprintf(head, sizeof head, "%10.3f %s", seconds, kLabels[static_cast<int>(kind)]);
+    std::snprintf(head, sizeof head, "%10.6f %s", seconds, kLabels[static_cast<int>(kind)]);
     std::string line = head;
     char cell[8];
     for (std::uint8_t b : bytes) {

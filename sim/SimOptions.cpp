@@ -22,6 +22,7 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--controller", true},
     {"--replay", true, false, "файл"},
     {"--replay-fallback", true, false, "вид"},
+    {"--echo"},
     {"-v"},
     {"--verbose"},
     {"-h", false, true},
@@ -57,6 +58,8 @@ std::optional<std::string> parseSimOptions(int argc, const char* const* argv, Si
             options.version = true;
         } else if (name == "-v" || name == "--verbose") {
             options.verbose = true;
+        } else if (name == "--echo") {
+            options.echo = true;
         } else if (name == "--tap") {
             options.tap = value;
         } else if (name == "--pty") {
@@ -131,7 +134,7 @@ std::vector<ControllerConfig> lineOf(const SimOptions& options) {
 std::string simUsage() {
     const pc::usage::HostUsage& host = pc::usage::hostUsage();
     return std::string("Использование: zorvad-sim ") + host.simSynopsis +
-           "                          [--chunk N [--latency МС] | --no-pacing]\n"
+           "                          [--chunk N [--latency МС] | --no-pacing] [--echo]\n"
            "                          [--controller АДРЕС:ВИД[,ключ=значение...]]...\n"
            "                          [--replay ФАЙЛ [--replay-fallback ВИД]]\n"
            "\n"
@@ -146,6 +149,8 @@ std::string simUsage() {
            "                    неполный кусок отдаётся после МС тишины на линии\n"
            "  --no-pacing       линия без темпа: каждый ответ одной записью, как только готов,\n"
            "                    запросы принимаются так быстро, как приходят\n"
+           "  --echo            линия возвращает мастеру каждый его байт, как преобразователь RS-485\n"
+           "                    с эхом: запрос целиком приходит назад раньше ответа\n"
            "  -v, --verbose     каждый кадр, принятый и выданный, в шестнадцатеричном виде\n"
            "                    на стандартный вывод ошибок\n"
            "  --controller ОПИСАНИЕ\n"

@@ -21,6 +21,7 @@ struct SimOptions {
     int latencyMs = 16;
     bool pacing = true;
     bool verbose = false;
+    bool echo = false;  // the line hands every request back, as an echoing RS-485 converter does
     bool help = false;
     bool version = false;
     std::vector<ControllerConfig> controllers;  // empty: the default line

@@ -66,7 +66,8 @@ void SimServer::pass(std::int64_t now) {
 
 void SimServer::handOut(const Simulator::TimedByte& out) {
     adapter_.received(out.byte, out.at);
-    passed_.push_back(out.byte);
+    // An echo goes back to the master alone: the wire, and so the tap, carries the request once.
+    if (!out.echo) passed_.push_back(out.byte);
 }
 
 // With no pacing a reply is ready when its first byte would start on the wire.

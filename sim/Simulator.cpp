@@ -93,6 +93,7 @@ struct Simulator::Impl {
     Nanoseconds lineFreeAt = INT64_MIN;
     Nanoseconds now = 0;
     bool clockKnown = false;
+    bool echo = false;
     Trace trace;
     Responder* responder = nullptr;
 };
@@ -107,6 +108,13 @@ Simulator::~Simulator() = default;
 
 void Simulator::receive(std::uint8_t byte, Nanoseconds t) {
     impl_->advance(t);
+    if (impl_->echo) {
+        // Back at once, ahead of any reply byte due later.
+        auto& output = impl_->output;
+        const auto at = std::upper_bound(output.begin(), output.end(), impl_->now,
+                                         [](Nanoseconds when, const TimedByte& out) { return when < out.at; });
+        output.insert(at, TimedByte{impl_->now, byte, true});
+    }
     const std::optional<Frame> frame = impl_->reader.push(byte, impl_->now);
     impl_->record(TraceKind::Skipped, impl_->now, impl_->reader.takeSkipped());
     if (frame) impl_->handle(*frame, impl_->now);
@@ -115,7 +123,9 @@ void Simulator::receive(std::uint8_t byte, Nanoseconds t) {
 std::vector<Simulator::TimedByte> Simulator::takeOutput(Nanoseconds t) {
     impl_->advance(t);
     std::vector<TimedByte> due;
-    while (!impl_->output.empty() && impl_->output.front().at <= impl_->now) {
+    // By the caller's clock: bytes taken in ahead of it (paced as the wire brings them) have their
+    // echo due when they pass, not at once.
+    while (!impl_->output.empty() && impl_->output.front().at <= t) {
         due.push_back(impl_->output.front());
         impl_->output.pop_front();
     }
@@ -134,6 +144,8 @@ std::vector<Simulator::TimedByte> Simulator::drainOutput() {
 }
 
 int Simulator::baud() const { return impl_->baud; }
+
+void Simulator::setEcho(bool on) { impl_->echo = on; }
 
 void Simulator::setBaud(int baud) {
     impl_->baud = validBaud(baud);

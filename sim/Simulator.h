@@ -42,6 +42,7 @@ public:
     struct TimedByte {
         Nanoseconds at;
         std::uint8_t byte;
+        bool echo = false;  // the master's own byte handed back (setEcho), not on the wire
     };
     std::vector<TimedByte> takeOutput(Nanoseconds t);
     // When the next reply byte is due, if any.
@@ -51,6 +52,9 @@ public:
 
     int baud() const;
     void setBaud(int baud);
+    // An echoing converter (two-wire RS-485 that hears itself): every byte the master sends comes
+    // back to it as it passes, before any reply.
+    void setEcho(bool on);
     // Inspection and injected events, for tests and the -v trace.
     int state(int address) const;      // 0 when no controller there
     int delivered(int address) const;  // millilitres so far

@@ -1,9 +1,11 @@
 // Sits between the UART and its line and sees every byte that passes, each way, at the machine
-// time it passes: what the statistics, the trace and the pcap file are made of.
+// time it passes: what the statistics, the trace and the pcap file are made of. On a line that
+// echoes (the link expects it) the request's echo is no byte of the line's and is left out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "cli/record/MonitorEvent.h"
@@ -30,6 +32,7 @@ public:
     void startTransmit(std::uint8_t byte) override { inner_.startTransmit(byte); }
     void transmit(std::uint8_t byte) override;
     void expect(int bytes) override { inner_.expect(bytes); }
+    void wantLastByteAtOnce(bool on) override { inner_.wantLastByteAtOnce(on); }
     void configure(int baud, std::uint8_t lineControl) override { inner_.configure(baud, lineControl); }
     void setModemControl(bool dtr, bool rts) override { inner_.setModemControl(dtr, rts); }
     std::string deviceName() const override { return inner_.deviceName(); }
@@ -53,6 +56,7 @@ private:
     ReadListener readListener_;
     pc::LineReceiver* receiver_ = nullptr;
     long long transmitted_ = 0;
+    std::deque<std::uint8_t> unechoed_;  // sent, and not yet back on an echoing line
 };
 
 }  // namespace zorvad::cli

@@ -12,6 +12,7 @@ constexpr OptionSpec kOptions[] = {
     {"--com1", true, false, "устройство"},
     {"--com2", true, false, "устройство"},
     {"--sim"},
+    {"--echo", true},
     {"--help", false, true},
     {"--version", false, true},
 };
@@ -39,6 +40,13 @@ HostOptions parseHostOptions(int argc, const char* const* argv, std::string com1
             options.devices[name == "--com1" ? 0 : 1] = std::move(argument.value);
         } else if (name == "--sim") {
             options.devices[0] = options.devices[1] = kSimulatorDevice;
+        } else if (name == "--echo") {
+            if (argument.value != "auto" && argument.value != "on" && argument.value != "off") {
+                options.action = HostAction::BadUsage;
+                options.error = "--echo: «" + argument.value + "» не из auto, on, off";
+                return options;
+            }
+            options.echo = std::move(argument.value);
         } else {
             options.action = name == "--help" ? HostAction::Help : HostAction::Version;
         }

@@ -119,6 +119,53 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
     check(not ctx.exists("zorvad.cfg"), "the client writes no settings file")
 
 
+ECHO_NOTICE = "zorvad-cli: линия возвращает запросы (эхо преобразователя RS-485)\n"
+
+
+def test_an_echoing_line(ctx):
+    """A two-wire converter that hands every request back: scan, send, watch and run take their own
+    echo for no reply, find it out by themselves and say so once on standard error."""
+    with SimProcess(ctx, ["--echo", "--controller", "1:vegur302", "--controller", "2:plain,flow=600"]) as sim:
+        def client(*arguments):
+            return run_client(ctx, ["--device", sim.link] + list(arguments))
+
+        out = client("--json", "scan", "1-3")
+        rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
+        check(out.returncode == 10 and len(rows) == 4, "scan 1-3 exits 10 with 3 rows: %d %s" % (out.returncode, rows))
+        check([r["result"] for r in rows[:3]] == [0, 0, 10] and rows[2]["stateText"] == "Нет связи",
+              "address 3 absent, 1 and 2 answering: %s" % rows)
+        check(rows[0]["model"] == "ВЕГУР-30.2" and rows[0]["version"] == "1.0", "ВЕГУР-30.2 1.0 on 1: %s" % rows[0])
+        check(out.stderr.decode() == ECHO_NOTICE, "said once: %r" % out.stderr.decode())
+        out = client("scan", "1-3")
+        check("Отвечают 2 из 3" in out.stdout.decode(), "the table: " + out.stdout.decode())
+
+        out = client("--json", "send", "1", "test")
+        reply = json.loads(out.stdout.decode())
+        check(out.returncode == 0 and reply["state"] == "5" and reply["request"] != reply["reply"],
+              "send 1 test: exit 0, state 5: %d %s" % (out.returncode, reply))
+        for fast in ([], ["--fast"]):
+            out = client(*fast, "--json", "send", "2", "dose", "--dose", "1.")
+            reply = json.loads(out.stdout.decode())
+            check(out.returncode == 0 and reply["state"] == "1", "dose accepted %s: %s" % (fast, reply))
+            client("send", "2", "reset")
+        out = client("--echo=on", "send", "3", "test")
+        check(out.returncode == 10 and out.stderr == b"", "--echo=on: nobody on 3, nothing said: %d %r"
+              % (out.returncode, out.stderr))
+
+        out = client("--fast", "--json", "watch", "1,2", "--count", "2")
+        rows = [json.loads(line) for line in out.stdout.decode().splitlines()]
+        check(out.returncode == 0 and sorted(r["address"] for r in rows) == [1, 2]
+              and all(r["result"] == 0 for r in rows), "watch over the echo: %s" % rows)
+        out = client("run", "2", "--cycles", "1", "--dose", "0.2")
+        check(out.returncode == 0 and "цикл 1 пройден" in out.stdout.decode() and out.stderr.decode() == ECHO_NOTICE,
+              "run over the echo: %d %s %s" % (out.returncode, out.stdout.decode(), out.stderr.decode()))
+
+        # Told the line does not echo, the client takes the echo for the reply, as before it knew better.
+        out = client("--echo=off", "--json", "send", "1", "test")
+        reply = json.loads(out.stdout.decode())
+        check(reply["request"] == reply["reply"] and reply["state"] == "0", "--echo=off: %s" % reply)
+
+
 def test_several_lines_each_named_and_the_worst_exit(ctx):
     # Two lines, one of them missing: the other is polled all the same, each output line names its
     # line, and the exit code is the worst line's.
@@ -211,7 +258,8 @@ def test_bad_usage_and_a_device_that_cannot_be_opened(ctx):
 
 
 if __name__ == "__main__":
-    run_tests([test_scan_send_watch_and_run_over_a_pty, test_several_lines_each_named_and_the_worst_exit,
+    run_tests([test_scan_send_watch_and_run_over_a_pty, test_an_echoing_line,
+               test_several_lines_each_named_and_the_worst_exit,
                test_line_children_end_with_their_parent_and_a_lost_one_is_named,
                test_bad_usage_and_a_device_that_cannot_be_opened],
               needs_tmux=False)

@@ -46,7 +46,7 @@ def test_help_version_and_an_unknown_option_of_every_program(ctx):
 
 def test_zorvad_usage_names_every_switch_option_variable_and_file(ctx):
     text = run(ctx, [ctx.zorvad, "--help"]).stdout.decode()
-    for word in ("--com1", "--com2", "--sim", "-19200", "-2400", "-m", "-d", "-?", "ZORVAD_COM1", "ZORVAD_COM2",
+    for word in ("--com1", "--com2", "--sim", "--echo", "-19200", "-2400", "-m", "-d", "-?", "ZORVAD_COM1", "ZORVAD_COM2",
                  "zorvad.cfg", "zorvad.log"):
         check(word in text, "zorvad --help names " + word)
 
@@ -59,6 +59,12 @@ def test_program_switches_after_a_device(ctx):
               "%s then -?: the program's help: %r" % (" ".join(device), out.stdout[:80]))
     out = run(ctx, [ctx.zorvad, "--com1"])
     check(out.returncode == 2 and b"--com1" in out.stderr, "--com1 without a device: exit 2: %r" % out.stderr)
+    out = run(ctx, [ctx.zorvad, "--echo=maybe"])
+    check(out.returncode == 2 and "--echo: «maybe» не из auto, on, off" in out.stderr.decode(),
+          "--echo with another value: exit 2: %r" % out.stderr)
+    out = run(ctx, [ctx.zorvad, "--echo", "on", "-?"])
+    check(out.returncode == 0 and "zorvad.exe [-1|2" in out.stdout.decode("utf-8", "replace"),
+          "--echo on then -?: the program's help: %r" % out.stdout[:80])
     check(os.listdir(ctx.dir) == [], "nothing written in the working directory: %s" % os.listdir(ctx.dir))
 
 

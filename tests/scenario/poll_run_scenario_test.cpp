@@ -57,4 +57,28 @@ TEST_F(PollRunScenarioTest, PollToCommandsAndBackThenARunToTheMenu) {
     for (int a = 1; a <= 13; ++a) EXPECT_EQ(simulator.state(a), 5) << a;
 }
 
+// The Poll mode on a line that hands every request back: the same table as on a quiet line, absent
+// controllers absent, and row 24 says once that the line echoes.
+TEST_F(PollRunScenarioTest, PollOnAnEchoingLine) {
+    simulator.setEcho(true);
+    std::string pollDetail, row12, row13, row14, notice;
+    key(kEnter);
+    then([&] { notice = m.rowText(24); }, 5 * kSecond);
+    key('9', 20 * kSecond);
+    then([&] {
+        pollDetail = text(6, 55, 10);
+        row12 = text(16, 24, 6);
+        row13 = text(17, 24, 22);
+        row14 = text(18, 24, 9);
+    });
+    ext(kF10);
+    ASSERT_EQ(runProgram(), 0);
+
+    EXPECT_EQ(pollDetail, "ВЕГУР-30.2");
+    EXPECT_EQ(row12, "Авария");
+    EXPECT_EQ(row13, "Ошибка формата команды");
+    EXPECT_EQ(row14, "Нет связи");
+    EXPECT_EQ(notice.substr(0, notice.find("  ")), "Линия возвращает запросы (эхо преобразователя RS-485)");
+}
+
 }  // namespace

@@ -13,8 +13,8 @@
 //   most the quantum; InputHold.h), but always 2 ms before the PC's next event is due, so that a
 //   reply that came before a tick reaches the UART before the tick runs. Bytes read together are
 //   stamped a character time apart, the last at the read, as the wire brought them.
-// - Quantum 0 (zorvad-cli): every event on its time, every byte read at once. The test machine
-//   does not run ahead at all, so virtual time in the tests knows nothing of this.
+// - Quantum 0: every event on its time, every byte read at once. The test machine does not run
+//   ahead at all, so virtual time in the tests knows nothing of this.
 // docs/benchmarks.md has the figures behind the rule.
 #pragma once
 

@@ -232,11 +232,18 @@ void SerialDevice::holdFor(Nanoseconds readAt) {
     }
     const auto toCome = static_cast<Nanoseconds>(expected_) - static_cast<Nanoseconds>(received_.size());
     if (toCome <= 0) return;
-    const Nanoseconds last = received_.lastCame() + toCome * characterTime();
+    // From when the bytes came by the host's clock: the machine may have run ahead of it (the
+    // request it has just sent, whose echo comes back while it goes out), and a byte is never
+    // handed over before the machine time reached, but the rest of the line comes at the wire's pace.
+    const Nanoseconds last = std::min(received_.lastCame(), readAt) + toCome * characterTime();
     if (awaitedEnd_ == INT64_MIN) awaitedEnd_ = last;
-    // Past the reckoned end the far end is late: from what came last, then; the last byte, once
-    // its time is past, wakes the host as it comes.
-    const Nanoseconds until = awaitedEnd_ > host_.now() ? awaitedEnd_ : last;
+    // Past the reckoned end the far end is late: from what came last, then. The reply's last byte,
+    // once its time is past, wakes the host as it comes; and always where the exchange ends with it:
+    // a hold reckoned from the first byte's read would carry that read's own lateness over to it,
+    // and the next request would go out that much later.
+    const bool late = awaitedEnd_ <= host_.now();
+    if (toCome == 1 && (late || lastAtOnce_)) return;
+    const Nanoseconds until = (late ? last : awaitedEnd_) - (lastAtOnce_ ? characterTime() : 0);
     heldTo_ = until;
     host_.hold(fd_, until);
 }

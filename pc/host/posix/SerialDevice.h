@@ -48,6 +48,7 @@ public:
     void configure(int baud, std::uint8_t lineControl) override;
     void setModemControl(bool dtr, bool rts) override;
     void expect(int bytes) override;
+    void wantLastByteAtOnce(bool on) override { lastAtOnce_ = on; }
     std::string deviceName() const override { return path_; }
     std::string problem() const override { return problem_; }
     void discardReceived() override;
@@ -90,6 +91,7 @@ private:
     int expected_ = 0;
     Nanoseconds awaitedEnd_ = INT64_MIN;  // when the last awaited byte can be in; INT64_MIN: not yet reckoned
     Nanoseconds heldTo_ = INT64_MAX;
+    bool lastAtOnce_ = false;  // wantLastByteAtOnce
     std::vector<std::uint8_t> outgoing_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     // The link the device was opened through: after the line is lost it is followed again only

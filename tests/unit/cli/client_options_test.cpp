@@ -33,6 +33,7 @@ TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
         {{"scan", "--device="}, "--device"},
         {{"scan", "--json=1"}, "--json"},
         {{"scan", "--baud", "1200"}, "«1200»"},
+        {{"scan", "--echo=yes"}, "--echo: «yes» не из auto, on, off"},
         {{"scan", "--baud=96000"}, "«96000»"},
         {{"scan", "--price", "8a"}, "«8a»"},
         {{"scan", "--price", "8 9"}, "«8 9»"},
@@ -109,6 +110,9 @@ TEST(ClientOptions, WhatTheArgumentsSet) {
     EXPECT_EQ(o.speedCode, 3);
     EXPECT_EQ(o.price, 1250);
     EXPECT_TRUE(o.json);
+    EXPECT_EQ(o.echo, "auto");
+    ASSERT_FALSE(parse({"--echo=off", "watch", "--echo", "on"}, o));
+    EXPECT_EQ(o.echo, "on");
 
     // As the Setup mode reads a price: digits without a point are hundredths.
     ASSERT_FALSE(parse({"scan", "--price", "800"}, o));

@@ -52,7 +52,12 @@ TEST(HostOptions, DevicesAndWhatTheProgramSwitchesSee) {
         EXPECT_EQ(options.devices[1], c.com2) << label;
         EXPECT_EQ(passedOn(options), c.programSwitches) << label;
         EXPECT_STREQ(options.programArguments[0], "zorvad");
+        EXPECT_EQ(options.echo, "auto") << label;
     }
+    // The echo's mode, the last one winning; its value never reaches the switches.
+    const HostOptions echo = parse({"--echo=on", "-2", "--echo", "off"});
+    EXPECT_EQ(echo.echo, "off");
+    EXPECT_EQ(passedOn(echo), std::vector<std::string>{"-2"});
 }
 
 struct ActionCase {
@@ -74,6 +79,9 @@ TEST(HostOptions, HelpVersionAndBadUsage) {
         {{"--com2="}, HostAction::BadUsage, "--com2"},
         {{"--sim=yes"}, HostAction::BadUsage, "--sim"},
         {{"--help=x"}, HostAction::BadUsage, "--help"},
+        {{"--echo=yes"}, HostAction::BadUsage, "«yes»"},
+        {{"--echo"}, HostAction::BadUsage, "--echo"},
+        {{"--echo", "on"}, HostAction::Run, ""},
     };
     for (const ActionCase& c : cases) {
         const HostOptions options = parse(c.args);

@@ -40,6 +40,15 @@ public:
     pc::Nanoseconds turnaround = 3 * pc::kMillisecond;
     // Bytes handed over this many together, as a host that reads a device in batches does.
     std::size_t burst = 1;
+    // An echoing converter: each byte the driver sends comes back as it leaves the wire, the first
+    // `echoBytes` of each request (all of it unless cut short), byte `echoWrongAt` garbled.
+    bool echo = false;
+    std::size_t echoBytes = zorvad::kFrameSize;
+    int echoWrongAt = -1;
+    // An adapter's own delay, for the echo and the reply alike, and the echo handed over this many
+    // bytes together.
+    pc::Nanoseconds adapterDelay = 0;
+    std::size_t echoBurst = 1;
 
     std::vector<std::uint8_t> sent;
     std::vector<zorvad::Frame> requests;
@@ -50,6 +59,17 @@ public:
     void detach() override { receiver_ = nullptr; }
     bool present() override { return isPresent; }
     void transmit(std::uint8_t byte) override {
+        const std::size_t at = current_.size();
+        if (echo && at < echoBytes) {
+            echoGroup_.push_back(static_cast<std::uint8_t>(static_cast<int>(at) == echoWrongAt ? byte ^ 0x10 : byte));
+            if (echoGroup_.size() >= echoBurst || at + 1 >= std::min(echoBytes, zorvad::kFrameSize)) {
+                pc::schedule(pc::machineTime() + adapterDelay, [this, group = echoGroup_] {
+                    for (std::uint8_t back : group)
+                        if (receiver_ != nullptr) receiver_->receiveFromLine(back, false);
+                });
+                echoGroup_.clear();
+            }
+        }
         sent.push_back(byte);
         current_.push_back(byte);
         if (current_.size() < zorvad::kFrameSize) return;
@@ -57,7 +77,7 @@ public:
         std::copy(current_.begin(), current_.end(), request.begin());
         current_.clear();
         requests.push_back(request);
-        sendLater(script(request), turnaround);
+        sendLater(script(request), turnaround + adapterDelay);
     }
     void configure(int b, std::uint8_t) override {
         baud = b;
@@ -92,6 +112,7 @@ public:
 private:
     pc::LineReceiver* receiver_ = nullptr;
     std::vector<std::uint8_t> current_;
+    std::vector<std::uint8_t> echoGroup_;
 };
 
 }  // namespace linktest

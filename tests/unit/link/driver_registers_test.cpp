@@ -8,6 +8,7 @@
 #include "base/Random.h"
 #include "base/Settings.h"
 #include "link/Frame.h"
+#include "link/LineEcho.h"
 #include "link/SerialDriver.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
@@ -172,31 +173,34 @@ TEST_F(DriverRegistersTest, CloseReleasesTheOpenedPortAfterTheSettingChanged) {
 }
 
 TEST_F(DriverRegistersTest, StartWithoutATransmitterInterruptRaisesOneBySoftware) {
-    ASSERT_EQ(openPort(), 0);
-    ASSERT_TRUE(buildRequest(1, '4', 800, 0));
-    accesses.clear();
-    EXPECT_EQ(startTransfer(), 0);
-    const std::uint16_t b = pc::kCom1Base;
-    std::vector<Access> expected = {
-        // the receive FIFO reset too, and the receive buffer looked at: nothing from before the request
-        w(0x21, 0x00),
-        r(b + 5),
-        r(b + 6),
-        w(b + 2, 0x07),
-        r(b + 5),
-        w(b + 3, 0x03),
-        w(b + 1, 0x02),
-        w(b + 4, 0x08),
-        // the software-raised handler: first byte, IIR shows nothing more, end of interrupt
-        w(b + 0, 0x01),
-        {'r', static_cast<std::uint16_t>(b + 2), 0x01},
-        w(0x20, 0x20)};
-    EXPECT_EQ(accesses, expected);
-    EXPECT_EQ(transferState, 1);
-    EXPECT_EQ(transferIndex, 1);
-    EXPECT_EQ(txSeen, 1);
-    EXPECT_EQ(transferActive, 1);
-    EXPECT_EQ(transferOutcome, 0);
+    // Unless the echo is off, the handler looks at the line status after each byte it sends: an
+    // echoing line hands the request back while it goes out.
+    for (EchoMode mode : {EchoMode::Off, EchoMode::Auto}) {
+        SCOPED_TRACE(mode == EchoMode::Off ? "echo off" : "echo auto");
+        setEchoMode(mode);
+        ASSERT_EQ(openPort(), 0);
+        ASSERT_TRUE(buildRequest(1, '4', 800, 0));
+        accesses.clear();
+        EXPECT_EQ(startTransfer(), 0);
+        const std::uint16_t b = pc::kCom1Base;
+        std::vector<Access> expected = {
+            // the receive FIFO reset too, and the receive buffer looked at: nothing from before the request
+            w(0x21, 0x00), r(b + 5), r(b + 6), w(b + 2, 0x07), r(b + 5), w(b + 3, 0x03), w(b + 1, 0x02), w(b + 4, 0x08),
+            // the software-raised handler: first byte, IIR shows nothing more, end of interrupt
+            w(b + 0, 0x01)};
+        if (mode != EchoMode::Off) expected.push_back(r(b + 5));
+        expected.push_back({'r', static_cast<std::uint16_t>(b + 2), 0x01});
+        expected.push_back(w(0x20, 0x20));
+        EXPECT_EQ(accesses, expected);
+        EXPECT_EQ(transferState, 1);
+        EXPECT_EQ(transferIndex, 1);
+        EXPECT_EQ(txSeen, 1);
+        EXPECT_EQ(transferActive, 1);
+        EXPECT_EQ(transferOutcome, 0);
+        closePort();
+        transferState = transferActive = 0;
+    }
+    setEchoMode(EchoMode::Auto);
 }
 
 TEST_F(DriverRegistersTest, StartRefusesWhileATransferRunsOrIsStillWatched) {
@@ -331,6 +335,7 @@ std::vector<bool> interruptsDuringReceive;
 
 void scriptedBios(pc::Registers& regs) {
     recordBios(regs);
+    if (regs.ah == 0x01) regs.ah = 0x60;  // sent: the holding register empty, nothing received
     if (regs.ah == 0x02) interruptsDuringReceive.push_back(pc::interruptsEnabled());
     if ((regs.ah == 0x02 || regs.ah == 0x03) && !biosAnswers.empty()) {
         regs = biosAnswers.front();

@@ -147,3 +147,31 @@ TEST(Framing, RequestsWhileAReplyIsDueAreLostAsOnAHalfDuplexLine) {
     master.now = t + 10'000 * kMs;
     EXPECT_EQ(master.exchange(request(1, '4')).size(), 23u);
 }
+
+// An echoing converter: every byte the master sends comes back as it passes, flagged as the echo,
+// before the reply; an absent controller leaves the echo alone on the line.
+TEST(Framing, AnEchoingLineHandsEveryRequestBackBeforeTheReply) {
+    sim::Simulator simulator = plainLine();
+    simulator.setEcho(true);
+    Master master(simulator);
+    for (int address : {1, 3}) {
+        const sim::Frame frame = request(address, '4');
+        std::vector<sim::Simulator::TimedByte> heard;
+        for (std::uint8_t b : bytes(frame)) {
+            master.send(std::vector<std::uint8_t>{b});
+            for (const auto& out : simulator.takeOutput(master.now)) heard.push_back(out);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back().at, master.now) << "back as it passes";
+        }
+        for (const auto& out : master.listen()) heard.push_back(out);
+        ASSERT_EQ(heard.size(), address == 1 ? 46u : 23u) << address;
+        for (std::size_t i = 0; i < 23; ++i) {
+            EXPECT_TRUE(heard[i].echo);
+            EXPECT_EQ(heard[i].byte, frame[i]);
+        }
+        for (std::size_t i = 23; i < heard.size(); ++i) EXPECT_FALSE(heard[i].echo);
+        if (address == 1) {
+            EXPECT_EQ(heard[23 + 20].byte, '5') << "the reply as on a quiet line";
+        }
+    }
+}

@@ -30,6 +30,10 @@ TEST(SimOptions, WhatItRunsWith) {
     EXPECT_EQ(d.device, "/dev/ttyUSB0");
     EXPECT_EQ(d.baud, 9600);
     EXPECT_TRUE(d.controllers.empty()) << "the default line";
+    EXPECT_FALSE(d.echo) << "a line that does not echo";
+    sim::SimOptions e;
+    ASSERT_FALSE(parse({"--echo"}, e));
+    EXPECT_TRUE(e.echo);
 
     // The adapter: chunks and latency, or no pacing; a pty paces the master's bytes, a device not.
     sim::SimOptions a;
@@ -76,6 +80,7 @@ TEST(SimOptions, RefusalsNameTheOptionTheKeyAndTheValue) {
         {{"--pty"}, {"--pty", "нужен путь"}},
         {{"--tap="}, {"--tap", "нужен путь"}},
         {{"--pty", "x", "--tap", "x"}, {"--pty", "--tap", "один и тот же путь «x»"}},
+        {{"--echo=on"}, {"--echo", "без значения"}},
         {{"--device="}, {"--device", "нужно устройство"}},
         {{"--baud", "1200"}, {"--baud", "«1200»"}},
         {{"--pty", "a", "--device", "b"}, {"--pty", "--device"}},
