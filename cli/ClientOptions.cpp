@@ -76,6 +76,7 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--mqtt-key", true, false, "файл", OnlyWatch},
     {"--mqtt-stats-interval", true, false, "значение", OnlyWatch},
     {"--mqtt-queue", true, false, "значение", OnlyWatch},
+    {"--mqtt-spool", true, false, "файл", OnlyWatch},
 };
 
 constexpr long kLongestReplyWindowMs = 1000;

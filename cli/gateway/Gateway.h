@@ -10,6 +10,7 @@
 #include "cli/ControllerRow.h"
 #include "cli/gateway/GatewayOptions.h"
 #include "cli/gateway/GatewayOutbox.h"
+#include "cli/gateway/Spool.h"
 #include "cli/Timestamp.h"
 #include "pc/Clock.h"
 
@@ -21,7 +22,7 @@ using LineStatistics = std::function<std::string()>;
 class Gateway {
 public:
     Gateway(const GatewayOptions& options, BrokerLink& link, std::function<void(const std::string&)> note,
-            LineStatistics lineStatistics);
+            LineStatistics lineStatistics, Spool* spool = nullptr);
     // A run that ends another way (an exception on the way out) still says "offline".
     ~Gateway() {
         if (!finished_) finish();
@@ -49,12 +50,16 @@ public:
 private:
     BrokerMessage message(const std::string& topic, std::string payload, bool retain) const;
     void drain();
+    void confirmSpooled();
+    bool spoolWaiting() const { return spool_ != nullptr && spool_->next() != nullptr; }
     std::string statsPayload() const;
 
     const GatewayOptions& options_;
     BrokerLink& link_;
     std::function<void(const std::string&)> note_;
     LineStatistics lineStatistics_;
+    // With --mqtt-spool the events wait there, on disk, instead of in the outbox.
+    Spool* spool_;
     GatewayOutbox outbox_;
     Timestamp clock_;
     std::string run_;

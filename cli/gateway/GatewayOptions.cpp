@@ -12,7 +12,7 @@ constexpr std::size_t kLargestClientId = 256;
 constexpr std::string_view kGatewayOptions[] = {
     "--mqtt",           "--mqtt-prefix",         "--mqtt-line",   "--mqtt-qos",
     "--mqtt-client-id", "--mqtt-password-file",  "--mqtt-cafile", "--mqtt-cert",
-    "--mqtt-key",       "--mqtt-stats-interval", "--mqtt-queue",
+    "--mqtt-key",       "--mqtt-stats-interval", "--mqtt-queue",  "--mqtt-spool",
 };
 
 std::optional<long> numberOf(const std::string& text, long lowest, long highest) {
@@ -84,6 +84,9 @@ std::optional<std::string> applyGatewayOption(std::string_view name, const std::
         const auto seconds = numberOf(value, 1, kLargestStatsInterval);
         if (!seconds) return "неправильный период статистики «" + value + "»: секунды 1..86400";
         options.statsIntervalSeconds = static_cast<int>(*seconds);
+    } else if (name == "--mqtt-spool") {
+        if (value.empty()) return "нужно имя файла спула";
+        options.spoolFile = value;
     } else if (name == "--mqtt-queue") {
         const auto limit = numberOf(value, 1, static_cast<long>(kLargestQueue));
         if (!limit) return "неправильный размер очереди «" + value + "»: 1..1000000";
@@ -146,7 +149,9 @@ std::string gatewayUsage() {
            "      --mqtt-cafile ФАЙЛ  сертификаты центров, которым верить (TLS)\n"
            "      --mqtt-cert ФАЙЛ, --mqtt-key ФАЙЛ  сертификат и ключ клиента (TLS)\n"
            "      --mqtt-stats-interval С  статистика каждые С секунд (по умолчанию 60)\n"
-           "      --mqtt-queue N      событий в очереди, пока брокера нет (по умолчанию 1000)\n";
+           "      --mqtt-queue N      событий в очереди, пока брокера нет (по умолчанию 1000)\n"
+           "      --mqtt-spool ФАЙЛ   события до подтверждения брокером хранятся в файле и уходят\n"
+           "                          после перезапуска; на диск - раз в секунду\n";
 }
 
 }  // namespace zorvad::cli

@@ -24,6 +24,7 @@ struct GatewayOptions {
     std::string keyFile;
     int statsIntervalSeconds = 60;
     std::size_t queueLimit = 1000;  // events held while the broker is away
+    std::string spoolFile;          // --mqtt-spool: "" the events wait in memory only
     bool othersGiven = false;       // any --mqtt-... option
     bool everyAddress = false;      // the addresses were asked for: each has its state, answered or not
 

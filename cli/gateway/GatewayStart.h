@@ -8,11 +8,13 @@
 #include "cli/ClientIo.h"
 #include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
+#include "cli/gateway/Spool.h"
 
 namespace zorvad::cli {
 
 struct GatewayStart {
     std::unique_ptr<BrokerLink> link;
+    std::unique_ptr<Spool> spool;  // with --mqtt-spool
     GatewayOptions options;  // the prefix the line's: PREFIX/LINE
     int exitCode = 0;        // 0 when `link` is ready
 };
