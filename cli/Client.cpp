@@ -32,6 +32,7 @@ int runSubcommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagn
 }  // namespace
 
 int runClient(const ClientOptions& options, ClientIo& io) {
+    if (options.subcommand == Subcommand::Fleet) return fleetCommand(options, io);
     // The files first: one that cannot be written stops the client before the line is touched.
     Diagnostics diagnostics(options, io);
     if (const int failed = diagnostics.open(); failed != 0) return failed;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/gateway/BrokerLink.h"
+#include "cli/gateway/BrokerSubscriber.h"
 
 namespace zorvad::cli {
 
@@ -14,6 +15,8 @@ struct ClientIo {
     bool progress = false;                             // standard error is a terminal
     // The MQTT gateway's link maker; empty when the client is built without it.
     BrokerLinkMaker brokerLink;
+    // fleet's reader of the broker; empty likewise.
+    BrokerSubscriberMaker brokerSubscriber;
     // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.
     std::string hostname;
     std::function<const char*(const char* name)> environment;

@@ -37,9 +37,10 @@ constexpr SubcommandName kSubcommands[] = {{"scan", Subcommand::Scan},
                                            {"send", Subcommand::Send},
                                            {"watch", Subcommand::Watch},
                                            {"run", Subcommand::Run},
-                                           {"monitor", Subcommand::Monitor}};
+                                           {"monitor", Subcommand::Monitor},
+                                           {"fleet", Subcommand::Fleet}};
 
-enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8 };
+enum Only : unsigned { Any = 0, OnlySend = 1, OnlyWatch = 2, OnlyRun = 4, OnlyMonitor = 8, OnlyFleet = 16 };
 
 // An option's `belongsTo`: the subcommands it belongs to; Any for the global ones.
 constexpr pc::OptionSpec kOptions[] = {
@@ -63,17 +64,18 @@ constexpr pc::OptionSpec kOptions[] = {
     {"--stats", false, false, "значение", OnlyMonitor | OnlyWatch | OnlyRun},
     {"--no-precheck", false, false, "значение", OnlySend},
     {"--polls", true, false, "значение", OnlyWatch},
-    {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor},
+    {"--duration", true, false, "число секунд", OnlyWatch | OnlyMonitor | OnlyFleet},
+    {"--watch", false, false, "значение", OnlyFleet},
     {"--reply-window", true, false, "число миллисекунд", OnlyMonitor},
-    {"--mqtt", true, false, "адрес брокера", OnlyWatch},
-    {"--mqtt-prefix", true, false, "значение", OnlyWatch},
+    {"--mqtt", true, false, "адрес брокера", OnlyWatch | OnlyFleet},
+    {"--mqtt-prefix", true, false, "значение", OnlyWatch | OnlyFleet},
     {"--mqtt-line", true, false, "значение", OnlyWatch},
     {"--mqtt-qos", true, false, "значение", OnlyWatch},
-    {"--mqtt-client-id", true, false, "значение", OnlyWatch},
-    {"--mqtt-password-file", true, false, "файл", OnlyWatch},
-    {"--mqtt-cafile", true, false, "файл", OnlyWatch},
-    {"--mqtt-cert", true, false, "файл", OnlyWatch},
-    {"--mqtt-key", true, false, "файл", OnlyWatch},
+    {"--mqtt-client-id", true, false, "значение", OnlyWatch | OnlyFleet},
+    {"--mqtt-password-file", true, false, "файл", OnlyWatch | OnlyFleet},
+    {"--mqtt-cafile", true, false, "файл", OnlyWatch | OnlyFleet},
+    {"--mqtt-cert", true, false, "файл", OnlyWatch | OnlyFleet},
+    {"--mqtt-key", true, false, "файл", OnlyWatch | OnlyFleet},
     {"--mqtt-stats-interval", true, false, "значение", OnlyWatch},
     {"--mqtt-queue", true, false, "значение", OnlyWatch},
     {"--mqtt-spool", true, false, "файл", OnlyWatch},
@@ -87,6 +89,7 @@ unsigned onlyOf(Subcommand subcommand) {
         case Subcommand::Watch: return OnlyWatch;
         case Subcommand::Run: return OnlyRun;
         case Subcommand::Monitor: return OnlyMonitor;
+        case Subcommand::Fleet: return OnlyFleet;
         default: return 0;
     }
 }
@@ -246,6 +249,8 @@ std::optional<std::string> applyOption(const std::string& name, const std::strin
         options.pcapFile = value;
     } else if (name == "--stats") {
         options.stats = true;
+    } else if (name == "--watch") {
+        options.watch = true;
     } else if (name == "--polls") {
         const auto n = parseCount(value, 1);
         if (!n) return "неправильное число проходов «" + value + "»";
@@ -309,7 +314,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     if (options.help || options.version) return std::nullopt;
 
-    if (positional.empty()) return "не указана команда: scan, send, watch, run или monitor";
+    if (positional.empty()) return "не указана команда: scan, send, watch, run, monitor или fleet";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
@@ -323,6 +328,11 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     if (auto error = checkGatewayOptions(options.gateway)) return error;
 
     if (options.devices.empty()) options.devices.push_back(options.device);
+    if (options.subcommand == Subcommand::Fleet) {
+        if (positional.size() > 1) return "fleet: лишний аргумент «" + positional[1] + "»";
+        if (!options.gateway.enabled()) return "fleet: нужен адрес брокера, --mqtt URL";
+        return std::nullopt;
+    }
     if (options.subcommand == Subcommand::Send) {
         if (options.devices.size() > 1) return "send: одно устройство, не несколько";
         if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
@@ -381,6 +391,13 @@ std::string clientUsage() {
            "      --duration С        закончить через С секунд\n"
            "      --reply-window МС   ответ начинается не позже МС мс после запроса (по умолчанию 150)\n"
            "      --stats             в конце статистика: запросы, ответы, плохие кадры, задержки\n"
+           "  fleet --mqtt URL        вид сети станций с брокера (только подписка): станции и линии\n"
+           "                          (в сети или нет, с какого времени), КУ в аварии, без связи\n"
+           "                          и в отпуске; код выхода 10 - какая-то линия не в сети\n"
+           "      --mqtt-prefix П     начало тем сети (по умолчанию zorvad) или одной станции\n"
+           "      --watch             держать таблицу текущей до Ctrl-C\n"
+           "      --duration С        с --watch: закончить через С секунд\n"
+           "      --mqtt-password-file, --mqtt-cafile, --mqtt-cert, --mqtt-key  как у watch\n"
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"

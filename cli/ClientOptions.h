@@ -10,7 +10,7 @@
 
 namespace zorvad::cli {
 
-enum class Subcommand { None, Scan, Send, Watch, Run, Monitor };
+enum class Subcommand { None, Scan, Send, Watch, Run, Monitor, Fleet };
 
 struct ClientOptions {
     bool help = false;
@@ -41,6 +41,8 @@ struct ClientOptions {
     GatewayOptions gateway;    // --mqtt and its company
     long polls = 0;            // passes over the addresses; 0: until Ctrl-C
     double durationSeconds = 0;  // watch, monitor: seconds, fractions too; 0: until Ctrl-C
+    // fleet
+    bool watch = false;  // keep the view current until Ctrl-C
     // monitor
     int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
     // run

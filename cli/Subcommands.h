@@ -12,6 +12,8 @@ int scanCommand(const ClientOptions& options, ClientIo& io);
 int sendCommand(const ClientOptions& options, ClientIo& io);
 int watchCommand(const ClientOptions& options, ClientIo& io);
 int runCommand(const ClientOptions& options, ClientIo& io);
+// The office's view of the chain on the broker: no line, no session.
+int fleetCommand(const ClientOptions& options, ClientIo& io);
 // The monitor feeds on what the diagnostics hear.
 int monitorCommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagnostics);
 

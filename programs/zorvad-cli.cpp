@@ -18,6 +18,7 @@
 #include "cli/LineMerge.h"
 #ifdef ZORVAD_WITH_MQTT
 #include "cli/gateway/mqtt/MosquittoLink.h"
+#include "cli/gateway/mqtt/MosquittoSubscriber.h"
 #endif
 #include "pc/LongOptions.h"
 #include "pc/Machine.h"
@@ -157,6 +158,7 @@ int main(int systemArgc, char** systemArgv) {
     io.progress = pc::host::isTerminal(stderr);
 #ifdef ZORVAD_WITH_MQTT
     io.brokerLink = zorvad::cli::makeMosquittoLink;
+    io.brokerSubscriber = zorvad::cli::makeMosquittoSubscriber;
 #endif
     io.hostname = hostName();
     io.environment = [](const char* name) -> const char* { return pc::host::environmentVariable(name); };
