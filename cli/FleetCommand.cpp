@@ -14,7 +14,6 @@ namespace zorvad::cli {
 
 namespace {
 
-constexpr auto kStep = std::chrono::milliseconds(50);
 // How long the first connection, and then the retained messages, may take before the view is given up.
 constexpr pc::Nanoseconds kConnectPatience = 10 * pc::kSecond;
 constexpr pc::Nanoseconds kRetainedPatience = 30 * pc::kSecond;
@@ -81,7 +80,9 @@ int fleetCommand(const ClientOptions& options, ClientIo& io) {
     reader->start();
     while (fleetBreaks == 0 && (end == 0 || pc::machineTime() < end)) {
         const bool live = shown;
-        std::vector<ReceivedMessage> messages = reader->take(kStep);
+        // The machine's next tick is the pace: Ctrl-C and the time come through it.
+        pc::halt();
+        std::vector<ReceivedMessage> messages = reader->take(std::chrono::milliseconds(0));
         const std::string now = clock.wallTimeAt(pc::machineTime());
         for (const ReceivedMessage& message : messages) {
             const FleetLine* line = view.take(message, now, live);
@@ -94,7 +95,6 @@ int fleetCommand(const ClientOptions& options, ClientIo& io) {
             lastNote = std::move(note);
         }
         everConnected = everConnected || reader->connected();
-        pc::idlePoll();
         const pc::Nanoseconds waited = pc::machineTime() - started;
         if (!shown) {
             if (!everConnected && waited > kConnectPatience && !options.watch) {
