@@ -55,7 +55,8 @@ class Reader:
     def window(self, start, end, sample=1):
         """Messages a second between the wall times start and end, the events' delays (ms, one in
         `sample`) and their seqs by topic."""
-        self.file.flush()
+        if not self.file.closed:
+            self.file.flush()
         count, delays, seqs, events = 0, [], {}, 0
         with open(self.path, "rb") as f:
             for raw in f:
@@ -77,10 +78,11 @@ class Reader:
                     seqs.setdefault(topic, []).append(int(ident.group(2)))
         return count / (end - start), delays, seqs
 
-    def stop(self):
+    def stop(self, keep=False):
         stop(self.process)
         self.file.close()
-        os.remove(self.path)
+        if not keep:
+            os.remove(self.path)
 
 
 def percentile(values, share):
@@ -182,12 +184,14 @@ def flood(args, mosquitto, folder):
     them (mosquitto_pub -l, fed by a thread each), 1, 2, 4, 8 of them, to the same broker and the same
     one subscriber, until the broker's core is full and its rate stops growing."""
     broker, port = start_broker(mosquitto, folder, "flood")
-    reader = Reader(port, folder, "flood")
-    time.sleep(0.5)
+    reader = None
     rows = []
     body = '{"type":"event","event":"change","run":"f100d00000000000","seq":%d,"elapsed":1.0,"time":"%s","pad":"%s"}'
     try:
         for publishers in args.flood:
+            # Each step's messages in a file of their own.
+            reader = Reader(port, folder, "flood%d" % publishers)
+            time.sleep(0.5)
             running = [True]
             pubs = []
 
@@ -220,71 +224,83 @@ def flood(args, mosquitto, folder):
             broker_cpu = 100 * (cpu_seconds(broker.pid) - broker0) / elapsed
             load = os.getloadavg()
             time.sleep(1)
-            messages, delays, _ = reader.window(wall0, wall1, sample=50)
-            row = {"publishers": publishers, "messages": messages, "broker_cpu": broker_cpu,
-                   "median": percentile(delays, 0.5), "p95": percentile(delays, 0.95), "load": load}
             running[0] = False
             for process in pubs:
                 process.kill()
                 process.wait()
+            reader.stop(keep=True)
+            messages, delays, _ = reader.window(wall0, wall1, sample=50)
+            os.remove(reader.path)
+            reader = None
+            row = {"publishers": publishers, "messages": messages, "broker_cpu": broker_cpu,
+                   "median": percentile(delays, 0.5), "p95": percentile(delays, 0.95), "load": load}
             rows.append(row)
             print("mqtt_scale: flood of %d publishers: %.0f messages/s, broker %.0f %% of a core, delay %.0f / %.0f ms, "
                   "load %.1f" % (publishers, row["messages"], row["broker_cpu"], row["median"], row["p95"],
                                  row["load"][0]), flush=True)
             time.sleep(2)
-            # The next step's messages start a file of their own.
-            reader.stop()
-            reader = Reader(port, folder, "flood%d" % publishers)
-            time.sleep(0.5)
     finally:
-        reader.stop()
+        if reader:
+            reader.stop()
         stop(broker)
     return rows
 
 
 def svg(rows, path):
-    """Two panels: messages a second and the broker's CPU against the gateways; the delay."""
-    width, height, left, top, panel = 760, 300, 60, 30, 300
-    sizes = [r["gateways"] for r in rows]
+    """Two panels against the number of gateways (a logarithmic axis): the messages a second at the
+    broker, each point with the broker's CPU; the delay's median, 95th percentile and max."""
     import math
+    width, height, top, plot, panel = 780, 330, 40, 200, 300
+    sizes = [r["gateways"] for r in rows]
+    span = (math.log(max(sizes)) - math.log(min(sizes))) or 1
 
     def x(n, origin):
-        span = math.log(max(sizes)) - math.log(min(sizes)) or 1
-        return origin + 20 + (math.log(n) - math.log(min(sizes))) / span * (panel - 40)
+        return origin + 25 + (math.log(n) - math.log(min(sizes))) / span * (panel - 50)
 
     def y(v, most):
-        return top + 200 - 200 * v / most
+        return top + plot - plot * v / most
 
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" font-family="sans-serif" '
            'font-size="11">' % (width, height), '<rect width="100%" height="100%" fill="white"/>']
-    panels = [
-        (left, "Сообщений в секунду у брокера и ЦП брокера, % ядра",
-         [("messages", "#1f77b4", "сообщений/с"), ("broker_cpu", "#d62728", "ЦП брокера, %")]),
-        (left + panel + 80, "Задержка от изменения до подписчика, мс",
-         [("median", "#2ca02c", "медиана"), ("p95", "#ff7f0e", "95-й процентиль")]),
-    ]
-    for origin, title, series in panels:
-        out.append('<text x="%d" y="18">%s</text>' % (origin, title))
-        out.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>' % (origin, top + 200, origin + panel,
-                                                                              top + 200))
-        out.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>' % (origin, top, origin, top + 200))
+
+    def axes(origin, title, most, unit):
+        out.append('<text x="%d" y="20" font-size="12">%s</text>' % (origin, title))
+        out.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>' % (origin, top + plot, origin + panel,
+                                                                              top + plot))
+        out.append('<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="black"/>' % (origin, top, origin, top + plot))
+        for k in range(5):
+            value = most * k / 4
+            out.append('<text x="%d" y="%.1f" text-anchor="end" fill="#555">%s</text>'
+                       % (origin - 4, y(value, most) + 4, "%.0f" % value))
+            out.append('<line x1="%d" y1="%.1f" x2="%d" y2="%.1f" stroke="#ddd"/>'
+                       % (origin, y(value, most), origin + panel, y(value, most)))
         for n in sizes:
-            out.append('<text x="%.1f" y="%d" text-anchor="middle">%d</text>' % (x(n, origin), top + 215, n))
-        out.append('<text x="%d" y="%d" text-anchor="middle">шлюзов</text>' % (origin + panel / 2, top + 232))
-        for k, (key, colour, label) in enumerate(series):
-            values = [r[key] for r in rows]
-            most = max(max(values), 1e-9) * 1.1
-            points = " ".join("%.1f,%.1f" % (x(r["gateways"], origin), y(r[key], most)) for r in rows)
-            out.append('<polyline fill="none" stroke="%s" stroke-width="2" points="%s"/>' % (colour, points))
-            for r in rows:
-                out.append('<circle cx="%.1f" cy="%.1f" r="3" fill="%s"/>' % (x(r["gateways"], origin),
-                                                                            y(r[key], most), colour))
-                out.append('<text x="%.1f" y="%.1f" fill="%s" text-anchor="middle">%s</text>'
-                           % (x(r["gateways"], origin), y(r[key], most) - 6, colour,
-                              ("%.0f" % r[key]) if r[key] >= 10 else ("%.1f" % r[key])))
-            out.append('<text x="%d" y="%d" fill="%s">%s</text>' % (origin + 10 + 150 * k, top + 255, colour, label))
-    out.append('<text x="%d" y="%d" fill="#555">Каждая кривая в своём масштабе; ось шлюзов логарифмическая.</text>'
-               % (left, top + 275))
+            out.append('<text x="%.1f" y="%d" text-anchor="middle">%d</text>' % (x(n, origin), top + plot + 15, n))
+        out.append('<text x="%d" y="%d" text-anchor="middle">шлюзов (ось логарифмическая); %s</text>'
+                   % (origin + panel / 2, top + plot + 32, unit))
+
+    def series(origin, key, most, colour, label, index, caption=None):
+        points = " ".join("%.1f,%.1f" % (x(r["gateways"], origin), y(r[key], most)) for r in rows)
+        out.append('<polyline fill="none" stroke="%s" stroke-width="2" points="%s"/>' % (colour, points))
+        for r in rows:
+            out.append('<circle cx="%.1f" cy="%.1f" r="3" fill="%s"/>' % (x(r["gateways"], origin), y(r[key], most),
+                                                                        colour))
+            if caption:
+                out.append('<text x="%.1f" y="%.1f" fill="%s" text-anchor="end">%s</text>'
+                           % (x(r["gateways"], origin) - 5, y(r[key], most) - 6, colour, caption(r)))
+        out.append('<text x="%d" y="%d" fill="%s">%s</text>' % (origin + 120 * index, top + plot + 55, colour, label))
+
+    left = 60
+    most = max(r["messages"] for r in rows) * 1.15
+    axes(left, "Сообщений в секунду у брокера (у точек: ЦП брокера)", most, "сообщений/с")
+    series(left, "messages", most, "#1f77b4", "сообщений/с", 0,
+           lambda r: "%.0f/с, %.1f %%" % (r["messages"], r["broker_cpu"]))
+    right = left + panel + 110
+    most = max(max(r["max"] for r in rows) * 1.15, 5)
+    axes(right, "Задержка от изменения на линии до подписчика", most, "мс")
+    series(right, "max", most, "#d62728", "максимум", 0)
+    series(right, "p95", most, "#ff7f0e", "95-й процентиль", 1)
+    series(right, "median", most, "#2ca02c", "медиана", 2)
     out.append("</svg>")
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(out) + "\n")
@@ -309,7 +325,7 @@ def main():
     # Each gateway holds a pty and a socket; the broker a socket per gateway.
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
-    sizes = [int(s) for s in args.sizes.split(",")]
+    sizes = [int(s) for s in args.sizes.split(",") if int(s) > 0]
     args.flood = [int(n) for n in args.flood.split(",") if int(n) > 0]
     rows = []
     folder = tempfile.mkdtemp(prefix="zorvad-bench-scale-")
@@ -317,6 +333,9 @@ def main():
         for count in sizes:
             rows.append(measure(args, mosquitto, folder, count, fleet=count == max(sizes)))
             print_row(rows[-1])
+            if "fleet_seconds" in rows[-1]:
+                print("mqtt_scale: fleet --json read %d lines (%d states) in %.2f s" % (
+                    rows[-1]["fleet_lines"], rows[-1]["fleet_states"], rows[-1]["fleet_seconds"]), flush=True)
         flooded = flood(args, mosquitto, folder) if args.flood else []
         spooled = []
         if args.spool_size:
@@ -326,17 +345,17 @@ def main():
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     print()
-    print("| Gateways | Messages/s at the broker | Broker CPU | Gateways' CPU (each) | RSS each | Events arrived "
-          "| Delay median / p95 / max | Load average (1, 5, 15 min) |")
-    print("|---|---|---|---|---|---|---|---|")
+    if rows:
+        print("| Gateways | Messages/s at the broker | Broker CPU | Gateways' CPU (each) | RSS each | Events arrived "
+              "| Delay median / p95 / max | Load average (1, 5, 15 min) |")
+        print("|---|---|---|---|---|---|---|---|")
     for r in rows:
         print("| %d | %.0f | %.1f %% | %.1f %% (%.3f %%) | %.1f MB | %.2f %% | %.0f / %.0f / %.0f ms | %.1f, %.1f, %.1f |"
               % (r["gateways"], r["messages"], r["broker_cpu"], r["gateways_cpu"], r["gateways_cpu"] / r["gateways"],
                  r["rss_mean_mb"], 100 * r["arrived"], r["median"], r["p95"], r["max"], *r["load"]))
-    largest = rows[-1]
-    if "fleet_seconds" in largest:
+    if rows and "fleet_seconds" in rows[-1]:
         print("\nfleet --json read %d lines (%d states) in %.2f s"
-              % (largest["fleet_lines"], largest["fleet_states"], largest["fleet_seconds"]))
+              % (rows[-1]["fleet_lines"], rows[-1]["fleet_states"], rows[-1]["fleet_seconds"]))
     if spooled:
         plain = [r["gateways_cpu"] / r["gateways"] for r in spooled if not r["spool"]]
         spool = [r["gateways_cpu"] / r["gateways"] for r in spooled if r["spool"]]
@@ -349,7 +368,7 @@ def main():
         for r in flooded:
             print("| %d | %.0f | %.0f %% | %.0f / %.0f ms | %.1f, %.1f, %.1f |"
                   % (r["publishers"], r["messages"], r["broker_cpu"], r["median"], r["p95"], *r["load"]))
-    if args.svg:
+    if args.svg and len(rows) > 1:
         svg(rows, args.svg)
     return 0
 

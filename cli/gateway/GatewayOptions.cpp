@@ -134,6 +134,11 @@ std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, con
         arguments.push_back("--mqtt-client-id");
         arguments.push_back(options.clientId + "-" + level);
     }
+    // One spool a line: a spool is one gateway's alone.
+    if (!options.spoolFile.empty()) {
+        arguments.push_back("--mqtt-spool");
+        arguments.push_back(options.spoolFile + "-" + level);
+    }
     return arguments;
 }
 
