@@ -17,8 +17,10 @@ public:
     // Appends `size` bytes straight to the file (no buffer of the program's own, so a killed program
     // loses nothing it appended); false and the reason when not all got in.
     virtual bool append(const void* data, std::size_t size, std::string& reason) = 0;
-    // Puts what was appended on the disk itself (a power cut loses nothing appended before).
-    virtual bool sync(std::string& reason) = 0;
+    // Puts what was appended on the disk itself (a power cut loses nothing appended before). With
+    // `wait` false it happens in the background and this returns at once: the disk may take its
+    // time, the caller never waits for it; a failure there is the reason of the next call.
+    virtual bool sync(std::string& reason, bool wait) = 0;
     // Cuts the file back to its first `size` bytes.
     virtual bool cut(std::size_t size, std::string& reason) = 0;
     // Replaces the file with `size` bytes: a new file beside it, on the disk, then renamed into its

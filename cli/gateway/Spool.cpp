@@ -259,13 +259,15 @@ bool Spool::compact() {
 void Spool::step(pc::Nanoseconds now) {
     if (!unsynced_ || now - lastSync_ < kSyncInterval) return;
     lastSync_ = now;
-    sync();
+    syncing(false);
 }
 
-void Spool::sync() {
-    if (!unsynced_) return;
+void Spool::sync() { syncing(true); }
+
+void Spool::syncing(bool wait) {
+    if (!unsynced_ && !wait) return;
     std::string reason;
-    if (file_->sync(reason)) {
+    if (file_->sync(reason, wait)) {
         unsynced_ = false;
     } else if (!failing_) {
         notes_.push_back("спул " + path_ + " не сохраняется на диск (" + reason + ")");

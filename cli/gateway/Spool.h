@@ -43,9 +43,9 @@ public:
     void confirm();
     // A new session: what was handed and not acknowledged goes again.
     void rewind() { handed_ = 0; }
-    // Between polls: to the disk itself once a second when something was written.
+    // Between polls: to the disk itself once a second when something was written, in the background.
     void step(pc::Nanoseconds now);
-    // To the disk itself now (the orderly end).
+    // To the disk itself now, waiting for it (the orderly end).
     void sync();
 
     std::size_t queued() const { return waiting_.size(); }
@@ -66,6 +66,7 @@ private:
 
     void write(const std::string& record);
     void done(std::uint64_t through);
+    void syncing(bool wait);
     bool compact();
 
     std::unique_ptr<pc::SpoolFile> file_;

@@ -1,5 +1,5 @@
-// A spool on a POSIX file system: open with O_APPEND, flock against a second program, fdatasync,
-// a replacement locked before it is renamed into place.
+// A spool on a POSIX file system: open with O_APPEND, flock against a second program, fdatasync
+// on a thread of its own, a replacement locked before it is renamed into place.
 #include "pc/SpoolFile.h"
 
 #include <fcntl.h>
@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace pc {
 namespace {
@@ -63,6 +66,14 @@ class PosixSpoolFile final : public SpoolFile {
 public:
     PosixSpoolFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~PosixSpoolFile() override {
+        if (syncer_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                ending_ = true;
+            }
+            wake_.notify_all();
+            syncer_.join();
+        }
         if (fd_ >= 0) ::close(fd_);
     }
     PosixSpoolFile(const PosixSpoolFile&) = delete;
@@ -87,10 +98,23 @@ public:
     bool append(const void* data, std::size_t size, std::string& reason) override {
         return writeAll(fd_, static_cast<const char*>(data), size, reason);
     }
-    bool sync(std::string& reason) override {
-        if (::fdatasync(fd_) == 0) return true;
-        reason = systemReason();
-        return false;
+    bool sync(std::string& reason, bool wait) override {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!failure_.empty()) {
+            reason.swap(failure_);
+            failure_.clear();
+            return false;
+        }
+        if (wait) {
+            if (::fdatasync(fd_) == 0) return true;
+            reason = systemReason();
+            return false;
+        }
+        if (!syncer_.joinable()) syncer_ = std::thread([this] { syncInBackground(); });
+        wanted_ = true;
+        lock.unlock();
+        wake_.notify_all();
+        return true;
     }
     bool cut(std::size_t size, std::string& reason) override {
         if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
@@ -98,6 +122,8 @@ public:
         return false;
     }
     bool replace(const void* data, std::size_t size, std::string& reason) override {
+        // Never while the background sync holds the descriptor about to be closed.
+        std::lock_guard<std::mutex> lock(mutex_);
         const std::string fresh = path_ + ".new";
         SpoolOpen outcome{};
         ::unlink(fresh.c_str());
@@ -123,8 +149,24 @@ public:
     }
 
 private:
+    void syncInBackground() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [&] { return wanted_ || ending_; });
+            if (ending_) return;
+            wanted_ = false;
+            if (::fdatasync(fd_) != 0) failure_ = systemReason();
+        }
+    }
+
     std::string path_;
-    int fd_;
+    int fd_;  // changed only by replace(), on the caller's thread, under mutex_
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread syncer_;
+    bool wanted_ = false;
+    bool ending_ = false;
+    std::string failure_;
 };
 
 }  // namespace
