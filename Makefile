@@ -48,6 +48,7 @@ bench: all
 	python3 bench/poll_run.py --zorvad $(BUILD)/zorvad --sim $(BUILD)/zorvad-sim
 	python3 bench/line_flood.py --cli $(BUILD)/zorvad-cli --seconds 10
 	python3 bench/mqtt_gateway.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim
+	python3 bench/mqtt_scale.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim --svg docs/fleet-scale.svg
 	python3 bench/monitor_line.py --cli $(BUILD)/zorvad-cli --seconds 20
 	python3 bench/capture_read.py --cli $(BUILD)/zorvad-cli
 	python3 bench/peer.py --cli $(BUILD)/zorvad-cli --sim $(BUILD)/zorvad-sim

@@ -33,9 +33,10 @@ int runSubcommand(const ClientOptions& options, ClientIo& io, Diagnostics& diagn
 }  // namespace
 
 int runClient(const ClientOptions& options, ClientIo& io) {
-    // A capture read or converted touches no line.
+    // A capture read or converted touches no line, and nor does the office's view of the broker.
     if (options.subcommand == Subcommand::Convert) return convertCommand(options, io);
     if (!options.readFile.empty()) return readCommand(options, io);
+    if (options.subcommand == Subcommand::Fleet) return fleetCommand(options, io);
     // The files first: one that cannot be written stops the client before the line is touched.
     Diagnostics diagnostics(options, io);
     if (const int failed = diagnostics.open(); failed != 0) return failed;

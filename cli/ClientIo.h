@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/gateway/BrokerLink.h"
+#include "cli/gateway/BrokerSubscriber.h"
 
 namespace zorvad::cli {
 
@@ -16,6 +17,8 @@ struct ClientIo {
     BrokerLinkMaker brokerLink;
     // Without a link maker: the platform has no gateway at all (Windows), not only this build.
     bool noGatewayOnPlatform = false;
+    // fleet's reader of the broker; empty likewise.
+    BrokerSubscriberMaker brokerSubscriber;
     // The host's name (the gateway's default topic prefix) and the broker's credentials from the environment.
     std::string hostname;
     std::function<const char*(const char* name)> environment;

@@ -29,12 +29,14 @@ int runOneLine(const ClientOptions& options, const ClientPlatform& platform) {
     io.err = [&platform](const std::string& text) { platform.write(true, text); };
     io.progress = platform.errorIsTerminal && platform.errorIsTerminal();
     io.brokerLink = platform.brokerLink;
+    io.brokerSubscriber = platform.brokerSubscriber;
     io.noGatewayOnPlatform = platform.windows;
     io.hostname = platform.hostname;
     io.environment = platform.environment;
     const std::int64_t quantum = kDefaultWakeQuantum;
-    // A capture read back or converted needs no line at all.
-    const bool noLine = options.subcommand == Subcommand::Convert || !options.readFile.empty();
+    // A capture read back or converted needs no line at all, and nor does the office's view.
+    const bool noLine = options.subcommand == Subcommand::Convert || options.subcommand == Subcommand::Fleet ||
+                        !options.readFile.empty();
     return platform.runMachine(noLine ? std::string() : options.device, quantum, [&] {
         try {
             return runClient(options, io);

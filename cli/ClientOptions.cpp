@@ -43,7 +43,7 @@ struct SubcommandName {
 constexpr SubcommandName kSubcommands[] = {
     {"scan", Subcommand::Scan},       {"send", Subcommand::Send},       {"watch", Subcommand::Watch},
     {"run", Subcommand::Run},         {"monitor", Subcommand::Monitor}, {"check", Subcommand::Check},
-    {"convert", Subcommand::Convert},
+    {"convert", Subcommand::Convert}, {"fleet", Subcommand::Fleet},
 };
 
 enum Only : unsigned {
@@ -54,6 +54,7 @@ enum Only : unsigned {
     OnlyMonitor = 8,
     OnlyCheck = 16,
     OnlyConvert = 32,
+    OnlyFleet = 64,
 };
 
 constexpr long kMostTests = 10000;
@@ -72,6 +73,7 @@ unsigned onlyOf(Subcommand subcommand) {
         case Subcommand::Monitor: return OnlyMonitor;
         case Subcommand::Check: return OnlyCheck;
         case Subcommand::Convert: return OnlyConvert;
+        case Subcommand::Fleet: return OnlyFleet;
         default: return 0;
     }
 }
@@ -405,8 +407,10 @@ constexpr ClientOption kOptions[] = {
      .apply = setFlag<&ClientOptions::stats>},
     {.spec = {.name = "--no-precheck", .belongsTo = OnlySend}, .apply = setPrecheck},
     {.spec = {.name = "--polls", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setPolls},
-    {.spec =
-         {.name = "--duration", .takesValue = true, .valueIs = "число секунд", .belongsTo = OnlyWatch | OnlyMonitor},
+    {.spec = {.name = "--duration",
+              .takesValue = true,
+              .valueIs = "число секунд",
+              .belongsTo = OnlyWatch | OnlyMonitor | OnlyFleet},
      .apply = setDuration},
     {.spec = {.name = "--reply-window",
               .takesValue = true,
@@ -416,22 +420,26 @@ constexpr ClientOption kOptions[] = {
     {.spec = {.name = "--read", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyMonitor}, .apply = setRead},
     {.spec = {.name = "--from", .takesValue = true, .valueIs = "формат", .belongsTo = OnlyConvert}, .apply = setFormat},
     {.spec = {.name = "--to", .takesValue = true, .valueIs = "формат", .belongsTo = OnlyConvert}, .apply = setFormat},
-    {.spec = {.name = "--mqtt", .takesValue = true, .valueIs = "адрес брокера", .belongsTo = OnlyWatch},
+    {.spec = {.name = "--mqtt", .takesValue = true, .valueIs = "адрес брокера", .belongsTo = OnlyWatch | OnlyFleet},
      .apply = setGateway},
-    {.spec = {.name = "--mqtt-prefix", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--mqtt-prefix", .takesValue = true, .belongsTo = OnlyWatch | OnlyFleet}, .apply = setGateway},
     {.spec = {.name = "--mqtt-line", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
     {.spec = {.name = "--mqtt-qos", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
-    {.spec = {.name = "--mqtt-client-id", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
-    {.spec = {.name = "--mqtt-password-file", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+    {.spec = {.name = "--mqtt-client-id", .takesValue = true, .belongsTo = OnlyWatch | OnlyFleet}, .apply = setGateway},
+    {.spec =
+         {.name = "--mqtt-password-file", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch | OnlyFleet},
      .apply = setGateway},
-    {.spec = {.name = "--mqtt-cafile", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+    {.spec = {.name = "--mqtt-cafile", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch | OnlyFleet},
      .apply = setGateway},
-    {.spec = {.name = "--mqtt-cert", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+    {.spec = {.name = "--mqtt-cert", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch | OnlyFleet},
      .apply = setGateway},
-    {.spec = {.name = "--mqtt-key", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+    {.spec = {.name = "--mqtt-key", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch | OnlyFleet},
      .apply = setGateway},
     {.spec = {.name = "--mqtt-stats-interval", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
     {.spec = {.name = "--mqtt-queue", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setGateway},
+    {.spec = {.name = "--mqtt-spool", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyWatch},
+     .apply = setGateway},
+    {.spec = {.name = "--watch", .belongsTo = OnlyFleet}, .apply = setFlag<&ClientOptions::watch>},
     {.spec = {.name = "--tests", .takesValue = true, .belongsTo = OnlyCheck}, .apply = setTests},
     {.spec = {.name = "--measured", .takesValue = true, .belongsTo = OnlyCheck}, .apply = setMeasured},
     {.spec = {.name = "--report", .takesValue = true, .valueIs = "файл", .belongsTo = OnlyCheck | OnlyRun},
@@ -483,7 +491,7 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     }
     if (options.help || options.version) return std::nullopt;
 
-    if (positional.empty()) return "не указана команда: scan, send, watch, run, monitor, check или convert";
+    if (positional.empty()) return "не указана команда: scan, send, watch, run, monitor, check, convert или fleet";
     for (const SubcommandName& entry : kSubcommands)
         if (positional[0] == entry.name) options.subcommand = entry.subcommand;
     if (options.subcommand == Subcommand::None) return "неизвестная команда «" + positional[0] + "»";
@@ -500,6 +508,11 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
     // Each line is a process of its own: they would all write the one file.
     if (!options.reportFile.empty() && options.devices.size() > 1)
         return "--report: отчёт пишется для одной линии, а устройств несколько";
+    if (options.subcommand == Subcommand::Fleet) {
+        if (positional.size() > 1) return "fleet: лишний аргумент «" + positional[1] + "»";
+        if (!options.gateway.enabled()) return "fleet: нужен адрес брокера, --mqtt URL";
+        return std::nullopt;
+    }
     if (options.subcommand == Subcommand::Send) {
         if (options.devices.size() > 1) return "send: одно устройство, не несколько";
         if (positional.size() != 3) return "send: нужны адрес и команда, например send 3 test";
@@ -584,6 +597,13 @@ std::string clientUsage() {
            "                          .pcap/.pcapng, .jsonl/.trace, .log; протокол без времени\n"
            "                          получает придуманные: по тику (55 мс) на кадр запроса\n"
            "      --from, --to Ф      формат входа, выхода: pcap, trace или log\n"
+           "  fleet --mqtt URL        вид сети станций с брокера (только подписка): станции и линии\n"
+           "                          (в сети или нет, с какого времени), КУ в аварии, без связи\n"
+           "                          и в отпуске; код выхода 10 - какая-то линия не в сети\n"
+           "      --mqtt-prefix П     начало тем сети (по умолчанию zorvad) или одной станции\n"
+           "      --watch             держать таблицу текущей до Ctrl-C\n"
+           "      --duration С        с --watch: закончить через С секунд\n"
+           "      --mqtt-password-file, --mqtt-cafile, --mqtt-cert, --mqtt-key  как у watch\n"
            "АДРЕСА: 1..16 через запятую и диапазоны, например 1,3,5-8.\n"
            "\n"
            "Параметры:\n"

@@ -11,7 +11,7 @@
 
 namespace zorvad::cli {
 
-enum class Subcommand { None, Scan, Send, Watch, Run, Monitor, Check, Convert };
+enum class Subcommand { None, Scan, Send, Watch, Run, Monitor, Check, Convert, Fleet };
 
 // The order of check's dose steps unless --dose says otherwise: one litre.
 inline constexpr int kCheckDose = 1000;
@@ -47,6 +47,8 @@ struct ClientOptions {
     GatewayOptions gateway;      // --mqtt and its company
     long polls = 0;              // passes over the addresses; 0: until Ctrl-C
     double durationSeconds = 0;  // watch, monitor: seconds, fractions too; 0: until Ctrl-C
+    // fleet
+    bool watch = false;  // keep the view current until Ctrl-C
     // monitor
     int replyWindowMs = 150;  // a reply starts this soon after its request's last byte
     std::string readFile;     // --read: a capture instead of the line; "" the line

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/gateway/BrokerLink.h"
+#include "cli/gateway/BrokerSubscriber.h"
 
 namespace zorvad::cli {
 
@@ -28,6 +29,7 @@ using MachineRunner =
 struct ClientPlatform {
     std::function<const char*(const char*)> environment;             // a variable's value (UTF-8), nullptr when unset
     std::string hostname;                                            // the gateway's default topic prefix
+    BrokerSubscriberMaker brokerSubscriber;                          // fleet's reader of the broker, empty likewise
     BrokerLinkMaker brokerLink;                                      // empty: built without a broker library
     bool windows = false;                                            // the gateway is not made for this platform at all
     std::function<bool(bool error, const std::string& utf8)> write;  // standard output or error

@@ -13,6 +13,8 @@ class Diagnostics;
 int scanCommand(const ClientOptions& options, ClientIo& io);
 int sendCommand(const ClientOptions& options, ClientIo& io);
 int watchCommand(const ClientOptions& options, ClientIo& io);
+// The office's view of the chain on the broker: no line, no session.
+int fleetCommand(const ClientOptions& options, ClientIo& io);
 // The monitor feeds on what the diagnostics hear, and so do check's reply delays.
 // monitor --read: a capture instead of the line; convert: a capture into another format.
 int readCommand(const ClientOptions& options, ClientIo& io);

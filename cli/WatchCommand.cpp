@@ -56,7 +56,8 @@ int watchCommand(const ClientOptions& options, ClientIo& io) {
         gatewayStart = startGateway(options.gateway, options.device, io);
         gatewayStart.options.everyAddress = options.addressesGiven;
         if (gatewayStart.exitCode != 0) return gatewayStart.exitCode;
-        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err, io.lineStatistics);
+        gateway = std::make_unique<Gateway>(gatewayStart.options, *gatewayStart.link, io.err, io.lineStatistics,
+                                            gatewayStart.spool.get());
         gateway->start();
     }
     if (!options.json) io.out("           " + rowHeader());

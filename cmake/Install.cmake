@@ -34,6 +34,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/share/zorvad/zorvad.lua DESTINATION ${CMAKE_IN
 install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/zorvad-gateway@.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/zorvad.sysusers DESTINATION lib/sysusers.d RENAME zorvad.conf)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/systemd/gateway-example.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# A station's Mosquitto bridged to the office's broker.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/mosquitto/zorvad-bridge.conf DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvad)

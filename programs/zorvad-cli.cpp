@@ -4,6 +4,7 @@
 #include "cli/ClientMain.h"
 #ifdef ZORVAD_WITH_MQTT
 #include "cli/gateway/mqtt/MosquittoLink.h"
+#include "cli/gateway/mqtt/MosquittoSubscriber.h"
 #endif
 #include "pc/host/ChildLines.h"
 #include "pc/host/LineMachine.h"
@@ -35,6 +36,7 @@ int main(int systemArgc, char** systemArgv) {
     platform.hostname = pc::host::hostName();
 #ifdef ZORVAD_WITH_MQTT
     platform.brokerLink = zorvad::cli::makeMosquittoLink;
+    platform.brokerSubscriber = zorvad::cli::makeMosquittoSubscriber;
 #endif
 #ifdef _WIN32
     platform.windows = true;

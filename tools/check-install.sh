@@ -26,7 +26,7 @@ check_tree() {  # root prefix
     done
   done
   [ -f "$root$prefix/share/zorvad/zorvad.lua" ] || fail "$prefix/share/zorvad/zorvad.lua missing"
-  for doc in README.md guide.ru.md reference.md simulator.md fleet.md check.md check-report.png capture.ru.md copyright changelog.gz examples/gateway-example.conf; do
+  for doc in README.md guide.ru.md reference.md simulator.md fleet.md check.md check-report.png capture.ru.md copyright changelog.gz examples/gateway-example.conf examples/zorvad-bridge.conf; do
     [ -f "$root$prefix/share/doc/zorvad/$doc" ] || fail "$prefix/share/doc/zorvad/$doc missing"
   done
   # The developers' benchmark notes are no user documentation.

@@ -41,11 +41,12 @@ std::string newRunId() {
 }  // namespace
 
 Gateway::Gateway(const GatewayOptions& options, BrokerLink& link, std::function<void(const std::string&)> note,
-                 LineStatistics lineStatistics)
+                 LineStatistics lineStatistics, Spool* spool)
     : options_(options),
       link_(link),
       note_(std::move(note)),
       lineStatistics_(std::move(lineStatistics)),
+      spool_(spool),
       outbox_(options.queueLimit),
       run_(newRunId()) {}
 
@@ -69,7 +70,11 @@ void Gateway::polled(const ControllerRow& row, const std::string& watchJson) {
     event.field("run", run_).field("seq", static_cast<long long>(++events_));
     clock_.addFields(event);
     addRowFields(event, row);
-    outbox_.putEvent(message("events", event.object(), false));
+    if (spool_ != nullptr) {
+        spool_->add(message("events", event.object(), false));
+    } else {
+        outbox_.putEvent(message("events", event.object(), false));
+    }
     wasLinked_[slot] = row.linked();
     lastState_[slot] = row.state;
 }
@@ -80,8 +85,10 @@ std::string Gateway::statsPayload() const {
     clock_.addFields(stats);
     JsonLine gateway;
     gateway.field("events", static_cast<long long>(events_)).field("published", static_cast<long long>(published_));
-    gateway.field("queued", static_cast<long long>(outbox_.queuedEvents()));
-    gateway.field("dropped", static_cast<long long>(outbox_.droppedEvents()));
+    const std::size_t spooled = spool_ != nullptr ? spool_->queued() : 0;
+    const long spoolDropped = spool_ != nullptr ? spool_->dropped() : 0;
+    gateway.field("queued", static_cast<long long>(outbox_.queuedEvents() + spooled));
+    gateway.field("dropped", static_cast<long long>(outbox_.droppedEvents() + spoolDropped));
     gateway.field("refused", static_cast<long long>(refused_));
     gateway.field("sessions", static_cast<long long>(link_.sessions()));
     gateway.field("connected", link_.connected());
@@ -90,9 +97,21 @@ std::string Gateway::statsPayload() const {
     return stats.object();
 }
 
+// Spooled events are done with once everything handed in this session is acknowledged; the counts
+// are read around the check so that a session that begins meanwhile is never taken for this one.
+void Gateway::confirmSpooled() {
+    const long before = link_.sessions();
+    const bool idle = link_.unfinished() == 0;
+    if (idle && before == sessionsSeen_ && link_.sessions() == before) spool_->confirm();
+}
+
 void Gateway::drain() {
+    if (spool_ != nullptr) confirmSpooled();
     while (link_.connected() && link_.unfinished() < kWindow) {
-        const BrokerMessage* next = outbox_.front();
+        // The status and the states first, then the spool's events, then the statistics.
+        const BrokerMessage* next = spool_ == nullptr || outbox_.urgent() ? outbox_.front() : spool_->next();
+        const bool spooled = next != nullptr && !outbox_.urgent() && spool_ != nullptr;
+        if (next == nullptr) next = outbox_.front();
         if (next == nullptr) break;
         const Handover handover = link_.publish(*next);
         if (handover == Handover::NotNow) break;
@@ -106,7 +125,11 @@ void Gateway::drain() {
         } else {
             ++published_;
         }
-        outbox_.popFront();
+        if (spooled) {
+            spool_->handed();
+        } else {
+            outbox_.popFront();
+        }
     }
 }
 
@@ -116,8 +139,13 @@ void Gateway::step() {
         sessionsSeen_ = sessions;
         outbox_.putStatus(message("status", "online", true));
         outbox_.resendStates();
+        if (spool_ != nullptr) spool_->rewind();
     }
     const pc::Nanoseconds now = pc::machineTime();
+    if (spool_ != nullptr) {
+        for (const std::string& line : spool_->takeNotes()) note_("zorvad-cli: " + line + "\n");
+        spool_->step(now);
+    }
     if (now >= nextStats_) {
         outbox_.putStats(message("stats", statsPayload(), false));
         const pc::Nanoseconds interval = options_.statsIntervalSeconds * pc::kSecond;
@@ -132,9 +160,14 @@ void Gateway::finish() {
     finished_ = true;
     step();
     const auto deadline = std::chrono::steady_clock::now() + kFinishDrain;
-    while (link_.connected() && !outbox_.empty() && std::chrono::steady_clock::now() < deadline) {
+    const auto unsent = [&] { return !outbox_.empty() || spoolWaiting() || (spool_ && link_.unfinished() > 0); };
+    while (link_.connected() && unsent() && std::chrono::steady_clock::now() < deadline) {
         link_.awaitProgress(std::chrono::milliseconds(20));
         step();
+    }
+    if (spool_ != nullptr) {
+        if (link_.connected()) confirmSpooled();
+        spool_->sync();
     }
     if (link_.connected() && link_.publish(message("status", "offline", true)) == Handover::Taken) ++published_;
     link_.finish(kFinishGrace);

@@ -12,6 +12,7 @@
 #include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
 #include "cli/gateway/GatewayOutbox.h"
+#include "cli/gateway/Spool.h"
 #include "pc/Clock.h"
 
 namespace zorvad::cli {
@@ -22,7 +23,7 @@ using LineStatistics = std::function<std::string()>;
 class Gateway {
 public:
     Gateway(const GatewayOptions& options, BrokerLink& link, std::function<void(const std::string&)> note,
-            LineStatistics lineStatistics);
+            LineStatistics lineStatistics, Spool* spool = nullptr);
     // A run that ends another way (an exception on the way out) still says "offline".
     ~Gateway() {
         if (!finished_) finish();
@@ -51,12 +52,16 @@ public:
 private:
     BrokerMessage message(const std::string& topic, std::string payload, bool retain) const;
     void drain();
+    void confirmSpooled();
+    bool spoolWaiting() const { return spool_ != nullptr && spool_->next() != nullptr; }
     std::string statsPayload() const;
 
     const GatewayOptions& options_;
     BrokerLink& link_;
     std::function<void(const std::string&)> note_;
     LineStatistics lineStatistics_;
+    // With --mqtt-spool the events wait there, on disk, instead of in the outbox.
+    Spool* spool_;
     GatewayOutbox outbox_;
     Timestamp clock_;
     std::string run_;

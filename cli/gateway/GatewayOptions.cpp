@@ -73,6 +73,9 @@ std::optional<std::string> applyGatewayOption(std::string_view name, const std::
         const auto seconds = numberOf(value, 1, kLargestStatsInterval);
         if (!seconds) return "неправильный период статистики «" + value + "»: секунды 1..86400";
         options.statsIntervalSeconds = static_cast<int>(*seconds);
+    } else if (name == "--mqtt-spool") {
+        if (value.empty()) return "нужно имя файла спула";
+        options.spoolFile = value;
     } else if (name == "--mqtt-queue") {
         const auto limit = numberOf(value, 1, static_cast<long>(kLargestQueue));
         if (!limit) return "неправильный размер очереди «" + value + "»: 1..1000000";
@@ -120,6 +123,11 @@ std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, con
         arguments.push_back("--mqtt-client-id");
         arguments.push_back(options.clientId + "-" + level);
     }
+    // One spool a line: a spool is one gateway's alone.
+    if (!options.spoolFile.empty()) {
+        arguments.push_back("--mqtt-spool");
+        arguments.push_back(options.spoolFile + "-" + level);
+    }
     return arguments;
 }
 
@@ -135,7 +143,9 @@ std::string gatewayUsage() {
            "      --mqtt-cafile ФАЙЛ  сертификаты центров, которым верить (TLS)\n"
            "      --mqtt-cert ФАЙЛ, --mqtt-key ФАЙЛ  сертификат и ключ клиента (TLS)\n"
            "      --mqtt-stats-interval С  статистика каждые С секунд (по умолчанию 60)\n"
-           "      --mqtt-queue N      событий в очереди, пока брокера нет (по умолчанию 1000)\n";
+           "      --mqtt-queue N      событий в очереди, пока брокера нет (по умолчанию 1000)\n"
+           "      --mqtt-spool ФАЙЛ   события до подтверждения брокером хранятся в файле и уходят\n"
+           "                          после перезапуска; на диск - раз в секунду\n";
 }
 
 }  // namespace zorvad::cli

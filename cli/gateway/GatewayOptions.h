@@ -24,6 +24,7 @@ struct GatewayOptions {
     std::string keyFile;
     int statsIntervalSeconds = 60;
     std::size_t queueLimit = 1000;  // events held while the broker is away
+    std::string spoolFile;          // --mqtt-spool: "" the events wait in memory only
     bool othersGiven = false;       // any --mqtt-... option
     bool everyAddress = false;      // the addresses were asked for: each has its state, answered or not
 
@@ -50,8 +51,8 @@ std::string lineTopicPrefix(const GatewayOptions& options, const std::string& ho
 bool validTopicPrefix(std::string_view prefix);
 
 // Several lines, one process each: what the gateway options of line `index` of `devices` add to
-// its command line, so that each has topics, a status and a client id of its own (PREFIX/LINE, LINE
-// the device's file name, made unique).
+// its command line, so that each has topics, a status, a client id and a spool of its own
+// (PREFIX/LINE, LINE the device's file name, made unique; the spool FILE-LINE).
 std::vector<std::string> lineGatewayArguments(const GatewayOptions& options, const std::string& hostname,
                                               const std::vector<std::string>& devices, std::size_t index);
 

@@ -25,6 +25,13 @@ void GatewayOutbox::resendStates() {
     for (std::size_t slot = 1; slot < kSlots; ++slot) stateDue_[slot] = states_[slot].has_value();
 }
 
+bool GatewayOutbox::urgent() const {
+    if (status_) return true;
+    for (std::size_t slot = 1; slot < kSlots; ++slot)
+        if (stateDue_[slot]) return true;
+    return false;
+}
+
 const BrokerMessage* GatewayOutbox::front() const {
     if (status_) return &*status_;
     for (std::size_t slot = 1; slot < kSlots; ++slot)

@@ -32,6 +32,8 @@ public:
     std::size_t queuedEvents() const { return events_.size(); }
     long droppedEvents() const { return dropped_; }
     bool empty() const { return front() == nullptr; }
+    // Whether the status or a state is due: they go before anything else.
+    bool urgent() const;
 
 private:
     static constexpr std::size_t kSlots = kAddressSlots;

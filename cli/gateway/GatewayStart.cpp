@@ -40,6 +40,16 @@ GatewayStart startGateway(const GatewayOptions& options, const std::string& devi
         start.exitCode = problem->exitCode;
         return start;
     }
+    if (!options.spoolFile.empty()) {
+        Spool::Opening opening = Spool::open(options.spoolFile, options.queueLimit);
+        for (const std::string& note : opening.notes) io.err("zorvad-cli: " + note + "\n");
+        if (!opening.spool) {
+            io.err("zorvad-cli: " + opening.problem + "\n");
+            start.exitCode = kExitCannotOpen;
+            return start;
+        }
+        start.spool = std::move(opening.spool);
+    }
     std::string problem;
     start.link = io.brokerLink(settings, problem);
     settings.credentials.wipe();

@@ -8,13 +8,15 @@
 #include "cli/ClientIo.h"
 #include "cli/gateway/BrokerLink.h"
 #include "cli/gateway/GatewayOptions.h"
+#include "cli/gateway/Spool.h"
 
 namespace zorvad::cli {
 
 struct GatewayStart {
     std::unique_ptr<BrokerLink> link;
-    GatewayOptions options;  // the prefix the line's: PREFIX/LINE
-    int exitCode = 0;        // 0 when `link` is ready
+    std::unique_ptr<Spool> spool;  // with --mqtt-spool
+    GatewayOptions options;        // the prefix the line's: PREFIX/LINE
+    int exitCode = 0;              // 0 when `link` is ready
 };
 
 // The gateway of the line on `device`.

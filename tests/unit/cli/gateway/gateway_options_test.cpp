@@ -335,6 +335,10 @@ TEST(GatewayOptions, SeveralLinesEachGetTopicsAndAClientIdOfTheirOwn) {
     EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 3),
               (Args{"--mqtt-prefix", "chain/st7", "--mqtt-line", "sim", "--mqtt-client-id", "gw-sim"}));
     EXPECT_TRUE(zorvad::cli::validTopicPrefix(lineGatewayArguments(options, "st7", {"/dev/$x"}, 0)[3]));
+    options.spoolFile = "/var/lib/zorvad/gw.spool";
+    EXPECT_EQ(lineGatewayArguments(options, "st7", devices, 0),
+              (Args{"--mqtt-prefix", "chain/st7", "--mqtt-line", "ttyUSB0", "--mqtt-client-id", "gw-ttyUSB0",
+                    "--mqtt-spool", "/var/lib/zorvad/gw.spool-ttyUSB0"}));
 }
 
 // One convention for one line or several: PREFIX (the station's) / LINE / ..., so that one filter

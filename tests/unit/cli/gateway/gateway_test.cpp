@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/gateway/BrokerLink.h"
+#include "cli/gateway/Spool.h"
 #include "tests/unit/cli/CliTest.h"
 #include "tests/unit/cli/MiniJson.h"
 
@@ -18,6 +19,7 @@ using zorvad::cli::BrokerLink;
 using zorvad::cli::BrokerMessage;
 using zorvad::cli::BrokerSettings;
 using zorvad::cli::Handover;
+using zorvad::cli::Spool;
 
 constexpr long kWindow = 64;
 
@@ -343,6 +345,57 @@ TEST_F(GatewayTest, TheClientIdIsTheOneGivenOrARandomOne) {
         drawn.insert(id);
     }
     EXPECT_EQ(drawn.size(), 3u);
+}
+
+// With --mqtt-spool the events a run could not send wait on disk: the next run sends them first,
+// each with its own run and seq, and once acknowledged they are not sent a third time.
+TEST_F(GatewayTest, TheSpoolSendsWhatTheLastRunCouldNot) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build has no gateway, so no spool";
+#endif
+    controllers({"1:vegur30,state=3,flow=6"});
+    const std::vector<const char*> spooled = {"watch", "1", "--mqtt", "mqtt://b", "--mqtt-spool", "gw.spool"};
+    const auto watch = [&](const char* count) {
+        std::vector<const char*> args = spooled;
+        args.insert(args.end(), {"--count", count});
+        return client(args);
+    };
+    broker.up = [](pc::Nanoseconds) { return false; };
+    ClientRun run = watch("20");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(broker.received.empty());
+
+    broker.up = [](pc::Nanoseconds) { return true; };
+    broker.acknowledges = false;  // acknowledged only as the run ends
+    run = watch("5");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("20 событий прошлого запуска"), std::string::npos) << run.err;
+    std::vector<Json> events = eventsReceived();
+    ASSERT_EQ(events.size(), 25u);
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        const bool earlier = k < 20;
+        EXPECT_EQ(events[k]["seq"].number, static_cast<double>(earlier ? k + 1 : k - 19)) << k;
+        EXPECT_EQ(events[k]["run"].text == events[0]["run"].text, earlier) << k;
+    }
+    // The states of the run come before the older events; the status before everything.
+    EXPECT_EQ(broker.received[0].message.payload, "online");
+    EXPECT_EQ(broker.received[1].message.topic, "zorvad/station7/sim/1/state");
+
+    broker.received.clear();
+    broker.acknowledges = true;
+    run = watch("2");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    events = eventsReceived();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["seq"].number, 1);
+    EXPECT_EQ(run.err.find("прошлого запуска"), std::string::npos) << run.err;
+
+    // One spool, one gateway.
+    Spool::Opening holder = Spool::open("gw.spool", 10);
+    ASSERT_TRUE(holder.spool);
+    run = watch("2");
+    EXPECT_EQ(run.exitCode, zorvad::cli::kExitCannotOpen);
+    EXPECT_NE(run.err.find("спул gw.spool уже занят другим шлюзом"), std::string::npos) << run.err;
 }
 
 TEST_F(GatewayTest, ASlowBrokerIsGivenNoMoreThanTheWindow) {
