@@ -54,7 +54,7 @@ int hexValue(std::uint8_t c) {
 
 void decodeCircuits(ControllerSlot& slot, std::uint8_t circuit) {
     const int value = hexValue(circuit);
-    for (int k = 0; k < 4; ++k) slot.circuits[k] = value < 0 ? 2 : static_cast<std::uint8_t>((value >> k) & 1);
+    for (int k = 0; k < 4; ++k) slot.circuits[k] = static_cast<std::uint8_t>(value < 0 ? 2 : (value >> k) & 1);
 }
 
 // A plain Test carries no circuit states.
