@@ -24,7 +24,7 @@ public:
     // Opens `path` (a regular file only, never waiting for a pipe or a device) and tells its
     // format; nullptr with the reason in `error` (Russian, UTF-8) when it is none of ours.
     static std::unique_ptr<CaptureReader> open(const std::string& path, std::string& error);
-    // The same on bytes in memory.
+    // The same on bytes in memory, read in place: they must outlive the reader.
     static std::unique_ptr<CaptureReader> fromBytes(std::string_view bytes, std::string& error);
 
     Result next(Record& record);

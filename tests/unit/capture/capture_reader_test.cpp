@@ -156,7 +156,8 @@ std::string pcapng(bool big, std::uint16_t link) {
 TEST(PcapReader, PcapngWithItsTimeUnitAndSpeed) {
     for (bool big : {false, true}) {
         std::string error;
-        auto reader = CaptureReader::fromBytes(pcapng(big, 147), error);
+        const std::string bytes = pcapng(big, 147);  // the reader reads it in place
+        auto reader = CaptureReader::fromBytes(bytes, error);
         ASSERT_TRUE(reader) << error;
         EXPECT_EQ(reader->format(), capture::Format::Pcapng);
         Record a, b, c;
