@@ -527,7 +527,8 @@ std::optional<std::string> parseClientOptions(int argc, const char* const* argv,
         return std::nullopt;
     }
     if (options.subcommand == Subcommand::Convert) {
-        if (positional.size() != 3) return "convert: нужны два файла, например convert line.pcap line.log";
+        if (positional.size() != 3 || positional[1].empty() || positional[2].empty())
+            return "convert: нужны два файла, например convert line.pcap line.log";
         options.convertIn = positional[1];
         options.convertOut = positional[2];
         return std::nullopt;

@@ -45,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require((options.address >= 1 && options.address <= 16) || (options.address == 0 && options.command == '0'));
         return 0;
     }
+    // convert works on two files and fleet on the broker: neither has addresses.
+    if (options.subcommand == zorvad::cli::Subcommand::Convert) {
+        require(!options.convertIn.empty() && !options.convertOut.empty());
+        return 0;
+    }
+    if (options.subcommand == zorvad::cli::Subcommand::Fleet) {
+        require(options.gateway.enabled());
+        return 0;
+    }
     require(!options.addresses.empty() && options.addresses.size() <= 16);
     for (std::size_t k = 0; k < options.addresses.size(); ++k) {
         require(options.addresses[k] >= 1 && options.addresses[k] <= 16);

@@ -72,6 +72,8 @@ TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
         {{"watch", "--devices", "/dev/a,,/dev/b"}, "«/dev/a,,/dev/b»"},
         {{"watch", "--devices", "/dev/a,"}, "«/dev/a,»"},
         {{"send", "3", "test", "--device", "/dev/a", "--device", "/dev/b"}, "одно устройство"},
+        {{"convert", "a.pcap"}, "нужны два файла"},
+        {{"convert", "", "b.log"}, "нужны два файла"},
         {{"check", "--tests", "0"}, "«0»"},
         {{"check", "--tests", "10001"}, "«10001»"},
         {{"check", "--measured", "3"}, "«3»"},
