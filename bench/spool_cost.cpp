@@ -31,40 +31,42 @@ BrokerMessage anEvent() {
     return {"zorvad/station-0042/ttyUSB0/events", std::string(560, 'x'), false};
 }
 
-void SpoolEventAcknowledged(benchmark::State& state) {
+// A spool in a folder of its own; the benchmark is skipped with the reason where it does not open.
+struct SpoolAtHand {
+    explicit SpoolAtHand(benchmark::State& state) : opening(Spool::open(folder.path + "/gw.spool", 1000)) {
+        if (!opening.spool) state.SkipWithError(opening.problem.c_str());
+    }
     Folder folder;
-    Spool::Opening opening = Spool::open(folder.path + "/gw.spool", 1000);
-    if (!opening.spool) {
-        state.SkipWithError(opening.problem.c_str());
-        return;
-    }
+    Spool::Opening opening;
+};
+
+// An event's whole way: kept, handed to the broker, confirmed.
+void passThrough(Spool& spool, const BrokerMessage& event) {
+    spool.add(event);
+    spool.handed();
+    spool.confirm();
+}
+
+void SpoolEventAcknowledged(benchmark::State& state) {
+    SpoolAtHand at(state);
+    if (!at.opening.spool) return;
+    Spool& spool = *at.opening.spool;
     const BrokerMessage event = anEvent();
-    for (auto _ : state) {
-        opening.spool->add(event);
-        opening.spool->handed();
-        opening.spool->confirm();
-    }
+    for (auto _ : state) passThrough(spool, event);
 }
 BENCHMARK(SpoolEventAcknowledged);
 
 void SpoolSyncOfASecond(benchmark::State& state) {
-    Folder folder;
-    Spool::Opening opening = Spool::open(folder.path + "/gw.spool", 1000);
-    if (!opening.spool) {
-        state.SkipWithError(opening.problem.c_str());
-        return;
-    }
+    SpoolAtHand at(state);
+    if (!at.opening.spool) return;
+    Spool& spool = *at.opening.spool;
     const BrokerMessage event = anEvent();
     for (auto _ : state) {
         // A second's worth at the benchmark's load, then the sync.
         state.PauseTiming();
-        for (int k = 0; k < 3; ++k) {
-            opening.spool->add(event);
-            opening.spool->handed();
-            opening.spool->confirm();
-        }
+        for (int k = 0; k < 3; ++k) passThrough(spool, event);
         state.ResumeTiming();
-        opening.spool->sync();
+        spool.sync();
     }
 }
 BENCHMARK(SpoolSyncOfASecond)->Iterations(200);

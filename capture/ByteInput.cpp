@@ -83,4 +83,13 @@ bool ByteInput::line(std::string& out, std::size_t limit, bool& ended, bool& too
     }
 }
 
+TextLine nextTextLine(ByteInput& input, std::string& out, std::size_t limit, bool& ended, bool& tooLong,
+                      std::string& problem) {
+    const long long at = input.offset();
+    if (input.line(out, limit, ended, tooLong)) return TextLine::Line;
+    if (!input.failed()) return TextLine::End;
+    problem = "файл не читается (байт " + std::to_string(at) + ")";
+    return TextLine::Broken;
+}
+
 }  // namespace capture

@@ -44,4 +44,10 @@ private:
     bool failed_ = false;
 };
 
+// The next line of a text capture (the log, the trace), as ByteInput::line reads it; Broken with
+// `problem` said where the file cannot be read.
+enum class TextLine { Line, End, Broken };
+TextLine nextTextLine(ByteInput& input, std::string& out, std::size_t limit, bool& ended, bool& tooLong,
+                      std::string& problem);
+
 }  // namespace capture

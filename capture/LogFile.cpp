@@ -45,13 +45,8 @@ LogReader::Result LogReader::next(Record& record) {
     for (;;) {
         const long long at = input_.offset();
         bool ended = false, tooLong = false;
-        if (!input_.line(line_, kLongestLine, ended, tooLong)) {
-            if (input_.failed()) {
-                problem_ = "файл не читается (байт " + std::to_string(at) + ")";
-                return Result::Broken;
-            }
-            return Result::End;
-        }
+        const TextLine read = nextTextLine(input_, line_, kLongestLine, ended, tooLong, problem_);
+        if (read != TextLine::Line) return read == TextLine::End ? Result::End : Result::Broken;
         ++lines_;
         if (line_.empty() && ended) continue;
         const bool marked = line_.size() >= 2 && (line_[0] == '>' || line_[0] == '<') && line_[1] == ' ';

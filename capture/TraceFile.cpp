@@ -110,13 +110,8 @@ TraceReader::Result TraceReader::next(Record& record) {
     while (held_.empty()) {
         const long long at = input_.offset();
         bool ended = false, tooLong = false;
-        if (!input_.line(text_, kLongestLine, ended, tooLong)) {
-            if (input_.failed()) {
-                problem_ = "файл не читается (байт " + std::to_string(at) + ")";
-                return Result::Broken;
-            }
-            return Result::End;
-        }
+        const TextLine read = nextTextLine(input_, text_, kLongestLine, ended, tooLong, problem_);
+        if (read != TextLine::Line) return read == TextLine::End ? Result::End : Result::Broken;
         ++lines_;
         if (tooLong) {
             problem_ = "строка " + std::to_string(lines_) + " (байт " + std::to_string(at) + ") длиннее 64 КБ";

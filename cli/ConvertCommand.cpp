@@ -65,22 +65,15 @@ int convertCommand(const ClientOptions& options, ClientIo& io) {
         io.err("zorvad-cli: convert: " + out + " - тот же файл, что и вход; запись не меняется\n");
         return kExitBadUsage;
     }
-    std::string error;
-    const std::unique_ptr<capture::CaptureReader> reader = capture::CaptureReader::open(in, error);
-    if (!reader) {
-        io.err("zorvad-cli: запись " + in + " " + error + "\n");
-        return kExitCannotOpen;
-    }
+    const std::unique_ptr<capture::CaptureReader> reader = openCapture(in, io);
+    if (!reader) return kExitCannotOpen;
     if (!options.convertFrom.empty() && targetNamed(options.convertFrom) != targetOfFormat(reader->format())) {
         io.err("zorvad-cli: запись " + in + " - " + capture::formatName(reader->format()) + ", а не " +
                options.convertFrom + "\n");
         return kExitCannotOpen;
     }
     RecordedLine line(*reader, recordedBaud(options), /*keepWays=*/true);
-    if (!line.start()) {
-        io.err("zorvad-cli: запись " + in + ": " + line.problem() + "\n");
-        return kExitCannotOpen;
-    }
+    if (!startCapture(line, in, io)) return kExitCannotOpen;
 
     Diagnostics diagnostics(options, io);
     diagnostics.setClock(line.clock(/*madeUp=*/true));

@@ -20,17 +20,10 @@ int readCommand(const ClientOptions& options, ClientIo& io) {
             io.err("zorvad-cli: " + *output + " - та же запись, что читается; она не меняется\n");
             return kExitBadUsage;
         }
-    std::string error;
-    const std::unique_ptr<capture::CaptureReader> reader = capture::CaptureReader::open(path, error);
-    if (!reader) {
-        io.err("zorvad-cli: запись " + path + " " + error + "\n");
-        return kExitCannotOpen;
-    }
+    const std::unique_ptr<capture::CaptureReader> reader = openCapture(path, io);
+    if (!reader) return kExitCannotOpen;
     RecordedLine line(*reader, recordedBaud(options), /*keepWays=*/false);
-    if (!line.start()) {
-        io.err("zorvad-cli: запись " + path + ": " + line.problem() + "\n");
-        return kExitCannotOpen;
-    }
+    if (!startCapture(line, path, io)) return kExitCannotOpen;
     Diagnostics diagnostics(options, io);
     diagnostics.setClock(line.clock(/*madeUp=*/false));
     if (const int failed = diagnostics.open(); failed != 0) return failed;

@@ -100,4 +100,17 @@ bool RecordedLine::play(Diagnostics& diagnostics) {
     return whole;
 }
 
+std::unique_ptr<capture::CaptureReader> openCapture(const std::string& path, ClientIo& io) {
+    std::string error;
+    std::unique_ptr<capture::CaptureReader> reader = capture::CaptureReader::open(path, error);
+    if (!reader) io.err("zorvad-cli: запись " + path + " " + error + "\n");
+    return reader;
+}
+
+bool startCapture(RecordedLine& line, const std::string& path, ClientIo& io) {
+    if (line.start()) return true;
+    io.err("zorvad-cli: запись " + path + ": " + line.problem() + "\n");
+    return false;
+}
+
 }  // namespace zorvad::cli

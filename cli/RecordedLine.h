@@ -50,4 +50,9 @@ private:
     std::string problem_;
 };
 
+// For convert and monitor --read: the capture at `path` opened, and its line started; nullptr and
+// false with the reason written to `io`.
+std::unique_ptr<capture::CaptureReader> openCapture(const std::string& path, ClientIo& io);
+bool startCapture(RecordedLine& line, const std::string& path, ClientIo& io);
+
 }  // namespace zorvad::cli

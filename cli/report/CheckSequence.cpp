@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cli/record/EventText.h"
@@ -278,6 +279,13 @@ private:
         return false;
     }
 
+    // A command of the dose steps, then the Test after it; none where the step already failed.
+    std::optional<Poll> commandThenTest(CheckStep& step, ExchangeResult (*routine)(int, int), const char* what) {
+        const ExchangeResult result = command(step, routine);
+        if (!expectAccepted(step, result, what)) return std::nullopt;
+        return test(&step);
+    }
+
     // The order of the dose steps: the dose the controller reported back, 0 when refused.
     int order(CheckStep& step) {
         setDoseToSend(settings_.doseMl);
@@ -358,14 +366,12 @@ private:
         CheckStep& start = add("start", "Пуск с дозой");
         bool running = false;
         if (accepted > 0 && !stopped()) {
-            const ExchangeResult result = command(start, cmdStart);
-            if (expectAccepted(start, result, "пуск")) {
-                const Poll after = test(&start);
-                running = after.ok() && after.state == stateDispensing;
-                if (running || (after.ok() && after.state == stateNoDose && after.dose == accepted))
-                    pass(start, "пуск принят, " + stateName(after.state));
+            if (const std::optional<Poll> after = commandThenTest(start, cmdStart, "пуск")) {
+                running = after->ok() && after->state == stateDispensing;
+                if (running || (after->ok() && after->state == stateNoDose && after->dose == accepted))
+                    pass(start, "пуск принят, " + stateName(after->state));
                 else
-                    expectState(start, after, stateDispensing, "после пуска");
+                    expectState(start, *after, stateDispensing, "после пуска");
             }
         } else {
             skippedFor(start, "доза не принята");
@@ -374,9 +380,8 @@ private:
         CheckStep& hold = add("stopHolds", "Останов держит дозу");
         bool held = false;
         if (running && !stopped()) {
-            const ExchangeResult result = command(hold, cmdStop);
-            if (expectAccepted(hold, result, "останов")) {
-                const Poll first = test(&hold);
+            if (const std::optional<Poll> stop = commandThenTest(hold, cmdStop, "останов")) {
+                const Poll& first = *stop;
                 waitSeconds(kHoldSeconds);
                 const Poll second = stopped() ? Poll{} : test(&hold);
                 hold.figures = {{"Доза при останове", litres(first.dose) + " л"},
@@ -400,14 +405,12 @@ private:
         CheckStep& resume = add("resume", "Пуск после останова");
         bool resumed = false;
         if (held && !stopped()) {
-            const ExchangeResult result = command(resume, cmdStart);
-            if (expectAccepted(resume, result, "пуск")) {
-                const Poll after = test(&resume);
-                resumed = after.ok() && (after.state == stateDispensing || after.state == stateNoDose);
+            if (const std::optional<Poll> after = commandThenTest(resume, cmdStart, "пуск")) {
+                resumed = after->ok() && (after->state == stateDispensing || after->state == stateNoDose);
                 if (resumed)
-                    pass(resume, "отпуск продолжен, " + stateName(after.state));
+                    pass(resume, "отпуск продолжен, " + stateName(after->state));
                 else
-                    expectState(resume, after, stateDispensing, "после пуска");
+                    expectState(resume, *after, stateDispensing, "после пуска");
             }
         } else {
             skippedFor(resume, "останова не было");

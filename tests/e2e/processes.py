@@ -1,5 +1,5 @@
-"""Processes a test or benchmark starts, seen from outside: ended the orderly way, measured in /proc,
-and a free local port to give them."""
+"""Processes a test or benchmark starts, seen from outside: ended the orderly way, the files they hold
+and what they use in /proc, and a free local port to give them."""
 
 import os
 import signal
@@ -18,6 +18,16 @@ def stop(process, sig=signal.SIGTERM, timeout=5):
     except subprocess.TimeoutExpired:
         process.kill()
         return process.wait()
+
+
+def holds(process, path):
+    """The process has `path` open (a way to know it listens, without sleeping on it)."""
+    target = os.path.realpath(path)
+    try:
+        return any(os.path.realpath(os.path.join("/proc/%d/fd" % process.pid, fd)) == target
+                   for fd in os.listdir("/proc/%d/fd" % process.pid))
+    except OSError:
+        return False
 
 
 def _cpu_of(stat_path):

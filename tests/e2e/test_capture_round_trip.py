@@ -24,15 +24,6 @@ ENV.pop("ZORVAD_COM1", None)
 HEADER = "Программа проверки КУ ТРК"
 
 
-def holds(process, path):
-    target = os.path.realpath(path)
-    try:
-        return any(os.path.realpath(os.path.join("/proc/%d/fd" % process.pid, fd)) == target
-                   for fd in os.listdir("/proc/%d/fd" % process.pid))
-    except OSError:
-        return False
-
-
 def cli(ctx, args, timeout=60):
     done = subprocess.run([ctx.cli] + args, cwd=ctx.dir, env=ENV, capture_output=True, timeout=timeout)
     return done.returncode, done.stdout.decode(), done.stderr.decode()
@@ -83,7 +74,7 @@ def test_a_station_line_recorded_read_back_and_replayed(ctx):
                                         "--pcap", ctx.path("station.pcap")], cwd=ctx.dir, env=ENV,
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.PIPE)
             leave_nothing_behind("pid", monitor.pid)
-            check(wait_until(lambda: holds(monitor, tap)), "the monitor opens the tap")
+            check(wait_until(lambda: processes.holds(monitor, tap)), "the monitor opens the tap")
             at_station = commands(ctx, station.link)
             rows_at_station = poll_rows(ctx, station.link)
             # Everything the commands and the Poll mode said has been heard once the line is quiet.

@@ -27,15 +27,6 @@ def frame(address, command, params=b"0000"):
     return bytes(body + bytes([check_byte]))
 
 
-def holds(process, path):
-    target = os.path.realpath(path)
-    try:
-        return any(os.path.realpath(os.path.join("/proc/%d/fd" % process.pid, fd)) == target
-                   for fd in os.listdir("/proc/%d/fd" % process.pid))
-    except OSError:
-        return False
-
-
 class PlayedLine:
     """A pty whose far side this test writes, with the monitor listening on it."""
 
@@ -49,7 +40,7 @@ class PlayedLine:
                                         cwd=ctx.dir, env=ENV, stdin=subprocess.DEVNULL, stdout=self.out,
                                         stderr=subprocess.PIPE)
         leave_nothing_behind("pid", self.monitor.pid)
-        check(wait_until(lambda: holds(self.monitor, os.ttyname(slave))), "the monitor opens the line")
+        check(wait_until(lambda: processes.holds(self.monitor, os.ttyname(slave))), "the monitor opens the line")
         time.sleep(0.3)  # its port set up before the first byte: nothing to wait on from outside
 
     def lines(self):
@@ -143,7 +134,7 @@ def test_a_cut_reply_never_takes_the_next_request(ctx):
                                        cwd=ctx.dir, env=ENV, stdin=subprocess.DEVNULL, stdout=out,
                                        stderr=subprocess.PIPE)
             leave_nothing_behind("pid", monitor.pid)
-            check(wait_until(lambda: holds(monitor, tap)), "the monitor opens the tap")
+            check(wait_until(lambda: processes.holds(monitor, tap)), "the monitor opens the tap")
             watch = subprocess.run([ctx.cli, "--device", line, "--baud", "9600", "--json", "--stats", "watch",
                                     "5-7", "--polls", "6"], cwd=ctx.dir, env=ENV, capture_output=True, timeout=120)
             check(watch.returncode == 0, "watch exits 0: %s" % watch.stderr.decode())

@@ -32,16 +32,6 @@ def stop(process, sig=signal.SIGINT, timeout=10):
     return processes.stop(process, sig, timeout)
 
 
-def holds(process, path):
-    """The process has `path` open (a way to know the monitor listens, without sleeping on it)."""
-    target = os.path.realpath(path)
-    try:
-        return any(os.path.realpath(os.path.join("/proc/%d/fd" % process.pid, fd)) == target
-                   for fd in os.listdir("/proc/%d/fd" % process.pid))
-    except OSError:
-        return False
-
-
 def json_lines(path):
     with open(path, encoding="utf-8") as f:
         return [json.loads(line) for line in f if line.strip()]
@@ -58,7 +48,7 @@ def monitored_watch(ctx, baud="9600"):
         with open(ctx.path("monitor.out"), "wb") as out:
             monitor = start([ctx.cli, "--device", tap, "--baud", baud, "--json", "monitor", "--stats",
                              "--pcap", ctx.path("line.pcap")], ctx, stdout=out, stderr=subprocess.PIPE)
-            check(wait_until(lambda: holds(monitor, tap)), "the monitor opens the tap")
+            check(wait_until(lambda: processes.holds(monitor, tap)), "the monitor opens the tap")
             watch = subprocess.run([ctx.cli, "--device", line, "--baud", baud, "--trace", ctx.path("watch.trace"),
                                     "watch", "1-4", "--polls", "3"], cwd=ctx.dir, env=ENV, capture_output=True,
                                    timeout=60)

@@ -5,11 +5,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "cli/gateway/ReconnectPause.h"
+#include "cli/gateway/mqtt/MosquittoSetup.h"
 
 namespace zorvad::cli {
 
@@ -23,31 +23,6 @@ constexpr auto kConnackTimeout = std::chrono::seconds(10);
 constexpr auto kEndTimeout = std::chrono::milliseconds(1500);
 constexpr std::size_t kMostNotes = 64;
 constexpr int kInflight = 64;
-// Where Debian keeps the authorities every program trusts.
-constexpr const char* kSystemAuthorities = "/etc/ssl/certs";
-
-std::once_flag libraryReady;
-
-// CONNACK's refusals: MQTT 5's reason codes, and 3.1.1's from a broker that answers in that version.
-std::string connackText(int code) {
-    switch (code) {
-        case 1:
-        case 0x84: return "брокер не знает этой версии протокола";
-        case 2:
-        case 0x85: return "брокер не принял идентификатор клиента";
-        case 3:
-        case 0x88: return "брокер недоступен";
-        case 4:
-        case 0x86: return "имя пользователя или пароль не приняты";
-        case 5:
-        case 0x87: return "нет прав на подключение (имя пользователя или пароль не приняты)";
-        case 0x89: return "брокер занят";
-        case 0x8A: return "этому клиенту вход на брокер запрещён";
-        case 0x95: return "пакет подключения больше, чем принимает брокер";
-        default: return std::string("отказ ") + std::to_string(code);
-    }
-}
-
 // Why the broker ended a session, as its DISCONNECT says (MQTT 5); "" when it gave no reason.
 std::string disconnectText(int reason) {
     switch (reason) {
@@ -142,10 +117,7 @@ private:
         link->progress_.notify_all();
     }
     static void onLog(mosquitto*, void* self, int level, const char* text) {
-        if (level != MOSQ_LOG_ERR || text == nullptr) return;
-        auto* link = static_cast<MosquittoLink*>(self);
-        std::lock_guard<std::mutex> lock(link->mutex_);
-        link->lastError_ = text;
+        static_cast<MosquittoLink*>(self)->lastError_.keep(level, text);
     }
 
     std::string url_;
@@ -157,7 +129,7 @@ private:
     std::condition_variable progress_;  // a message finished, the connection ended
     std::condition_variable wake_;      // the end is asked for
     std::deque<std::string> notes_;
-    std::string lastError_;  // the library's last error line (TLS)
+    MosquittoErrorLine lastError_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> ending_{false};
     std::atomic<bool> ended_{false};
@@ -173,12 +145,8 @@ private:
 };
 
 bool MosquittoLink::setUp(BrokerSettings& settings, std::string& problem) {
-    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
-    mosq_ = mosquitto_new(settings.clientId.empty() ? nullptr : settings.clientId.c_str(), true, this);
-    if (mosq_ == nullptr) {
-        problem = "библиотека MQTT не создала клиента";
-        return false;
-    }
+    mosq_ = newMosquittoClient(settings, this, problem);
+    if (mosq_ == nullptr) return false;
     // MQTT 5: the broker says the largest packet it takes, so that a message beyond it is refused
     // here instead of ending the session, and why it ends a session.
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
@@ -194,38 +162,7 @@ bool MosquittoLink::setUp(BrokerSettings& settings, std::string& problem) {
         problem = "тема последней воли «" + will.topic + "» не годится";
         return false;
     }
-    if (!settings.credentials.username.empty()) {
-        const char* password = settings.credentials.password.empty() ? nullptr : settings.credentials.password.c_str();
-        const int rc = mosquitto_username_pw_set(mosq_, settings.credentials.username.c_str(), password);
-        settings.credentials.wipe();
-        if (rc != MOSQ_ERR_SUCCESS) {
-            problem = "имя пользователя MQTT не годится (нужен UTF-8)";
-            return false;
-        }
-    }
-    if (settings.address.tls) {
-        // Without --mqtt-cafile the system's authorities, named by their folder where there is one:
-        // the library's own "use the system's" is lost with the first TLS session that fails, and
-        // every later attempt would end before it began, without its reason.
-        const bool systemFolder = settings.caFile.empty() && std::filesystem::is_directory(kSystemAuthorities);
-        if (settings.caFile.empty() && !systemFolder) mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        if (!settings.caFile.empty() || !settings.certFile.empty() || systemFolder) {
-            const auto name = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
-            if (mosquitto_tls_set(mosq_, name(settings.caFile), systemFolder ? kSystemAuthorities : nullptr,
-                                  name(settings.certFile), name(settings.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
-                problem = "файлы TLS не читаются (--mqtt-cafile " + settings.caFile +
-                          (settings.certFile.empty()
-                               ? ""
-                               : ", --mqtt-cert " + settings.certFile + ", --mqtt-key " + settings.keyFile) +
-                          ")";
-                return false;
-            }
-        }
-        // The server's certificate is checked against the trusted authorities and the host name.
-        mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
-        mosquitto_tls_insecure_set(mosq_, false);
-    }
-    return true;
+    return setMosquittoAccess(mosq_, settings, problem);
 }
 
 Handover MosquittoLink::publish(const BrokerMessage& message) {
@@ -239,25 +176,16 @@ Handover MosquittoLink::publish(const BrokerMessage& message) {
 }
 
 std::string MosquittoLink::failureText(int rc) {
-    std::string libraryError;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        libraryError.swap(lastError_);
-    }
+    const std::string libraryError = lastError_.take();
     if (refusal_ != 0) {
         const int code = refusal_;
         refusal_ = 0;
         return "отказ: " + connackText(code);
     }
-    if (libraryError.find("certificate verify failed") != std::string::npos ||
-        libraryError.find("certificate") != std::string::npos)
-        return "сертификат сервера не прошёл проверку, соединение отвергнуто (" + libraryError + ")";
-    if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
-        return "ошибка TLS" + (libraryError.empty() ? std::string() : " (" + libraryError + ")");
-    if (rc == MOSQ_ERR_ERRNO) return std::string("нет соединения (") + mosquitto_strerror(rc) + ")";
-    if (rc == MOSQ_ERR_TIMEOUT) return "брокер не ответил на подключение";
-    if (rc == MOSQ_ERR_EAI) return "имя хоста брокера не найдено";
-    return std::string("нет соединения (") + mosquitto_strerror(rc) + ")";
+    // Its own deadline for CONNACK, unless the library said why first.
+    if (rc == MOSQ_ERR_TIMEOUT && libraryError.find("certificate") == std::string::npos)
+        return "брокер не ответил на подключение";
+    return connectionFailureText(rc, libraryError);
 }
 
 void MosquittoLink::run() {

@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "cli/gateway/mqtt/MosquittoSetup.h"
+
 namespace zorvad::cli {
 
 namespace {
@@ -17,19 +19,6 @@ constexpr std::size_t kMostNotes = 64;
 // A filter no gateway's topic matches (they have at most five levels): its SUBACK comes after every
 // retained message of the filters asked for before it, so it says when they are all in.
 constexpr const char* kMarkerLevels = "/zorvad-fleet/caught/up/marker/level";
-
-std::once_flag libraryReady;
-
-std::string refusalText(int code) {
-    switch (code) {
-        case 1: return "брокер не знает этой версии протокола";
-        case 2: return "брокер не принял идентификатор клиента";
-        case 3: return "брокер недоступен";
-        case 4: return "имя пользователя или пароль не приняты";
-        case 5: return "нет прав на подключение (имя пользователя или пароль не приняты)";
-        default: return "отказ " + std::to_string(code);
-    }
-}
 
 class MosquittoSubscriber final : public BrokerSubscriber {
 public:
@@ -85,24 +74,12 @@ private:
         }
         arrived_.notify_all();
     }
-    std::string failureText(int rc) {
-        std::string libraryError;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            libraryError.swap(lastError_);
-        }
-        if (libraryError.find("certificate") != std::string::npos)
-            return "сертификат сервера не прошёл проверку, соединение отвергнуто (" + libraryError + ")";
-        if (rc == MOSQ_ERR_TLS || rc == MOSQ_ERR_TLS_HANDSHAKE)
-            return "ошибка TLS" + (libraryError.empty() ? std::string() : " (" + libraryError + ")");
-        if (rc == MOSQ_ERR_EAI) return "имя хоста брокера не найдено";
-        return std::string("нет соединения (") + mosquitto_strerror(rc) + ")";
-    }
+    std::string failureText(int rc) { return connectionFailureText(rc, lastError_.take()); }
 
     static void onConnect(mosquitto* mosq, void* self, int code) {
         auto* reader = static_cast<MosquittoSubscriber*>(self);
         if (code != 0) {
-            reader->note("отказ: " + refusalText(code));
+            reader->note("отказ: " + connackText(code));
             return;
         }
         reader->caughtUp_.store(false);
@@ -141,10 +118,7 @@ private:
         reader->arrived_.notify_all();
     }
     static void onLog(mosquitto*, void* self, int level, const char* text) {
-        if (level != MOSQ_LOG_ERR || text == nullptr) return;
-        auto* reader = static_cast<MosquittoSubscriber*>(self);
-        std::lock_guard<std::mutex> lock(reader->mutex_);
-        reader->lastError_ = text;
+        static_cast<MosquittoSubscriber*>(self)->lastError_.keep(level, text);
     }
 
     std::string url_;
@@ -156,7 +130,7 @@ private:
     std::condition_variable arrived_;
     std::deque<ReceivedMessage> messages_;
     std::deque<std::string> notes_;
-    std::string lastError_;
+    MosquittoErrorLine lastError_;
     std::atomic<bool> connected_{false};
     std::atomic<bool> caughtUp_{false};
     std::atomic<int> markerMid_{-1};
@@ -164,12 +138,8 @@ private:
 };
 
 bool MosquittoSubscriber::setUp(BrokerSettings& settings, std::string& problem) {
-    std::call_once(libraryReady, [] { mosquitto_lib_init(); });
-    mosq_ = mosquitto_new(settings.clientId.empty() ? nullptr : settings.clientId.c_str(), true, this);
-    if (mosq_ == nullptr) {
-        problem = "библиотека MQTT не создала клиента";
-        return false;
-    }
+    mosq_ = newMosquittoClient(settings, this, problem);
+    if (mosq_ == nullptr) return false;
     mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_reconnect_delay_set(mosq_, kFirstPause, kLongestPause, true);
     mosquitto_connect_callback_set(mosq_, onConnect);
@@ -177,30 +147,7 @@ bool MosquittoSubscriber::setUp(BrokerSettings& settings, std::string& problem) 
     mosquitto_subscribe_callback_set(mosq_, onSubscribe);
     mosquitto_message_callback_set(mosq_, onMessage);
     mosquitto_log_callback_set(mosq_, onLog);
-    if (!settings.credentials.username.empty()) {
-        const char* password = settings.credentials.password.empty() ? nullptr : settings.credentials.password.c_str();
-        const int rc = mosquitto_username_pw_set(mosq_, settings.credentials.username.c_str(), password);
-        settings.credentials.wipe();
-        if (rc != MOSQ_ERR_SUCCESS) {
-            problem = "имя пользователя MQTT не годится (нужен UTF-8)";
-            return false;
-        }
-    }
-    if (settings.address.tls) {
-        if (settings.caFile.empty()) mosquitto_int_option(mosq_, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
-        if (!settings.caFile.empty() || !settings.certFile.empty()) {
-            const auto name = [](const std::string& path) { return path.empty() ? nullptr : path.c_str(); };
-            if (mosquitto_tls_set(mosq_, name(settings.caFile), nullptr, name(settings.certFile),
-                                  name(settings.keyFile), nullptr) != MOSQ_ERR_SUCCESS) {
-                problem = "файлы TLS не читаются (--mqtt-cafile " + settings.caFile + ")";
-                return false;
-            }
-        }
-        // The server's certificate is checked against the trusted authorities and the host name.
-        mosquitto_tls_opts_set(mosq_, 1, nullptr, nullptr);
-        mosquitto_tls_insecure_set(mosq_, false);
-    }
-    return true;
+    return setMosquittoAccess(mosq_, settings, problem);
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ std::FILE* openRegularFileForWriting(const char* utf8Path, std::string* reason) 
 std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return refuse(reason, reasonOf(GetLastError()));
+    if (file == INVALID_HANDLE_VALUE) return refuse(reason, host::errorText(GetLastError()));
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
         return refuse(reason, "not a regular file");
@@ -154,7 +154,7 @@ std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
 
 bool moveFileOver(const char* from, const char* to, std::string* reason) {
     if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    if (reason != nullptr) *reason = reasonOf(GetLastError());
+    if (reason != nullptr) *reason = host::errorText(GetLastError());
     return false;
 }
 

@@ -89,6 +89,15 @@ protected:
         }
         return -1;
     }
+    // Shows the screen at once; the exit code where the terminal is refused, or -1.
+    int presentedExitCode() {
+        try {
+            host->present(true);
+        } catch (const Terminated& end) {
+            return end.exitCode;
+        }
+        return -1;
+    }
     void expectRestored(const std::string& sent) {
         EXPECT_NE(sent.find("\033[?1002l"), std::string::npos) << "mouse reporting left on";
         EXPECT_NE(sent.find("\033[?1006l"), std::string::npos) << "SGR mouse left on";
@@ -343,12 +352,7 @@ TEST_F(HostMachineTest, TerminalThatCannotShowTheScreenIsRefusedUntouched) {
         installBackend(host.get());
         ::testing::internal::CaptureStderr();
         put(0, 0, 'Z');
-        int code = -1;
-        try {
-            host->present(true);
-        } catch (const Terminated& end) {
-            code = end.exitCode;
-        }
+        const int code = presentedExitCode();
         std::string message = ::testing::internal::GetCapturedStderr();
         std::string sent = pty.receive(100);
         if (c.lack) {
@@ -470,12 +474,7 @@ TEST_F(HostMachineTest, TerminalGetsItsOwnCharacterSetOrIsRefused) {
         installBackend(host.get());
         for (int k = 0; k < 6; ++k) put(2, 10 + 2 * k, static_cast<char>(shown[k].cp866));
         ::testing::internal::CaptureStderr();
-        int code = -1;
-        try {
-            host->present(true);
-        } catch (const Terminated& end) {
-            code = end.exitCode;
-        }
+        const int code = presentedExitCode();
         std::string message = ::testing::internal::GetCapturedStderr();
         std::string sent = pty.receive(200);
         if (c.refused) {

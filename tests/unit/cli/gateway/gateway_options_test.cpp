@@ -227,9 +227,9 @@ TEST(GatewayOptions, OnlyASessionThatHeldStartsThePauseAgain) {
             << c.failures << " " << c.connected << " " << std::chrono::duration_cast<milliseconds>(c.lasted).count();
     // A storm of sessions dropped at once: 1, 2, 4, 8, 16, then 30 s.
     int failures = 0;
-    std::vector<long> pauses;
+    std::vector<std::chrono::seconds::rep> pauses;
     for (int k = 0; k < 7; ++k) pauses.push_back(reconnectPause(failures = failuresAfter(failures, true, {})).count());
-    EXPECT_EQ(pauses, (std::vector<long>{1, 2, 4, 8, 16, 30, 30}));
+    EXPECT_EQ(pauses, (std::vector<std::chrono::seconds::rep>{1, 2, 4, 8, 16, 30, 30}));
 }
 
 TEST(GatewayCredentials, PasswordFileLines) {
