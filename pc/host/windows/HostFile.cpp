@@ -132,28 +132,29 @@ std::FILE* openRegularFileForWriting(const char* utf8Path, std::string* reason) 
 }
 
 std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return refuse(reason, host::errorText(GetLastError()));
     if (GetFileType(file) != FILE_TYPE_DISK) {
         CloseHandle(file);
-        return refuse(reason, "not a regular file");
+        return refuse(reason, "не обычный файл");
     }
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
         CloseHandle(file);
-        return refuse(reason, "cannot be opened");
+        return refuse(reason, "сбой открытия потока");
     }
     std::FILE* stream = _fdopen(fd, "rb");
     if (stream == nullptr) {
         _close(fd);
-        return refuse(reason, "cannot be opened");
+        return refuse(reason, "сбой открытия потока");
     }
     return stream;
 }
 
 bool moveFileOver(const char* from, const char* to, std::string* reason) {
-    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
     if (reason != nullptr) *reason = host::errorText(GetLastError());
     return false;
 }
