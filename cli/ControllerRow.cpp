@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/LineAddresses.h"
+#include "cli/Circuits.h"
 #include "link/ExchangeResult.h"
 #include "modes/ControllerTable.h"
 #include "modes/ReplyFields.h"
@@ -39,18 +40,6 @@ constexpr std::array<Column, 10> kColumns = {{
     {"Цепи", 4},
 }};
 
-struct CircuitName {
-    const char* key;
-    const char* zero;
-    const char* one;
-};
-// The circuits' bits in order: start/stop button, counting pulses, dispenser start, valve.
-constexpr std::array<CircuitName, 4> kCircuitNames = {{
-    {"startStopButton", "closed", "open"},
-    {"countingPulses", "closed", "open"},
-    {"startSignal", "off", "on"},
-    {"valveSignal", "off", "on"},
-}};
 
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -178,11 +167,11 @@ std::string modelName(const zorvad::Frame& versionReply) {
 }
 
 std::string circuitsJson(const std::string& four) {
-    if (four.size() != kCircuitNames.size()) return "null";
+    if (four.size() != kCircuits.size()) return "null";
     JsonLine circuits;
-    for (std::size_t k = 0; k < kCircuitNames.size(); ++k) {
+    for (std::size_t k = 0; k < kCircuits.size(); ++k) {
         const char c = four[k];
-        circuits.field(kCircuitNames[k].key, c == '0' ? kCircuitNames[k].zero : c == '1' ? kCircuitNames[k].one : "");
+        circuits.field(kCircuits[k].key, c == '0' ? kCircuits[k].zeroKey : c == '1' ? kCircuits[k].oneKey : "");
     }
     return circuits.object();
 }

@@ -5,22 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/Circuits.h"
+
 namespace zorvad::cli {
 
 namespace {
 
-struct CircuitName {
-    const char* name;
-    const char* zero;
-    const char* one;
-};
-// The circuits' bits in order: start/stop button, counting pulses, dispenser start, valve.
-constexpr std::array<CircuitName, 4> kCircuits = {{
-    {"кнопка ПУСК/СТОП", "замкнута", "разомкнута"},
-    {"счётные импульсы", "замкнута", "разомкнута"},
-    {"ПУСК КОЛОНКИ", "выключен", "включен"},
-    {"клапан", "выключен", "включен"},
-}};
 
 double rankMs(const std::vector<pc::Nanoseconds>& sorted, double fraction) {
     const auto count = static_cast<double>(sorted.size());
@@ -60,7 +50,7 @@ std::string circuitsText(const std::string& four) {
     std::string text;
     for (std::size_t k = 0; k < kCircuits.size(); ++k) {
         if (k > 0) text += ", ";
-        text += std::string(kCircuits[k].name) + " " + (four[k] == '1' ? kCircuits[k].one : kCircuits[k].zero);
+        text += std::string(kCircuits[k].name) + " " + (four[k] == '1' ? kCircuits[k].oneText : kCircuits[k].zeroText);
     }
     return text;
 }

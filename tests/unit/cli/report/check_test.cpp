@@ -125,7 +125,7 @@ TEST_F(CheckTest, AFailureDuringTheHoldFailsTheStopStep) {
 }
 
 TEST_F(CheckTest, TheJsonGivesTheFiguresOfEveryStep) {
-    controllers({"1:vegur302,flow=60,version=1.2,params=52C2,dip=5AA53C", "2:plain,flow=60"});
+    controllers({"1:vegur302,flow=60,version=1.2,params=52C2,dip=5AA53C,circuits=1", "2:plain,flow=60"});
     const ClientRun run = client({"check", "1,2", "--json", "--tests", "20", "--measured", "1=2.010", "--station",
                                   "АЗС №7", "--operator", "Иванов И. И."});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -143,6 +143,9 @@ TEST_F(CheckTest, TheJsonGivesTheFiguresOfEveryStep) {
     EXPECT_GT(vegur["delays"]["minMs"].number, 0);
     EXPECT_LE(vegur["delays"]["maxMs"].number, vegur["delays"]["limitMs"].number);
     EXPECT_NEAR(vegur["delays"]["limitMs"].number, 281.6, 0.1);  // 6 ticks less 46 characters at 9600
+    // The circuits as a person reads them, each by its bit: the button's open, the pulses' closed.
+    const std::string circuits = stepOf(vegur, "identity")["figures"]["Цепи"].text;
+    EXPECT_NE(circuits.find("кнопка ПУСК/СТОП разомкнута, счётные импульсы замкнута"), std::string::npos) << circuits;
     const Json& link = stepOf(vegur, "link");
     EXPECT_EQ(link["figures"]["Тестов"].text, "20");
     EXPECT_EQ(link["figures"]["Ответов"].text, "20");
