@@ -20,6 +20,7 @@
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/cli/ClientNames.h"
 
 namespace clitest {
 

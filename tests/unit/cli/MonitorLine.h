@@ -12,6 +12,7 @@
 #include "pc/Clock.h"
 #include "pc/Schedule.h"
 #include "pc/Serial.h"
+#include "tests/unit/cli/ClientNames.h"
 
 namespace clitest {
 

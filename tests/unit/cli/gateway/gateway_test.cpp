@@ -15,12 +15,6 @@
 namespace clitest {
 namespace {
 
-using zorvad::cli::BrokerLink;
-using zorvad::cli::BrokerMessage;
-using zorvad::cli::BrokerSettings;
-using zorvad::cli::Handover;
-using zorvad::cli::Spool;
-
 constexpr long kWindow = 64;
 
 // What the fake broker saw, and when it is there.

@@ -11,12 +11,6 @@
 namespace clitest {
 namespace {
 
-using zorvad::cli::Direction;
-using zorvad::cli::EventType;
-using zorvad::cli::FrameFault;
-using zorvad::cli::MonitorEvent;
-using zorvad::cli::StampedByte;
-
 constexpr pc::Nanoseconds kMs = pc::kMillisecond;
 constexpr pc::Nanoseconds kFrameTime = 23 * kCharacter;
 

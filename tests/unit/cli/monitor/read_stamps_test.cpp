@@ -13,11 +13,6 @@
 namespace clitest {
 namespace {
 
-using zorvad::cli::Direction;
-using zorvad::cli::EventType;
-using zorvad::cli::MonitorEvent;
-using zorvad::cli::StampedByte;
-
 constexpr pc::Nanoseconds kMs = pc::kMillisecond;
 constexpr pc::Nanoseconds kAt19200 = 520'833;
 

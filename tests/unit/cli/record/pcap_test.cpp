@@ -13,13 +13,6 @@
 namespace clitest {
 namespace {
 
-using zorvad::cli::Direction;
-using zorvad::cli::EventType;
-using zorvad::cli::FrameFault;
-using zorvad::cli::LinePiece;
-using zorvad::cli::MonitorEvent;
-using zorvad::cli::PieceKind;
-
 struct Packet {
     std::uint32_t microseconds = 0, length = 0, kept = 0;
     std::string data;

@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "cli/record/Stats.h"
+#include "tests/unit/cli/ClientNames.h"
 #include "tests/unit/cli/MiniJson.h"
 
 namespace clitest {
 namespace {
-
-using zorvad::cli::DelaySpread;
-using zorvad::cli::EventType;
-using zorvad::cli::FrameFault;
-using zorvad::cli::MonitorEvent;
 
 constexpr pc::Nanoseconds kMs = pc::kMillisecond;
 constexpr pc::Nanoseconds kUs = 1000;
