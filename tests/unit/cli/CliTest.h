@@ -21,6 +21,7 @@
 #include "sim/SimulatorLine.h"
 #include "tests/support/TempDir.h"
 #include "tests/unit/cli/ClientNames.h"
+#include "tests/unit/cli/MiniJson.h"
 
 namespace clitest {
 
@@ -33,6 +34,12 @@ struct ClientRun {
         std::vector<std::string> result;
         std::istringstream in(out);
         for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+    // Each line of standard output read back as JSON, as --json writes them.
+    std::vector<Json> jsonLines() const {
+        std::vector<Json> result;
+        for (const std::string& text : lines()) result.push_back(parseJson(text));
         return result;
     }
 };

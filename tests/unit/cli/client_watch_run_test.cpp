@@ -129,11 +129,6 @@ TEST_F(WatchTest, IntervalTicksSpacesTheExchanges) {
 
 class RunTest : public CliTest {
 protected:
-    std::vector<Json> jsonLines(const ClientRun& run) {
-        std::vector<Json> result;
-        for (const std::string& text : run.lines()) result.push_back(parseJson(text));
-        return result;
-    }
     static int count(const std::vector<Json>& lines, const std::string& type, int address) {
         int n = 0;
         for (const Json& j : lines)
@@ -146,7 +141,7 @@ TEST_F(RunTest, CyclesDoseStepsFaultsAndTheSummary) {
     controllers({"1:vegur30,step=500,flow=600", "2:plain,step=10,flow=600", "4:plain,state=6,flow=600"});
     const ClientRun run = client({"run", "1-4", "--cycles", "2", "--dose", "1.", "--json"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<Json> lines = jsonLines(run);
+    const std::vector<Json> lines = run.jsonLines();
     ASSERT_FALSE(lines.empty());
     for (int address : {1, 2, 4}) EXPECT_GE(count(lines, "cycle", address), 2) << address;
     EXPECT_EQ(count(lines, "cycle", 3), 0);
@@ -180,7 +175,7 @@ TEST_F(RunTest, ARefusedDoseIsAFault) {
     tm.after(5 * pc::kSecond, [this] { tm.ctrlBreak(); });
     const ClientRun run = client({"run", "1", "--dose", "2", "--json"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<Json> lines = jsonLines(run);
+    const std::vector<Json> lines = run.jsonLines();
     EXPECT_EQ(count(lines, "cycle", 1), 1);  // the probe's, then the dose is refused
     EXPECT_EQ(count(lines, "fault", 1), 1) << run.out;
     for (const Json& j : lines) {
@@ -199,7 +194,7 @@ TEST_F(RunTest, AnErrorAnsweredOnEveryPassIsOneFault) {
     controllers({"1:plain,fault=badcheck"});
     tm.after(5 * pc::kSecond, [this] { tm.ctrlBreak(); });
     const ClientRun run = client({"run", "1", "--json"});
-    const std::vector<Json> lines = jsonLines(run);
+    const std::vector<Json> lines = run.jsonLines();
     EXPECT_EQ(count(lines, "fault", 1), 1) << run.out;
     for (const Json& j : lines) {
         if (j["type"].text == "fault") {

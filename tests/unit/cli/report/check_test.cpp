@@ -30,12 +30,6 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 class CheckTest : public CliTest {
 protected:
-    // The JSON objects of a check: the controllers' and the summary.
-    std::vector<Json> objects(const ClientRun& run) {
-        std::vector<Json> result;
-        for (const std::string& text : run.lines()) result.push_back(parseJson(text));
-        return result;
-    }
     static std::map<std::string, std::string> verdicts(const Json& controller) {
         std::map<std::string, std::string> result;
         for (const Json& step : controller["steps"].items) result[step["id"].text] = step["verdict"].text;
@@ -77,7 +71,8 @@ TEST_F(CheckTest, EachStepsVerdictByKindAndFault) {
         controllers({c.controller});
         const ClientRun run = client({"check", "1", "--json"});
         EXPECT_EQ(run.exitCode, c.exitCode) << c.controller << "\n" << run.err;
-        const std::vector<Json> all = objects(run);
+        // The JSON objects of a check: the controller's and the summary.
+        const std::vector<Json> all = run.jsonLines();
         ASSERT_EQ(all.size(), 2u) << run.out;
         const auto found = verdicts(all[0]);
         std::string letters;
@@ -114,7 +109,7 @@ TEST_F(CheckTest, AFailureDuringTheHoldFailsTheStopStep) {
     });
     const ClientRun run = client({"check", "1", "--json", "--tests", "5"});
     EXPECT_EQ(run.exitCode, 1);
-    const std::vector<Json> all = objects(run);
+    const std::vector<Json> all = run.jsonLines();
     ASSERT_EQ(all.size(), 2u);
     const Json& hold = stepOf(all[0], "stopHolds");
     EXPECT_EQ(hold["verdict"].text, "fail");
@@ -129,7 +124,7 @@ TEST_F(CheckTest, TheJsonGivesTheFiguresOfEveryStep) {
     const ClientRun run = client({"check", "1,2", "--json", "--tests", "20", "--measured", "1=2.010", "--station",
                                   "АЗС №7", "--operator", "Иванов И. И."});
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<Json> all = objects(run);
+    const std::vector<Json> all = run.jsonLines();
     ASSERT_EQ(all.size(), 3u);
     const Json& vegur = all[0];
     EXPECT_EQ(vegur["type"].text, "check");
