@@ -11,7 +11,26 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-class WatchTest : public CliTest {};
+class WatchTest : public CliTest {
+protected:
+    // The requests the controllers are sent by the client with `args` in its first 10 s, when Ctrl-C
+    // stops it; it must end cleanly.
+    int requestsBeforeCtrlC(const std::vector<const char*>& args) {
+        int requests = 0;
+        simulator->setTrace(
+            [&requests](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>&) {
+                if (kind == sim::Simulator::TraceKind::In) ++requests;
+            });
+        int atStop = 0;
+        tm.after(10 * pc::kSecond, [&] {
+            atStop = requests;
+            tm.ctrlBreak();
+        });
+        const ClientRun run = client(args);
+        EXPECT_EQ(run.exitCode, 0);
+        return atStop;
+    }
+};
 
 TEST_F(WatchTest, ALineForEachChangeUntilTheCount) {
     controllers({"1:plain", "2:vegur40,circuits=3"});
@@ -80,20 +99,9 @@ TEST_F(WatchTest, OneExchangeATickUnlessFast) {
         const Case& c = cases[k];
         zorvad::resetSystemState();
         controllers({"1:plain"}, c.baud);
-        int requests = 0;
-        simulator->setTrace(
-            [&requests](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>&) {
-                if (kind == sim::Simulator::TraceKind::In) ++requests;
-            });
-        int atStop = 0;
-        tm.after(10 * pc::kSecond, [&] {
-            atStop = requests;
-            tm.ctrlBreak();
-        });
         std::vector<const char*> args = {"watch", "1", "--baud", bauds[k]};
         if (c.fast) args.push_back("--fast");
-        const ClientRun run = client(args);
-        EXPECT_EQ(run.exitCode, 0);
+        const int atStop = requestsBeforeCtrlC(args);
         EXPECT_GE(atStop, c.atLeast) << c.baud << (c.fast ? " fast" : "");
         EXPECT_LE(atStop, c.atMost) << c.baud << (c.fast ? " fast" : "");
     }
@@ -111,18 +119,7 @@ TEST_F(WatchTest, FastStillGivesUpASilentControllerAtTheSeventhTick) {
 
 TEST_F(WatchTest, IntervalTicksSpacesTheExchanges) {
     controllers({"1:plain"});
-    int requests = 0;
-    simulator->setTrace(
-        [&requests](sim::Simulator::TraceKind kind, sim::Nanoseconds, const std::vector<std::uint8_t>&) {
-            if (kind == sim::Simulator::TraceKind::In) ++requests;
-        });
-    int atStop = 0;
-    tm.after(10 * pc::kSecond, [&] {
-        atStop = requests;
-        tm.ctrlBreak();
-    });
-    const ClientRun run = client({"watch", "1", "--interval-ticks", "10"});
-    EXPECT_EQ(run.exitCode, 0);
+    const int atStop = requestsBeforeCtrlC({"watch", "1", "--interval-ticks", "10"});
     EXPECT_GE(atStop, 17);
     EXPECT_LE(atStop, 20);  // the first wait may start part-way through a tick
 }
