@@ -20,6 +20,7 @@
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/cli/ClientArguments.h"
 #include "tests/unit/cli/ClientNames.h"
 #include "tests/unit/cli/MiniJson.h"
 
@@ -80,11 +81,10 @@ protected:
     }
 
     // The client with `args` (after "zorvad-cli"), until it ends; the options must parse.
-    ClientRun client(std::vector<const char*> args) {
-        args.insert(args.begin(), "zorvad-cli");
+    ClientRun client(const std::vector<const char*>& args) {
         ClientRun run;
         zorvad::cli::ClientOptions options;
-        auto error = zorvad::cli::parseClientOptions(static_cast<int>(args.size()), args.data(), "sim", options);
+        auto error = parseArguments(args, options, "sim");
         EXPECT_FALSE(error.has_value()) << *error;
         if (error) return run;
         zorvad::cli::ClientIo io;

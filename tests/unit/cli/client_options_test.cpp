@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/ClientOptions.h"
 #include "modes/SystemReset.h"
 #include "pc/ComDevices.h"
+#include "tests/unit/cli/ClientArguments.h"
 
 namespace {
 
@@ -14,18 +16,12 @@ using zorvad::cli::ClientOptions;
 using zorvad::cli::Subcommand;
 
 std::optional<std::string> parse(std::vector<const char*> args, ClientOptions& options, const char* env = nullptr) {
-    args.insert(args.begin(), "zorvad-cli");
-    return zorvad::cli::parseClientOptions(static_cast<int>(args.size()), args.data(), env, options);
+    return clitest::parseArguments(std::move(args), options, env);
 }
-
-struct BadCase {
-    std::vector<const char*> args;
-    std::string messageHas;
-};
 
 TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
     const std::string longText(201, 'x');
-    const BadCase cases[] = {
+    const clitest::Refusal cases[] = {
         {{}, "не указана команда"},
         {{"probe"}, "«probe»"},
         {{"--bogus", "scan"}, "«--bogus»"},
@@ -91,14 +87,7 @@ TEST(ClientOptions, BadUsageIsRefusedWithItsReason) {
         {{"monitor", "--reply-window", "1000"}, "«1000»"},
         {{"monitor", "--reply-window", "0"}, "«0»"},
     };
-    for (const BadCase& c : cases) {
-        ClientOptions options;
-        const auto error = parse(c.args, options);
-        std::string label;
-        for (const char* a : c.args) label += std::string(a) + " ";
-        ASSERT_TRUE(error.has_value()) << label;
-        EXPECT_NE(error->find(c.messageHas), std::string::npos) << label << ": " << *error;
-    }
+    clitest::expectRefused(cases, nullptr);
 }
 
 TEST(ClientOptions, WhatTheArgumentsSet) {

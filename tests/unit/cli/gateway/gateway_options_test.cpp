@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/ClientIo.h"
@@ -14,14 +15,14 @@
 #include "cli/gateway/ReconnectPause.h"
 #include "pc/HostFile.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/cli/ClientArguments.h"
 
 namespace {
 
 using namespace zorvad::cli;
 
 std::optional<std::string> parse(std::vector<const char*> args, ClientOptions& options) {
-    args.insert(args.begin(), "zorvad-cli");
-    return parseClientOptions(static_cast<int>(args.size()), args.data(), "sim", options);
+    return clitest::parseArguments(std::move(args), options, "sim");
 }
 
 TEST(GatewayOptions, BrokerUrls) {
@@ -112,11 +113,7 @@ TEST(GatewayOptions, BrokerUrlTexts) {
 }
 
 TEST(GatewayOptions, BadOptionsAreRefusedWithTheirReason) {
-    struct Case {
-        std::vector<const char*> args;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const clitest::Refusal cases[] = {
         {{"scan", "--mqtt", "mqtt://h"}, "не относится к команде scan"},
         {{"run", "--mqtt-qos", "1"}, "не относится к команде run"},
         {{"watch", "--mqtt", "mqtt://h:0"}, "«0»"},
@@ -143,14 +140,7 @@ TEST(GatewayOptions, BadOptionsAreRefusedWithTheirReason) {
         {{"watch", "--mqtt", "mqtts://h", "--mqtt-key", "k.pem"}, "вместе"},
         {{"watch", "--mqtt-password", "x"}, "«--mqtt-password»"},
     };
-    for (const Case& c : cases) {
-        ClientOptions options;
-        const auto error = parse(c.args, options);
-        std::string label;
-        for (const char* a : c.args) label += std::string(a) + " ";
-        ASSERT_TRUE(error.has_value()) << label;
-        EXPECT_NE(error->find(c.reason), std::string::npos) << label << "-> " << *error;
-    }
+    clitest::expectRefused(cases, "sim");
 }
 
 TEST(GatewayOptions, WhatTheOptionsSet) {
