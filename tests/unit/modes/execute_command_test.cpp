@@ -34,6 +34,15 @@ protected:
             screenAfter = screenBytes();
         });
     }
+    // `text` typed into the open field, then `end` (Enter or Esc) pressed, `delay` after the step before.
+    void typeThen(const std::string& text, std::uint8_t end, Nanoseconds delay = 300 * kMillisecond) {
+        then(
+            [this, text, end] {
+                m.typeText(text);
+                m.key(end);
+            },
+            delay);
+    }
     static std::string screenBytes() {
         return std::string(reinterpret_cast<const char*>(pc::videoMemory()), pc::kScreenBytes);
     }
@@ -139,12 +148,7 @@ TEST_F(ExecuteCommandTest, DoseWindowOffersTheLastDoseAndSendsWhatWasTyped) {
 TEST_F(ExecuteCommandTest, EscInTheDoseEditorSendsThePreviousDoseAgain) {
     zorvad::doseEditText = "7.25";
     zorvad::commandDose = 7250;
-    then(
-        [this] {
-            m.typeText("99");
-            m.key(kEsc);
-        },
-        1 * kSecond);
+    typeThen("99", kEsc, 1 * kSecond);
     press(ch(kEsc), 2 * kSecond);
     execute(1, '1');
     EXPECT_EQ(zorvad::doseEditText, "7.25");
@@ -160,12 +164,7 @@ TEST_F(ExecuteCommandTest, ZeroOrLetterInTheDoseGivesTheMessageTheBeepAndDoseZer
         const int bells = m.bellCount();
         Snapshot message;
         zorvad::doseEditText.clear();  // the keyboard buffer holds 15 keys: no room for Backspaces
-        then(
-            [this, typed] {
-                m.typeText(typed);
-                m.key(kEnter);
-            },
-            1 * kSecond);
+        typeThen(typed, kEnter, 1 * kSecond);
         snapshot(message, 500 * kMillisecond);
         press(ch(kEsc), 5 * kSecond);
         execute(1, '1');
@@ -197,10 +196,7 @@ TEST_F(ExecuteCommandTest, ParamsWindowSendsParsedParamsOrZerosAfterTheMessage) 
         Snapshot editing, message;
         snapshot(editing, 1 * kSecond);
         zorvad::paramsEditText.clear();
-        then([this, typed] {
-            m.typeText(typed);
-            m.key(kEnter);
-        });
+        typeThen(typed, kEnter);
         snapshot(message, 500 * kMillisecond);
         press(ch(kEsc), 5 * kSecond);
         execute(1, '3');
@@ -216,12 +212,7 @@ TEST_F(ExecuteCommandTest, ParamsWindowSendsParsedParamsOrZerosAfterTheMessage) 
 
 TEST_F(ExecuteCommandTest, ParamsFieldHoldsSixteenCharacters) {
     zorvad::paramsEditText = "00000000000000";
-    then(
-        [this] {
-            m.typeText("1A");
-            m.key(kEnter);
-        },
-        1 * kSecond);
+    typeThen("1A", kEnter, 1 * kSecond);
     press(ch(kEsc), 3 * kSecond);
     execute(1, '3');
     EXPECT_EQ(zorvad::paramsEditText,
@@ -233,12 +224,7 @@ TEST_F(ExecuteCommandTest, ParamsFieldHoldsSixteenCharacters) {
 
 TEST_F(ExecuteCommandTest, DoseFieldHoldsTwelveCharacters) {
     zorvad::doseEditText = "00000000001";
-    then(
-        [this] {
-            m.typeText("2");
-            m.key(kEnter);
-        },
-        1 * kSecond);
+    typeThen("2", kEnter, 1 * kSecond);
     press(ch(kEsc), 3 * kSecond);
     execute(1, '1');
     EXPECT_EQ(zorvad::doseEditText, "000000000012");
