@@ -34,6 +34,14 @@ protected:
             screenAfter = screenBytes();
         });
     }
+    // The window of `command` to `address` as it stands two seconds after it opened; Esc closes it.
+    Snapshot openForTwoSeconds(int address, char command) {
+        Snapshot open;
+        snapshot(open, 2 * kSecond);
+        press(ch(kEsc));
+        execute(address, command);
+        return open;
+    }
     // `text` typed into the open field, then `end` (Enter or Esc) pressed, `delay` after the step before.
     void typeThen(const std::string& text, std::uint8_t end, Nanoseconds delay = 300 * kMillisecond) {
         then(
@@ -49,10 +57,7 @@ protected:
 };
 
 TEST_F(ExecuteCommandTest, TestToControllerThreeShowsTheWorkedExampleAndRestoresTheScreen) {
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(3, '4');
+    const Snapshot open = openForTwoSeconds(3, '4');
     ASSERT_TRUE(open.taken);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(screenAfter, screenBefore) << "the screen is back exactly";
@@ -79,10 +84,7 @@ TEST_F(ExecuteCommandTest, TestToControllerThreeShowsTheWorkedExampleAndRestores
 }
 
 TEST_F(ExecuteCommandTest, TitleTakesTwoDigitsAndTheLongestNameFitsTheBorder) {
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(16, '8');
+    const Snapshot open = openForTwoSeconds(16, '8');
     EXPECT_EQ(open.at(5, 6, 21), "╒═ Команда КУ ТРК 16 ");
     EXPECT_EQ(open.at(5, 54, 25), " Запрос параметров ТРК ═╕");
     EXPECT_EQ(open.at(9, 8, 12), "Ошибка: Нет ") << "nothing at 16";
@@ -234,10 +236,7 @@ TEST_F(ExecuteCommandTest, DoseFieldHoldsTwelveCharacters) {
 TEST_F(ExecuteCommandTest, FullConformanceShowsThePrecheckTestAndPutsTheSettingBack) {
     zorvad::settings.extensionsEnabled = 0;
     zorvad::settings.precheckEnabled = 0;
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(3, '5');
+    const Snapshot open = openForTwoSeconds(3, '5');
     EXPECT_EQ(commandsTo(3), "45");
     EXPECT_EQ(zorvad::settings.precheckEnabled, 0);
     EXPECT_EQ(open.at(7, 8, 12), ">01,30,33,34");
@@ -249,10 +248,7 @@ TEST_F(ExecuteCommandTest, FullConformanceShowsThePrecheckTestAndPutsTheSettingB
 
 TEST_F(ExecuteCommandTest, GeneralStopWithNothingConnectedShowsTwoLines) {
     pc::attachLine(pc::kCom1, nullptr);
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(5, '0');
+    const Snapshot open = openForTwoSeconds(5, '0');
     EXPECT_EQ(open.at(5, 54, 15), " Общий останов ");
     EXPECT_EQ(open.at(7, 8, 12), ">01,30,30,37");
     EXPECT_EQ(open.at(8, 8, 6), ">  , 0");
