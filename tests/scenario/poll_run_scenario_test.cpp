@@ -15,19 +15,37 @@ using pc::Nanoseconds;
 
 using namespace testkeys;
 
-class PollRunScenarioTest : public scenario::ScenarioTest {};
+// What the Poll mode shows of controller 9 and of rows 12 to 14.
+struct PollShown {
+    std::string detail, row12, row13, row14;
+};
+
+class PollRunScenarioTest : public scenario::ScenarioTest {
+protected:
+    // Controller 9 chosen once the table has had time to fill, then what it shows read.
+    void chooseNineAndRead(PollShown& shown) {
+        key('9', 20 * kSecond);
+        then([&] {
+            shown.detail = text(6, 55, 10);
+            shown.row12 = text(16, 24, 6);
+            shown.row13 = text(17, 24, 22);
+            shown.row14 = text(18, 24, 9);
+        });
+    }
+    // The built-in line's controllers 9, 12, 13 and 14 as the table shows them.
+    static void expectBuiltInLine(const PollShown& shown) {
+        EXPECT_EQ(shown.detail, "ВЕГУР-30.2");
+        EXPECT_EQ(shown.row12, "Авария");
+        EXPECT_EQ(shown.row13, "Ошибка формата команды");
+        EXPECT_EQ(shown.row14, "Нет связи");
+    }
+};
 
 TEST_F(PollRunScenarioTest, PollToCommandsAndBackThenARunToTheMenu) {
-    std::string pollDetail, commandsTitle, backTitle, menuAfterPoll, runLabel, runMessage, menuAfterRun;
-    std::string row13, row14, row12;
+    PollShown poll;
+    std::string commandsTitle, backTitle, menuAfterPoll, runLabel, runMessage, menuAfterRun;
     key(kEnter);
-    key('9', 20 * kSecond);
-    then([&] {
-        pollDetail = text(6, 55, 10);
-        row12 = text(16, 24, 6);
-        row13 = text(17, 24, 22);
-        row14 = text(18, 24, 9);
-    });
+    chooseNineAndRead(poll);
     key(kEnter);
     then([&] { commandsTitle = m.rowText(4); });
     key(kEsc);  // from the command list to the controllers
@@ -44,10 +62,7 @@ TEST_F(PollRunScenarioTest, PollToCommandsAndBackThenARunToTheMenu) {
     ext(kF10);
     ASSERT_EQ(runProgram(), 0);
 
-    EXPECT_EQ(pollDetail, "ВЕГУР-30.2");
-    EXPECT_EQ(row12, "Авария");
-    EXPECT_EQ(row13, "Ошибка формата команды");
-    EXPECT_EQ(row14, "Нет связи");
+    expectBuiltInLine(poll);
     EXPECT_NE(commandsTitle.find("Выбор команды"), std::string::npos) << commandsTitle;
     EXPECT_EQ(backTitle, " КУ ТРК 9 ") << "back in the Poll mode on controller 9";
     EXPECT_EQ(menuAfterPoll, " Опрос ");
@@ -61,23 +76,15 @@ TEST_F(PollRunScenarioTest, PollToCommandsAndBackThenARunToTheMenu) {
 // controllers absent, and row 24 says once that the line echoes.
 TEST_F(PollRunScenarioTest, PollOnAnEchoingLine) {
     simulator.setEcho(true);
-    std::string pollDetail, row12, row13, row14, notice;
+    PollShown poll;
+    std::string notice;
     key(kEnter);
     then([&] { notice = m.rowText(24); }, 5 * kSecond);
-    key('9', 20 * kSecond);
-    then([&] {
-        pollDetail = text(6, 55, 10);
-        row12 = text(16, 24, 6);
-        row13 = text(17, 24, 22);
-        row14 = text(18, 24, 9);
-    });
+    chooseNineAndRead(poll);
     ext(kF10);
     ASSERT_EQ(runProgram(), 0);
 
-    EXPECT_EQ(pollDetail, "ВЕГУР-30.2");
-    EXPECT_EQ(row12, "Авария");
-    EXPECT_EQ(row13, "Ошибка формата команды");
-    EXPECT_EQ(row14, "Нет связи");
+    expectBuiltInLine(poll);
     EXPECT_EQ(notice.substr(0, notice.find("  ")), "Линия возвращает запросы (эхо преобразователя RS-485)");
 }
 

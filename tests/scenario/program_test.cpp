@@ -16,6 +16,7 @@
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/HelpSwitchText.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
@@ -174,14 +175,7 @@ TEST_F(ProgramTest, CommandLineOverridesTheFileForOneRun) {
 TEST_F(ProgramTest, HelpSwitchPrintsTheHelpTextOnly) {
     attachSimulator(pc::kCom1);
     ASSERT_EQ(runProgram({"-?", "-d"}), 0);
-    EXPECT_EQ(m.standardOutput(),
-              "\r\n\n zorvad.exe - программа проверки КУ ТРК"
-              "\r\n\n zorvad.exe [-1|2, -9600|-4800|-2400|-19200, -m]"
-              "\n -1 или -2   - использовать порт COM1 или COM2"
-              "\n -19200,-9600,-4800 или -2400   - скорость обмена"
-              "\n -m          - монохромный режим"
-              "\n -?          - подсказка по ключам запуска программы"
-              "\r\n ");
+    EXPECT_EQ(m.standardOutput(), testsupport::kHelpSwitchText);
     EXPECT_FALSE(settingsFileExists());
 }
 

@@ -15,6 +15,7 @@
 #include "pc/TestMachine.h"
 #include "sim/Simulator.h"
 #include "sim/SimulatorLine.h"
+#include "tests/support/ScriptedMachine.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestKeys.h"
@@ -38,14 +39,12 @@ Bytes settingsBytes(int port, int speed, int price) {
 
 class SetupScenarioTest : public ::testing::Test {
 protected:
-    // One run of the program: a fresh machine, the simulator on the ports asked for.
-    struct Run {
-        pc::TestMachine m;
+    // One run of the program: a fresh machine, the simulator on the ports asked for, steps 200 ms apart.
+    struct Run : testsupport::ScriptedMachine {
         std::unique_ptr<sim::Simulator> simulator = std::make_unique<sim::Simulator>();
         std::unique_ptr<sim::SimulatorLine> line = std::make_unique<sim::SimulatorLine>(*simulator, true);
-        Nanoseconds time = 0;
 
-        explicit Run(bool simulatorOnCom2) {
+        explicit Run(bool simulatorOnCom2) : ScriptedMachine(200 * kMillisecond) {
             zorvad::resetSystemState();
             zorvad::resetModeDispatch();
             pc::attachLine(pc::kCom1, line.get());
@@ -54,16 +53,6 @@ protected:
         ~Run() {
             pc::attachLine(pc::kCom1, nullptr);
             pc::attachLine(pc::kCom2, nullptr);
-        }
-        void then(std::function<void()> step) {
-            time += 200 * kMillisecond;
-            m.at(time, std::move(step));
-        }
-        void key(int c) {
-            then([this, c] { m.key(static_cast<std::uint8_t>(c)); });
-        }
-        void ext(int scan) {
-            then([this, scan] { m.extendedKey(static_cast<std::uint8_t>(scan)); });
         }
         void read(std::string& into, int row, int column, int count) {
             then([&into, row, column, count, this] { into = m.cellsText(row, column, count); });

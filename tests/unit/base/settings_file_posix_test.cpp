@@ -17,6 +17,7 @@
 #include "base/SettingsFile.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/base/SettingsFileTest.h"
 
 namespace {
 
@@ -47,15 +48,7 @@ bool same(const Settings& a, const Settings& b) {
            a.price == b.price && a.monochrome == b.monochrome;
 }
 
-class SettingsFileTest : public ::testing::Test {
-protected:
-    TempDir dir;
-    void SetUp() override {
-        resetSettings();
-        resetSettingsFile();
-    }
-    void TearDown() override { resetSettings(); }
-};
+using basetest::SettingsFileTest;
 
 TEST_F(SettingsFileTest, EncodedBytes) {
     SettingsBytes defaults = encodeSettings(Settings{});

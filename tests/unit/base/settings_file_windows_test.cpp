@@ -11,6 +11,7 @@
 #include "base/SettingsFile.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/unit/base/SettingsFileTest.h"
 
 namespace {
 
@@ -20,14 +21,8 @@ using testsupport::Bytes;
 
 const Bytes kOtherFile = testsupport::settingsFile({1, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0xD2, 0x04, 0, 0, 1, 0});
 
-class SettingsFileWindowsTest : public ::testing::Test {
+class SettingsFileWindowsTest : public basetest::SettingsFileTest {
 protected:
-    TempDir dir;
-    void SetUp() override {
-        resetSettings();
-        resetSettingsFile();
-    }
-    void TearDown() override { resetSettings(); }
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

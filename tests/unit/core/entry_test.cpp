@@ -20,6 +20,7 @@
 #include "pc/TestMachine.h"
 #include "screen/ColourMap.h"
 #include "screen/Mouse.h"
+#include "tests/support/HelpSwitchText.h"
 #include "tests/support/SettingsBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestKeys.h"
@@ -32,15 +33,6 @@ using Bytes = std::vector<unsigned char>;
 using coretest::TempDir;
 
 using namespace testkeys;
-
-const std::string kHelpText =
-    "\r\n\n zorvad.exe - программа проверки КУ ТРК"
-    "\r\n\n zorvad.exe [-1|2, -9600|-4800|-2400|-19200, -m]"
-    "\n -1 или -2   - использовать порт COM1 или COM2"
-    "\n -19200,-9600,-4800 или -2400   - скорость обмена"
-    "\n -m          - монохромный режим"
-    "\n -?          - подсказка по ключам запуска программы"
-    "\r\n ";
 
 const Bytes& kDefaultFile = testsupport::kDefaultSettingsFile;
 const Bytes kCom1At2400File = testsupport::settingsFile({0, 0, 2, 0, 1, 0, 1, 0, 1, 0, 0x20, 0x03, 0, 0, 0, 0});
@@ -88,7 +80,7 @@ TEST_F(EntryTest, HelpSwitchPrintsTheHelpAndTouchesNothing) {
         SCOPED_TRACE(help);
         pc::InterruptHandler tick = pc::getVector(pc::kVectorUserTick);
         EXPECT_EQ(runProgram({"-2", help, "-m", "-d"}), 0);
-        EXPECT_EQ(tm.standardOutput(), kHelpText);
+        EXPECT_EQ(tm.standardOutput(), testsupport::kHelpSwitchText);
         EXPECT_FALSE(TempDir::exists(kSettingsFileName));
         EXPECT_EQ(pc::getVector(pc::kVectorUserTick), tick);
         EXPECT_EQ(portOpen, 0);

@@ -2,7 +2,6 @@
 // adapter hands the replies over in, the BIOS hears every byte, as on a wire.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NullTerminalHost.h"
 #include "Pty.h"
 #include "pc/Interrupts.h"
 #include "pc/IoPorts.h"
@@ -109,22 +109,11 @@ Registers int14(std::uint8_t function, std::uint8_t al = 0) {
     return regs;
 }
 
-class BiosOverDeviceTest : public ::testing::Test {
+class BiosOverDeviceTest : public testing::NullTerminalHostTest {
 protected:
-    int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    HostMachine host{nullFd, nullFd};
     Pty pty;
 
-    BiosOverDeviceTest() {
-        installBackend(&host);
-        resetMachine();
-    }
-    ~BiosOverDeviceTest() override {
-        attachLine(kCom1, nullptr);
-        resetMachine();
-        installBackend(nullptr);
-        ::close(nullFd);
-    }
+    ~BiosOverDeviceTest() override { attachLine(kCom1, nullptr); }
 
     // One exchange the way the program's BIOS mode makes it: the request through INT 14h, then
     // the reply's 23 characters with interrupts off. True when every byte came as sent.

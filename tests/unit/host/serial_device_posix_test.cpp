@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "NullTerminalHost.h"
 #include "Pty.h"
 #include "pc/Schedule.h"
 #include "pc/host/posix/HostMachine.h"
@@ -40,21 +41,10 @@ public:
     void overrunOnLine() override { ++overruns; }
 };
 
-class SerialDeviceTest : public ::testing::Test {
+class SerialDeviceTest : public testing::NullTerminalHostTest {
 protected:
-    int nullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    HostMachine host{nullFd, nullFd};
     RecordingReceiver receiver;
 
-    SerialDeviceTest() {
-        installBackend(&host);
-        resetMachine();
-    }
-    ~SerialDeviceTest() override {
-        resetMachine();
-        installBackend(nullptr);
-        ::close(nullFd);
-    }
     // Runs the host's real-time loop until `done`; the limit is never reached on a working machine.
     bool runUntil(const std::function<bool()>& done, Nanoseconds limit = 30 * kSecond) {
         Nanoseconds end = host.now() + limit;
@@ -64,6 +54,12 @@ protected:
             detail::runDueEvents();
         }
         return true;
+    }
+    // Hands what `device` hears to `to` and opens it at 9600 8N1; true when it is there.
+    static bool listenAt9600(SerialDevice& device, LineReceiver& to) {
+        device.attach(&to);
+        device.configure(9600, 0x03);
+        return device.present();
     }
     static termios modesOf(const Pty& pty) {
         termios modes{};
@@ -133,9 +129,7 @@ TEST_F(SerialDeviceTest, AByteEachWayPacedAtTheCharacterTime) {
     Pty pty{true};  // the slave held here too: receive() gets all that was written, exactly
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
-    device.attach(&receiver);
-    device.configure(9600, 0x03);
-    ASSERT_TRUE(device.present());
+    ASSERT_TRUE(listenAt9600(device, receiver));
 
     device.startTransmit(0x41);
     host.wait(host.now());  // what the UART started goes out before the host waits
@@ -158,9 +152,7 @@ TEST_F(SerialDeviceTest, HeldInputReachesTheUartBeforeTheNextEvent) {
     Pty pty{true};  // the slave held here too, to see when the bytes are there
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
-    device.attach(&receiver);
-    device.configure(9600, 0x03);
-    ASSERT_TRUE(device.present());
+    ASSERT_TRUE(listenAt9600(device, receiver));
 
     pty.send("\x01");
     ASSERT_TRUE(runUntil([&] { return receiver.bytes.size() >= 1; }));
@@ -192,9 +184,7 @@ TEST_F(SerialDeviceTest, AFloodIsHeldToASecondOfTheLineAndWhatFollowsIsHeardAtOn
     Pty pty;
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
-    device.attach(&receiver);
-    device.configure(9600, 0x03);
-    ASSERT_TRUE(device.present());
+    ASSERT_TRUE(listenAt9600(device, receiver));
     EXPECT_EQ(device.storeLimit(), 960u);  // a second of 9600 baud, 10 bits a character
     device.configure(2400, 0x03);
     EXPECT_EQ(device.storeLimit(), 240u);
@@ -260,9 +250,7 @@ TEST_F(SerialDeviceTest, AnAwaitedReplyIsReckonedFromItsFirstByteAtTheLinesPace)
     Pty pty;
     ASSERT_TRUE(pty.ok());
     SerialDevice device(host, pty.path());
-    device.attach(&receiver);
-    device.configure(9600, 0x03);
-    ASSERT_TRUE(device.present());
+    ASSERT_TRUE(listenAt9600(device, receiver));
     device.expect(4);
 
     pty.send("\x01");
@@ -305,9 +293,7 @@ TEST_F(SerialDeviceTest, AListenerThatTakesReadsGetsThemAsReadAndHoldsForTheRest
     SerialDevice device(host, pty.path());
     reads.device = &device;
     reads.expectAfterFirst = 5;
-    device.attach(&reads);
-    device.configure(9600, 0x03);
-    ASSERT_TRUE(device.present());
+    ASSERT_TRUE(listenAt9600(device, reads));
 
     const Nanoseconds sent = host.now();
     pty.send("abc");

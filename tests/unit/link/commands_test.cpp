@@ -9,17 +9,11 @@
 #include "base/Settings.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
-#include "link/SerialDriver.h"
-#include "link/TimerHook.h"
-#include "pc/Serial.h"
-#include "pc/TestMachine.h"
-#include "tests/unit/link/LinkReset.h"
-#include "tests/unit/link/ScriptedLine.h"
+#include "tests/unit/link/ScriptedController.h"
 
 namespace {
 
 using namespace zorvad;
-using linktest::replyTo;
 
 std::string params(const Frame& f) { return std::string(f.begin() + 17, f.begin() + 21); }
 std::string digits(const Frame& f, std::size_t at) {
@@ -28,46 +22,14 @@ std::string digits(const Frame& f, std::size_t at) {
 
 
 // The routines against a scripted controller whose Test reply reports `state`.
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public linktest::ScriptedControllerTest {
 protected:
-    linktest::ScriptedLine line;
-    pc::TestMachine tm;
-    char state = '5';
-    char testStatus = '0';
-    bool testSilent = false;
-    bool commandSilent = false;
-    std::string commandBody;  // bytes 5.. of the reply to the command itself
-
-    void SetUp() override {
-        linktest::resetLinkState();
-        pc::attachLine(pc::kCom1, &line);
-        line.script = [this](const Frame& request) -> std::vector<std::uint8_t> {
-            if (request[3] == '4') {
-                if (testSilent) return {};
-                return replyTo(request, testStatus, state);
-            }
-            if (commandSilent) return {};
-            return replyTo(request, '0', state, commandBody);
-        };
-    }
-    void TearDown() override { linktest::resetLinkState(); }
+    CommandsTest() { state = '5'; }
 
     ExchangeResult run(const std::function<ExchangeResult()>& routine) {
         ExchangeResult r = -1;
-        line.requests.clear();
-        tm.run([&] {
-            hookTimer(1);
-            openPort();
-            r = routine();
-            closePort();
-            hookTimer(0);
-        });
+        withOpenPort([&] { r = routine(); });
         return r;
-    }
-    std::string commandsSent() const {
-        std::string sent;
-        for (const Frame& f : line.requests) sent += static_cast<char>(f[3]);
-        return sent;
     }
 };
 

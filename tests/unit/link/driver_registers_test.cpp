@@ -55,6 +55,19 @@ void recordBios(pc::Registers& regs) {
     accesses.push_back({'B', regs.ah, regs.al});
 }
 
+// COM1's receive buffer register hands out `bytes`, one a read; writes to it are recorded.
+std::deque<std::uint8_t> rbr;
+void receiveBufferHolds(const std::vector<std::uint8_t>& bytes) {
+    rbr.assign(bytes.begin(), bytes.end());
+    pc::detail::mapPorts(pc::kCom1Base, 1,
+                         {[](std::uint16_t) {
+                              std::uint8_t v = rbr.front();
+                              rbr.pop_front();
+                              return v;
+                          },
+                          recordWrite});
+}
+
 Access w(std::uint16_t port, std::uint8_t value) { return {'w', port, value}; }
 Access r(std::uint16_t port) { return {'r', port, 0}; }
 Access bios(std::uint8_t function, std::uint8_t al) { return {'B', function, al}; }
@@ -73,6 +86,7 @@ protected:
         accesses.clear();
         iirReads.clear();
         biosCalls.clear();
+        rbr.clear();
         modemControlReadBack = 0;
         pc::detail::PortHandler recorder{recordRead, recordWrite};
         pc::detail::mapPorts(0x20, 2, recorder);
@@ -240,15 +254,7 @@ TEST_F(DriverRegistersTest, ReceiveTimeOutInTheReceivePhaseTakesTheByte) {
     ASSERT_EQ(openPort(), 0);
     transferState = 2;
     transferIndex = 0;
-    static std::deque<std::uint8_t> rbr;
-    rbr = {0x01, 0x30, 0x31};
-    pc::detail::mapPorts(pc::kCom1Base, 1,
-                         {[](std::uint16_t) {
-                              std::uint8_t v = rbr.front();
-                              rbr.pop_front();
-                              return v;
-                          },
-                          recordWrite});
+    receiveBufferHolds({0x01, 0x30, 0x31});
     iirReads = {0xCC, 0xCC};
     serialInterruptHandler();
     EXPECT_EQ(transferIndex, 3);
@@ -276,15 +282,7 @@ TEST_F(DriverRegistersTest, ReceiveStoresFromTheStartByteAndQuietsTheUartAtTheEn
     // Each entry reads one byte; noise first, then 01h and 22 more (01h among them is data).
     std::vector<std::uint8_t> wire = {0x00, 0xFF, 0x01};
     for (int i = 1; i < 23; ++i) wire.push_back(i == 5 ? 0x01 : static_cast<std::uint8_t>(0x30 + i));
-    static std::deque<std::uint8_t> rbr;
-    rbr.assign(wire.begin(), wire.end());
-    pc::detail::mapPorts(pc::kCom1Base, 1,
-                         {[](std::uint16_t) {
-                              std::uint8_t v = rbr.front();
-                              rbr.pop_front();
-                              return v;
-                          },
-                          recordWrite});
+    receiveBufferHolds(wire);
     for (std::size_t i = 0; i < wire.size(); ++i) serialInterruptHandler();
     EXPECT_EQ(transferState, 0);
     EXPECT_EQ(transferPhase, 2);

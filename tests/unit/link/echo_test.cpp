@@ -81,22 +81,29 @@ protected:
         };
     }
     std::vector<std::uint8_t> reply() const { return {replyFrame.begin(), replyFrame.end()}; }
-};
 
-TEST_P(EchoTest, TheRequestThatComesBackIsNotTheReply) {
-    answerWith('5');
-    withPort([&] {
-        EXPECT_EQ(exchange(1, '4', 800, 0), 0);
-        EXPECT_EQ(reply(), lastReply);
-        EXPECT_EQ(replyFrame[kFrameState], '5');
-        EXPECT_TRUE(lineEchoes());
-        // A "8" reply may be its request byte for byte: after the echo it is the reply all the same.
+    // A Test to `address` answered in `state`: taken, with that state.
+    void expectTestAnswered(int address, char state) {
+        answerWith(state);
+        EXPECT_EQ(exchange(address, '4', 800, 0), 0);
+        EXPECT_EQ(replyFrame[kFrameState], state);
+    }
+    // A "8" to controller 2 whose reply is its request byte for byte: the reply all the same.
+    void expectEqualReplyTaken() {
         answerWith('0', true);
         EXPECT_EQ(exchange(2, '8', 800, 0), 0);
         EXPECT_EQ(reply(), lastReply);
-        answerWith('1');
-        EXPECT_EQ(exchange(3, '4', 800, 0), 0);
-        EXPECT_EQ(replyFrame[kFrameState], '1');
+    }
+};
+
+TEST_P(EchoTest, TheRequestThatComesBackIsNotTheReply) {
+    withPort([&] {
+        expectTestAnswered(1, '5');
+        EXPECT_EQ(reply(), lastReply);
+        EXPECT_TRUE(lineEchoes());
+        // A "8" reply may be its request byte for byte: after the echo it is the reply all the same.
+        expectEqualReplyTaken();
+        expectTestAnswered(3, '1');
         // The line is told, so that a host keeps the transmitter to its time and the echo in step.
         EXPECT_TRUE(line.handsBack());
     });
@@ -108,9 +115,7 @@ TEST_P(EchoTest, TheFirstRequestOnAnEchoingLineMayFindNobody) {
     withPort([&] {
         EXPECT_EQ(exchange(3, '4', 800, 0), 10);  // its own request is no controller's reply
         EXPECT_EQ(exchange(3, 'U', 800, 0), 10);
-        answerWith('5');
-        EXPECT_EQ(exchange(1, '4', 800, 0), 0);
-        EXPECT_EQ(replyFrame[kFrameState], '5');
+        expectTestAnswered(1, '5');
     });
 }
 
@@ -138,9 +143,7 @@ TEST_P(EchoTest, ASlowAdaptersEchoIsStillTheEcho) {
             line.script = [](const Frame&) { return std::vector<std::uint8_t>{}; };
             EXPECT_EQ(exchange(3, '4', 800, 0), 10);
             EXPECT_TRUE(lineEchoes());
-            answerWith('5');
-            EXPECT_EQ(exchange(1, '4', 800, 0), 0);
-            EXPECT_EQ(replyFrame[kFrameState], '5');
+            expectTestAnswered(1, '5');
         });
     }
 }
@@ -149,17 +152,11 @@ TEST_P(EchoTest, ASlowAdaptersEchoIsStillTheEcho) {
 // taken for an echoing one.
 TEST_P(EchoTest, AReplyEqualToItsRequestOnAQuietLineIsTheReply) {
     line.echo = false;
-    answerWith('0', true);
     withPort([&] {
-        EXPECT_EQ(exchange(2, '8', 800, 0), 0);
-        EXPECT_EQ(reply(), lastReply);
+        expectEqualReplyTaken();
         EXPECT_FALSE(lineEchoes());
-        answerWith('5');
-        EXPECT_EQ(exchange(1, '4', 800, 0), 0);
-        EXPECT_EQ(replyFrame[kFrameState], '5');
-        answerWith('0', true);
-        EXPECT_EQ(exchange(2, '8', 800, 0), 0);
-        EXPECT_EQ(reply(), lastReply);
+        expectTestAnswered(1, '5');
+        expectEqualReplyTaken();
         EXPECT_FALSE(line.handsBack());
     });
     EXPECT_EQ(notices, 0);
@@ -200,9 +197,7 @@ TEST_P(EchoTest, AnEchoCutShortOrGarbledIsABadReply) {
                 EXPECT_EQ(exchange(1, '4', 800, 0), 11);
                 line.echoBytes = kFrameSize;
                 line.echoWrongAt = -1;
-                answerWith('2');
-                EXPECT_EQ(exchange(1, '4', 800, 0), 0);
-                EXPECT_EQ(replyFrame[kFrameState], '2');
+                expectTestAnswered(1, '2');
             });
         }
     }
@@ -213,11 +208,7 @@ TEST_P(EchoTest, AnEchoCutShortOrGarbledIsABadReply) {
 TEST_P(EchoTest, OffOnAQuietLineIsTheLinkAsBefore) {
     setEchoMode(EchoMode::Off);
     line.echo = false;
-    answerWith('0', true);
-    withPort([&] {
-        EXPECT_EQ(exchange(2, '8', 800, 0), 0);
-        EXPECT_EQ(reply(), lastReply);
-    });
+    withPort([&] { expectEqualReplyTaken(); });
     EXPECT_FALSE(lineEchoes());
 }
 

@@ -8,14 +8,10 @@
 #include "base/Settings.h"
 #include "link/Commands.h"
 #include "link/Frame.h"
-#include "link/SerialDriver.h"
-#include "link/TimerHook.h"
 #include "modes/CommandResult.h"
 #include "modes/ExecuteCommand.h"
 #include "pc/Cp866.h"
-#include "pc/Serial.h"
-#include "pc/TestMachine.h"
-#include "tests/unit/link/LinkReset.h"
+#include "tests/unit/link/ScriptedController.h"
 #include "tests/unit/link/ScriptedLine.h"
 
 namespace {
@@ -75,52 +71,17 @@ CommandOutcome answered(char command, const std::string& body) {
 }
 
 // Commands sent to a scripted controller on COM1.
-class CommandRunTest : public ::testing::Test {
+class CommandRunTest : public linktest::ScriptedControllerTest {
 protected:
-    linktest::ScriptedLine line;
-    pc::TestMachine tm;
-    char state = '1';
-    char testStatus = '0';
-    char commandStatus = '0';
-    bool testSilent = false;
-    bool commandSilent = false;
-    std::string commandBody;
-
     void SetUp() override {
-        linktest::resetLinkState();
+        ScriptedControllerTest::SetUp();
         resetCommandDefaults();
-        pc::attachLine(pc::kCom1, &line);
-        line.script = [this](const Frame& request) -> std::vector<std::uint8_t> {
-            if (request[3] == '4') {
-                if (testSilent) return {};
-                return replyTo(request, testStatus, state);
-            }
-            if (commandSilent) return {};
-            return replyTo(request, commandStatus, state, commandBody);
-        };
-    }
-    void TearDown() override {
-        pc::attachLine(pc::kCom1, nullptr);
-        linktest::resetLinkState();
     }
 
     CommandOutcome run(int address, char command, int dose = 0, const char* params = "0000") {
         CommandOutcome o;
-        line.requests.clear();
-        EXPECT_EQ(tm.run([&] {
-            hookTimer(1);
-            openPort();
-            o = performCommand(address, command, dose, params);
-            closePort();
-            hookTimer(0);
-        }),
-                  0);
+        EXPECT_EQ(withOpenPort([&] { o = performCommand(address, command, dose, params); }), 0);
         return o;
-    }
-    std::string sentCommands() const {
-        std::string commands;
-        for (const Frame& f : line.requests) commands += static_cast<char>(f[3]);
-        return commands;
     }
 };
 
@@ -317,7 +278,7 @@ TEST_F(CommandRunTest, TestInEachStateShowsItsFramesAndItsState) {
         EXPECT_EQ(lines[2].text, frameHexLine('<', o.reply));
         EXPECT_EQ(shown(lines)[4], std::string("11|Состояние ТРК: ") + names[s - 1]);
         EXPECT_EQ(shown(lines)[5], "12|Доза:   0.000");
-        EXPECT_EQ(sentCommands(), "4") << "a Test is never pre-checked";
+        EXPECT_EQ(commandsSent(), "4") << "a Test is never pre-checked";
     }
 }
 
@@ -325,7 +286,7 @@ TEST_F(CommandRunTest, StartRefusedInStateFiveShowsTheTestAndNoStartRequest) {
     state = '5';
     const CommandOutcome o = run(3, '5');
     EXPECT_EQ(o.result, 14);
-    EXPECT_EQ(sentCommands(), "4");
+    EXPECT_EQ(commandsSent(), "4");
     const auto lines = commandResultLines(o);
     EXPECT_EQ(frameLeads(lines), ">><<");
     EXPECT_EQ(pc::cp866ToUtf8(lines[0].text), request3);
@@ -348,7 +309,7 @@ TEST_F(CommandRunTest, PrecheckTestAnsweredWithAnErrorShowsThatReply) {
     testStatus = '3';
     const CommandOutcome o = run(3, '6');
     EXPECT_EQ(o.result, 3);
-    EXPECT_EQ(sentCommands(), "4");
+    EXPECT_EQ(commandsSent(), "4");
     const auto lines = commandResultLines(o);
     EXPECT_EQ(frameLeads(lines), ">><<");
     EXPECT_EQ(static_cast<char>(lines[2].text[56]), '3') << lines[2].text;
@@ -360,14 +321,14 @@ TEST_F(CommandRunTest, StartAnsweredWithStatusTwoWithAndWithoutPrecheck) {
     settings.precheckEnabled = 0;
     CommandOutcome o = run(3, '5');
     EXPECT_EQ(o.result, 2);
-    EXPECT_EQ(sentCommands(), "5");
+    EXPECT_EQ(commandsSent(), "5");
     EXPECT_EQ(frameLeads(commandResultLines(o)), ">><<");
     EXPECT_EQ(words(commandResultLines(o)),
               (std::vector<std::string>{"11|Ошибка: Недопустимая команда ТРК при данном состоянии ТРК"}));
 
     settings.precheckEnabled = 1;
     o = run(3, '5');
-    EXPECT_EQ(sentCommands(), "45");
+    EXPECT_EQ(commandsSent(), "45");
     EXPECT_EQ(frameLeads(commandResultLines(o)), ">><<>><<");
     EXPECT_EQ(words(commandResultLines(o)), (std::vector<std::string>{"11|Опрос состояния ТРК: Готовность к пуску",
                                                                       "16|Ошибка: Недопустимая команда ТРК"}));
@@ -378,7 +339,7 @@ TEST_F(CommandRunTest, FullConformanceRunsTheTestAndPutsTheSettingBack) {
     settings.precheckEnabled = 0;
     const CommandOutcome o = run(3, '5');
     EXPECT_EQ(o.result, 0);
-    EXPECT_EQ(sentCommands(), "45");
+    EXPECT_EQ(commandsSent(), "45");
     EXPECT_EQ(settings.precheckEnabled, 0);
     EXPECT_EQ(o.precheckEnabled, 1);
     const auto lines = words(commandResultLines(o));
@@ -389,14 +350,14 @@ TEST_F(CommandRunTest, FullConformanceRunsTheTestAndPutsTheSettingBack) {
 TEST_F(CommandRunTest, CommandsWithoutPrecheckNeverSendATest) {
     for (char c : {'7', 'T', '8', 'U', '4'}) {
         const CommandOutcome o = run(3, c);
-        EXPECT_EQ(sentCommands(), std::string(1, c == '4' ? '4' : c)) << c;
+        EXPECT_EQ(commandsSent(), std::string(1, c == '4' ? '4' : c)) << c;
         EXPECT_EQ(o.precheckUsed, 0) << c;
     }
     for (char c : {'1', '3', '5', '6', '9'}) {
         state = c == '5' || c == '6' ? '3' : '5';
         if (c == '5') state = '1';
         const CommandOutcome o = run(3, c);
-        EXPECT_EQ(sentCommands(), std::string("4") + c) << c;
+        EXPECT_EQ(commandsSent(), std::string("4") + c) << c;
         EXPECT_EQ(o.precheckUsed, 1) << c;
     }
 }
@@ -448,7 +409,7 @@ TEST_F(CommandRunTest, ResetAnsweredWithStatusFiveShowsAQuestionMark) {
 TEST_F(CommandRunTest, BadAddressOrCommandSendsNothing) {
     for (int address : {0, 17, -1}) EXPECT_EQ(run(address, '4').result, 1);
     EXPECT_EQ(run(3, 'X').result, 1);
-    EXPECT_EQ(sentCommands(), "");
+    EXPECT_EQ(commandsSent(), "");
 }
 
 }  // namespace

@@ -34,16 +34,30 @@ protected:
             screenAfter = screenBytes();
         });
     }
+    // The window of `command` to `address` as it stands two seconds after it opened; Esc closes it.
+    Snapshot openForTwoSeconds(int address, char command) {
+        Snapshot open;
+        snapshot(open, 2 * kSecond);
+        press(ch(kEsc));
+        execute(address, command);
+        return open;
+    }
+    // `text` typed into the open field, then `end` (Enter or Esc) pressed, `delay` after the step before.
+    void typeThen(const std::string& text, std::uint8_t end, Nanoseconds delay = 300 * kMillisecond) {
+        then(
+            [this, text, end] {
+                m.typeText(text);
+                m.key(end);
+            },
+            delay);
+    }
     static std::string screenBytes() {
         return std::string(reinterpret_cast<const char*>(pc::videoMemory()), pc::kScreenBytes);
     }
 };
 
 TEST_F(ExecuteCommandTest, TestToControllerThreeShowsTheWorkedExampleAndRestoresTheScreen) {
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(3, '4');
+    const Snapshot open = openForTwoSeconds(3, '4');
     ASSERT_TRUE(open.taken);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(screenAfter, screenBefore) << "the screen is back exactly";
@@ -70,10 +84,7 @@ TEST_F(ExecuteCommandTest, TestToControllerThreeShowsTheWorkedExampleAndRestores
 }
 
 TEST_F(ExecuteCommandTest, TitleTakesTwoDigitsAndTheLongestNameFitsTheBorder) {
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(16, '8');
+    const Snapshot open = openForTwoSeconds(16, '8');
     EXPECT_EQ(open.at(5, 6, 21), "╒═ Команда КУ ТРК 16 ");
     EXPECT_EQ(open.at(5, 54, 25), " Запрос параметров ТРК ═╕");
     EXPECT_EQ(open.at(9, 8, 12), "Ошибка: Нет ") << "nothing at 16";
@@ -139,12 +150,7 @@ TEST_F(ExecuteCommandTest, DoseWindowOffersTheLastDoseAndSendsWhatWasTyped) {
 TEST_F(ExecuteCommandTest, EscInTheDoseEditorSendsThePreviousDoseAgain) {
     zorvad::doseEditText = "7.25";
     zorvad::commandDose = 7250;
-    then(
-        [this] {
-            m.typeText("99");
-            m.key(kEsc);
-        },
-        1 * kSecond);
+    typeThen("99", kEsc, 1 * kSecond);
     press(ch(kEsc), 2 * kSecond);
     execute(1, '1');
     EXPECT_EQ(zorvad::doseEditText, "7.25");
@@ -160,12 +166,7 @@ TEST_F(ExecuteCommandTest, ZeroOrLetterInTheDoseGivesTheMessageTheBeepAndDoseZer
         const int bells = m.bellCount();
         Snapshot message;
         zorvad::doseEditText.clear();  // the keyboard buffer holds 15 keys: no room for Backspaces
-        then(
-            [this, typed] {
-                m.typeText(typed);
-                m.key(kEnter);
-            },
-            1 * kSecond);
+        typeThen(typed, kEnter, 1 * kSecond);
         snapshot(message, 500 * kMillisecond);
         press(ch(kEsc), 5 * kSecond);
         execute(1, '1');
@@ -197,10 +198,7 @@ TEST_F(ExecuteCommandTest, ParamsWindowSendsParsedParamsOrZerosAfterTheMessage) 
         Snapshot editing, message;
         snapshot(editing, 1 * kSecond);
         zorvad::paramsEditText.clear();
-        then([this, typed] {
-            m.typeText(typed);
-            m.key(kEnter);
-        });
+        typeThen(typed, kEnter);
         snapshot(message, 500 * kMillisecond);
         press(ch(kEsc), 5 * kSecond);
         execute(1, '3');
@@ -216,12 +214,7 @@ TEST_F(ExecuteCommandTest, ParamsWindowSendsParsedParamsOrZerosAfterTheMessage) 
 
 TEST_F(ExecuteCommandTest, ParamsFieldHoldsSixteenCharacters) {
     zorvad::paramsEditText = "00000000000000";
-    then(
-        [this] {
-            m.typeText("1A");
-            m.key(kEnter);
-        },
-        1 * kSecond);
+    typeThen("1A", kEnter, 1 * kSecond);
     press(ch(kEsc), 3 * kSecond);
     execute(1, '3');
     EXPECT_EQ(zorvad::paramsEditText,
@@ -233,12 +226,7 @@ TEST_F(ExecuteCommandTest, ParamsFieldHoldsSixteenCharacters) {
 
 TEST_F(ExecuteCommandTest, DoseFieldHoldsTwelveCharacters) {
     zorvad::doseEditText = "00000000001";
-    then(
-        [this] {
-            m.typeText("2");
-            m.key(kEnter);
-        },
-        1 * kSecond);
+    typeThen("2", kEnter, 1 * kSecond);
     press(ch(kEsc), 3 * kSecond);
     execute(1, '1');
     EXPECT_EQ(zorvad::doseEditText, "000000000012");
@@ -248,10 +236,7 @@ TEST_F(ExecuteCommandTest, DoseFieldHoldsTwelveCharacters) {
 TEST_F(ExecuteCommandTest, FullConformanceShowsThePrecheckTestAndPutsTheSettingBack) {
     zorvad::settings.extensionsEnabled = 0;
     zorvad::settings.precheckEnabled = 0;
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(3, '5');
+    const Snapshot open = openForTwoSeconds(3, '5');
     EXPECT_EQ(commandsTo(3), "45");
     EXPECT_EQ(zorvad::settings.precheckEnabled, 0);
     EXPECT_EQ(open.at(7, 8, 12), ">01,30,33,34");
@@ -263,10 +248,7 @@ TEST_F(ExecuteCommandTest, FullConformanceShowsThePrecheckTestAndPutsTheSettingB
 
 TEST_F(ExecuteCommandTest, GeneralStopWithNothingConnectedShowsTwoLines) {
     pc::attachLine(pc::kCom1, nullptr);
-    Snapshot open;
-    snapshot(open, 2 * kSecond);
-    press(ch(kEsc));
-    execute(5, '0');
+    const Snapshot open = openForTwoSeconds(5, '0');
     EXPECT_EQ(open.at(5, 54, 15), " Общий останов ");
     EXPECT_EQ(open.at(7, 8, 12), ">01,30,30,37");
     EXPECT_EQ(open.at(8, 8, 6), ">  , 0");

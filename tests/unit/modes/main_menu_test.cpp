@@ -20,6 +20,7 @@
 #include "screen/Mouse.h"
 #include "screen/Screen.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/ScriptedMachine.h"
 #include "tests/support/TestKeys.h"
 
 namespace {
@@ -92,9 +93,9 @@ std::function<int()> clicked(int column, int row, int count) {
     };
 }
 
-// One test machine running the menu, with the stand-in modes installed.
-struct MenuRig {
-    MenuRig() {
+// One test machine running the menu, with the stand-in modes installed; script steps 100 ms apart.
+struct MenuRig : testsupport::ScriptedMachine {
+    MenuRig() : ScriptedMachine(100 * kMillisecond) {
         zorvad::resetSettings();
         zorvad::resetColourMap();
         zorvad::resetScreenState();
@@ -111,17 +112,6 @@ struct MenuRig {
     MenuRig(const MenuRig&) = delete;
     MenuRig& operator=(const MenuRig&) = delete;
 
-    // Script steps 100 ms apart.
-    void then(std::function<void()> step) {
-        time += 100 * kMillisecond;
-        m.at(time, std::move(step));
-    }
-    void key(int character) {
-        then([this, character] { m.key(static_cast<std::uint8_t>(character)); });
-    }
-    void ext(int scanCode) {
-        then([this, scanCode] { m.extendedKey(static_cast<std::uint8_t>(scanCode)); });
-    }
     void keys(const std::vector<std::pair<int, int>>& list) {
         for (auto [character, scanCode] : list) {
             if (character == 0)
@@ -155,9 +145,7 @@ struct MenuRig {
         EXPECT_EQ(status, trimmed(utf8(zorvad::menuItems[static_cast<std::size_t>(item - 1)].prompt)));
     }
 
-    pc::TestMachine m;
     ModeScript modes;
-    Nanoseconds time = 0;
 };
 
 class MainMenuTest : public ::testing::Test, public MenuRig {};

@@ -89,24 +89,29 @@ TEST_F(BiosSerialTest, InitialiseCodesGiveDivisorAndLineControl) {
 }
 
 TEST_F(BiosSerialTest, ExtendedInitialiseReaches19200AndSetsTheFormat) {
-    pc::Registers regs = int14(0x04, 0x00);
-    regs.bh = 0x00;  // no parity
-    regs.bl = 0x00;  // one stop bit
-    regs.ch = 0x03;  // 8 bits
-    regs.cl = 0x08;  // 19200
-    pc::callService(pc::kVectorSerial, regs);
-    EXPECT_EQ(divisor(pc::kCom1Base), 6);
-    EXPECT_EQ(pc::inb(pc::kCom1Base + 3), 0x03);
-    EXPECT_EQ(pc::characterTimeNs(pc::kCom1), 10 * pc::kSecond / 19200);
-
-    regs = int14(0x04, 0x00);
-    regs.bh = 0x02;  // even
-    regs.bl = 0x01;  // two stop bits
-    regs.ch = 0x02;  // 7 bits
-    regs.cl = 0x05;  // 2400
-    pc::callService(pc::kVectorSerial, regs);
-    EXPECT_EQ(divisor(pc::kCom1Base), 48);
-    EXPECT_EQ(pc::inb(pc::kCom1Base + 3), 0x1E);
+    struct Case {
+        const char* what;
+        std::uint8_t parity, stopBits, wordLength, speed;  // BH, BL, CH, CL
+        int divisor;
+        int lcr;
+        int baud;
+    };
+    const Case cases[] = {
+        {"no parity, one stop bit, 8 bits, 19200", 0x00, 0x00, 0x03, 0x08, 6, 0x03, 19200},
+        {"even, two stop bits, 7 bits, 2400", 0x02, 0x01, 0x02, 0x05, 48, 0x1E, 2400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::Registers regs = int14(0x04, 0x00);
+        regs.bh = c.parity;
+        regs.bl = c.stopBits;
+        regs.ch = c.wordLength;
+        regs.cl = c.speed;
+        pc::callService(pc::kVectorSerial, regs);
+        EXPECT_EQ(divisor(pc::kCom1Base), c.divisor);
+        EXPECT_EQ(pc::inb(pc::kCom1Base + 3), c.lcr);
+        EXPECT_EQ(pc::characterTimeNs(pc::kCom1), 10 * pc::kSecond / c.baud);
+    }
 }
 
 TEST_F(BiosSerialTest, SendPutsTheByteOnTheLine) {

@@ -1,7 +1,6 @@
 // The event queue and the pump on virtual time.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -15,9 +14,12 @@
 #include "pc/Schedule.h"
 #include "pc/TestMachine.h"
 #include "pc/internal/Devices.h"
+#include "tests/unit/pc/SetClockHost.h"
 
 namespace pc {
 namespace {
+
+using pctest::SetClockHost;
 
 TEST(Schedule, RunsByTimeThenInSchedulingOrder) {
     TestMachine m;
@@ -90,18 +92,6 @@ TEST(Pump, IdlePollingLoopMovesVirtualTime) {
 }
 
 
-// A host that wakes late: its clock has run on past several due events.
-class LateHost : public Backend {
-public:
-    Nanoseconds time = 0;
-    Nanoseconds now() override { return time; }
-    void wait(Nanoseconds deadline) override { time = std::max(time, deadline) + 7 * kMillisecond; }
-    void present(bool) override {}
-    std::int64_t calendarSeconds() override { return 0; }
-    void speaker(bool, int) override {}
-    void finish(int, std::string_view) override {}
-};
-
 int serialInterrupts = 0;
 Nanoseconds serialInterruptAt = 0;
 void countSerialInterrupt() {
@@ -111,7 +101,8 @@ void countSerialInterrupt() {
 }
 
 TEST(Schedule, ALateWakeRunsEachEventAndItsInterruptsOnItsDueTime) {
-    LateHost host;
+    SetClockHost host;  // that wakes late: its clock has run on past several due events
+    host.lateWake = 7 * kMillisecond;
     installBackend(&host);
     resetMachine();
     setVector(kVectorCom1, countSerialInterrupt);
@@ -139,19 +130,6 @@ TEST(Schedule, ALateWakeRunsEachEventAndItsInterruptsOnItsDueTime) {
     installBackend(nullptr);
 }
 
-// A host whose clock the test sets, that lets events run ahead by `ahead`.
-struct AheadHost : Backend {
-    Nanoseconds time = 0;
-    Nanoseconds ahead = 0;
-    Nanoseconds now() override { return time; }
-    Nanoseconds runAhead() override { return ahead; }
-    void wait(Nanoseconds deadline) override { time = std::max(time, deadline); }
-    void present(bool) override {}
-    std::int64_t calendarSeconds() override { return 0; }
-    void speaker(bool, int) override {}
-    void finish(int, std::string_view) override {}
-};
-
 TEST(Schedule, EventsThatNeedNothingFromOutsideRunAheadButNeverPastAnOnTimeOne) {
     struct Planned {
         int at;  // ms
@@ -178,7 +156,7 @@ TEST(Schedule, EventsThatNeedNothingFromOutsideRunAheadButNeverPastAnOnTimeOne) 
         {"no run-ahead: only what is due", 0, {{10, true, 'a'}, {11, true, 'b'}}, "a10 "},
     };
     for (const Case& c : cases) {
-        AheadHost host;
+        SetClockHost host;
         installBackend(&host);
         resetMachine();
         host.time = 10 * kMillisecond;
@@ -203,7 +181,7 @@ TEST(Schedule, EventsThatNeedNothingFromOutsideRunAheadButNeverPastAnOnTimeOne) 
 // the handlers run between them, and the pass goes on.
 TEST(Schedule, WithInterruptsOffEachPassRunsOneEvent) {
     for (const bool enabled : {false, true}) {
-        AheadHost host;
+        SetClockHost host;
         installBackend(&host);
         resetMachine();
         host.time = 10 * kMillisecond;
@@ -231,7 +209,7 @@ TEST(Schedule, WithInterruptsOffEachPassRunsOneEvent) {
 }
 
 TEST(Schedule, RunningAheadNeverPassesTheTimerTick) {
-    AheadHost host;
+    SetClockHost host;
     installBackend(&host);
     resetMachine();
     host.ahead = 10 * kMillisecond;

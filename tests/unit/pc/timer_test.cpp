@@ -1,15 +1,13 @@
 // The timer tick's rate: exact, without drift.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string_view>
-
 #include "pc/Clock.h"
 #include "pc/Interrupts.h"
 #include "pc/Machine.h"
 #include "pc/Schedule.h"
 #include "pc/TestMachine.h"
 #include "pc/internal/Devices.h"
+#include "tests/unit/pc/SetClockHost.h"
 
 namespace pc {
 namespace {
@@ -50,20 +48,8 @@ TEST(Timer, StartsAgainFromTheReset) {
     EXPECT_NEAR(static_cast<double>(nextEventTime() - machineTime()), static_cast<double>(exactTickTime(1)), 1.0);
 }
 
-// A host whose process was stopped for a while: its clock jumps.
-class JumpingClock : public Backend {
-public:
-    Nanoseconds time = 0;
-    Nanoseconds now() override { return time; }
-    void wait(Nanoseconds deadline) override { time = std::max(time, deadline); }
-    void present(bool) override {}
-    std::int64_t calendarSeconds() override { return 0; }
-    void speaker(bool, int) override {}
-    void finish(int, std::string_view) override {}
-};
-
 TEST(Timer, AfterAStallTheLostTicksAreDroppedAndThePhaseKept) {
-    JumpingClock host;
+    pctest::SetClockHost host;  // whose process was stopped for a while: its clock jumps
     installBackend(&host);
     resetMachine();
     ticks = 0;
