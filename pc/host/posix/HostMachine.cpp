@@ -163,15 +163,13 @@ void HostMachine::handleSignals() {
             case SIGWINCH:
                 if (screen_) {
                     screen_->updateSize();
-                    renderer_.invalidate();
-                    render();
+                    repaint();
                 }
                 break;
             case SIGCONT:
                 if (screen_) {
                     screen_->resume();
-                    renderer_.invalidate();
-                    render();
+                    repaint();
                 }
                 break;
             default: break;
@@ -189,14 +187,15 @@ void HostMachine::present(bool force) {
         startTerminal();
         force = true;
     }
-    if (!force && now() - lastPresent_ < kPresentInterval) return;
+    if (!force && presenter_.tooSoon(now())) return;
     render();
 }
 
-void HostMachine::render() {
-    lastPresent_ = now();
-    renderer_.render(videoMemory(), hardwareCursor(), screen_->rows(), screen_->columns(), *screen_);
-    gate_.hold(renderer_.noticeShown());
+void HostMachine::render() { presenter_.show(now(), screen_->rows(), screen_->columns(), *screen_); }
+
+void HostMachine::repaint() {
+    presenter_.invalidate();
+    render();
 }
 
 void HostMachine::startTerminal() {
@@ -210,7 +209,7 @@ void HostMachine::startTerminal() {
         terminate(kNoTerminalExit);
     }
     fallbackNote_ = screen_->fallbackNote();
-    renderer_.invalidate();
+    presenter_.invalidate();
 }
 
 void HostMachine::stopTerminal() {

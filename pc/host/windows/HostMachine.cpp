@@ -133,18 +133,18 @@ void HostMachine::readConsole() {
             key.controlState = k.dwControlKeyState;
             key.down = k.bKeyDown != FALSE;
             key.repeat = k.wRepeatCount;
-            decodeConsoleKey(key, gate_);
+            decodeConsoleKey(key, presenter_.input());
         } else if (r.EventType == MOUSE_EVENT) {
             const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
             mouse_.feed(m.dwMousePosition.X - screen_->windowLeft(), m.dwMousePosition.Y - screen_->windowTop(),
-                        m.dwButtonState, m.dwEventFlags, gate_);
+                        m.dwButtonState, m.dwEventFlags, presenter_.input());
         } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
             resized = true;
         }
     }
     // The window may also have moved over its buffer: its size is read again after any resize.
     if (resized && screen_->updateSize()) {
-        renderer_.invalidate();
+        presenter_.invalidate();
         render();
     }
 }
@@ -157,17 +157,13 @@ void HostMachine::present(bool force) {
         startConsole();
         force = true;
     }
-    if (!force && now() - lastPresent_ < kPresentInterval) return;
+    if (!force && presenter_.tooSoon(now())) return;
     // A window resized without a record (the console's own layout) is seen here too.
-    if (screen_->updateSize()) renderer_.invalidate();
+    if (screen_->updateSize()) presenter_.invalidate();
     render();
 }
 
-void HostMachine::render() {
-    lastPresent_ = now();
-    renderer_.render(videoMemory(), hardwareCursor(), screen_->rows(), screen_->columns(), *screen_);
-    gate_.hold(renderer_.noticeShown());
-}
+void HostMachine::render() { presenter_.show(now(), screen_->rows(), screen_->columns(), *screen_); }
 
 void HostMachine::startConsole() {
     std::string error;
@@ -176,7 +172,7 @@ void HostMachine::startConsole() {
         writeText(stderr, "zorvad: " + error + "\n");
         terminate(kNoTerminalExit);
     }
-    renderer_.invalidate();
+    presenter_.invalidate();
 }
 
 void HostMachine::stopConsole() {
