@@ -25,8 +25,6 @@ namespace {
 
 // Exit code when the program needs a screen and has no terminal to show it on.
 constexpr int kNoTerminalExit = 1;
-// A tone at or below this pitch is no tone.
-constexpr int kLowestToneHz = 18;
 
 std::int64_t monotonicNs() {
     timespec t{};
@@ -224,8 +222,7 @@ bool HostMachine::terminalActive() const { return screen_ != nullptr; }
 std::uint64_t HostMachine::terminalBytes() const { return closedBytes_ + (screen_ ? screen_->bytesWritten() : 0); }
 
 void HostMachine::speaker(bool on, int frequency) {
-    if (on && !toneOn_ && frequency > kLowestToneHz && screen_) screen_->bell();
-    toneOn_ = on;
+    if (bell_.rings(on, frequency) && screen_) screen_->bell();
 }
 
 void HostMachine::finish(int, std::string_view standardOutputUtf8) {

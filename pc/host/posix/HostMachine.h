@@ -29,6 +29,7 @@
 #include "pc/host/InputDecoder.h"
 #include "pc/host/InputSink.h"
 #include "pc/host/ScreenPresenter.h"
+#include "pc/host/ToneBell.h"
 #include "pc/host/posix/TerminalCharset.h"
 
 namespace pc::host {
@@ -122,7 +123,7 @@ private:
     Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool terminalLost_ = false;
     bool finished_ = false;
-    bool toneOn_ = false;
+    ToneBell bell_;
     std::uint64_t closedBytes_ = 0;
     std::uint64_t wakeUps_ = 0;
     Nanoseconds heldReadAt_ = INT64_MAX;

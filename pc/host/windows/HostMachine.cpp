@@ -22,8 +22,6 @@ namespace {
 
 // Exit code when the program needs a screen and has no console to show it on.
 constexpr int kNoTerminalExit = 1;
-// A tone at or below this pitch is no tone.
-constexpr int kLowestToneHz = 18;
 // The timer resolution asked for while the program runs: waits end on the millisecond.
 constexpr UINT kTimerResolutionMs = 1;
 constexpr DWORD kRecordsAtOnce = 128;
@@ -184,8 +182,7 @@ void HostMachine::stopConsole() {
 bool HostMachine::terminalActive() const { return screen_ != nullptr; }
 
 void HostMachine::speaker(bool on, int frequency) {
-    if (on && !toneOn_ && frequency > kLowestToneHz && screen_) screen_->bell();
-    toneOn_ = on;
+    if (bell_.rings(on, frequency) && screen_) screen_->bell();
 }
 
 void HostMachine::finish(int, std::string_view standardOutputUtf8) {

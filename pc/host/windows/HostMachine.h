@@ -13,6 +13,7 @@
 #include "pc/host/ConsoleInput.h"
 #include "pc/host/InputSink.h"
 #include "pc/host/ScreenPresenter.h"
+#include "pc/host/ToneBell.h"
 
 namespace pc::host {
 
@@ -79,7 +80,7 @@ private:
     std::vector<std::function<void()>> releases_;
     Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool finished_ = false;
-    bool toneOn_ = false;
+    ToneBell bell_;
     std::uint64_t wakeUps_ = 0;
 };
 
