@@ -69,18 +69,6 @@ def idle_cpu(program, seconds):
     return 100 * (program.cpu_seconds() - cpu) / (program.now() - start)
 
 
-def wait_any(program, needles, timeout):
-    """Time (since start) at which one of the needles had been written, or None."""
-    end = time.monotonic() + timeout
-    base = len(program.chunks)
-    while time.monotonic() < end:
-        seen = b"".join(d for _, d in program.chunks[base:])
-        if any(n in seen for n in needles):
-            return program.chunks[-1][0]
-        program.pump(0.005)
-    return None
-
-
 def key_to_window(program, key, reply, trials):
     frames, replies = [], []
     for _ in range(trials):
@@ -88,7 +76,7 @@ def key_to_window(program, key, reply, trials):
         sent = program.now()
         program.send(key)
         window = program.wait_for([WINDOW], timeout=5)
-        done = wait_any(program, reply, timeout=5) if window is not None else None
+        done = program.wait_for(reply, timeout=5, found=any) if window is not None else None
         if window is None or done is None:
             raise SystemExit("no %s after %r" % ("window" if window is None else "reply line", key))
         frames.append(1000 * (window - sent))

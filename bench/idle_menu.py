@@ -85,13 +85,13 @@ class Program:
     def bytes_between(self, start, end):
         return sum(len(d) for t, d in self.chunks if start <= t < end)
 
-    def wait_for(self, needles, timeout=5.0):
-        """Time (since start) at which every needle had been written, or None."""
+    def wait_for(self, needles, timeout=5.0, found=all):
+        """Time (since start) at which every needle (found=any: one of them) had been written, or None."""
         end = time.monotonic() + timeout
         base = len(self.chunks)
         while time.monotonic() < end:
             seen = b"".join(d for _, d in self.chunks[base:])
-            if all(n in seen for n in needles):
+            if found(n in seen for n in needles):
                 return self.chunks[-1][0]
             self.pump(0.005)
             if self.exit_status is not None:

@@ -8,6 +8,7 @@
 #include "base/ModeResult.h"
 #include "base/Settings.h"
 #include "link/ExchangeLog.h"
+#include "modes/AddressDigits.h"
 #include "modes/CommandItems.h"
 #include "modes/ControllerTable.h"
 #include "modes/ExecuteCommand.h"
@@ -32,9 +33,6 @@ constexpr const char* selectionMark = "√"_cp.c_str();
 
 // Where the focus is; the passing states last one pass and force the repaints.
 enum class Focus { OnControllers, OnCommands, PassingToControllers, PassingToCommands };
-
-// Where a two-digit address stands: a key after "1" reads the second digit.
-enum class DigitPrefix { None, AfterOne, ReadingSecond };
 
 enum class KeyAction {
     None,
@@ -89,7 +87,7 @@ struct CommandsState {
     int commandCount = commandItemCount;
     std::array<int, kAddressSlots> fullPollMark{};  // index 1..16
     int rowChanged = 1;
-    DigitPrefix digitPrefix = DigitPrefix::None;
+    AddressDigits digits;
     bool skipPoll = false;
     int result = modeStays;
 };
@@ -233,24 +231,6 @@ bool mouseStep(CommandsState& s) {
     return false;
 }
 
-// "1" directly before "0".."6" makes 10..16; any other key in between breaks the pair.
-void digitKey(CommandsState& s, int digit) {
-    const bool second = s.digitPrefix == DigitPrefix::ReadingSecond;
-    if (digit == 1) {
-        s.selectedController = second ? 11 : 1;
-        s.digitPrefix = second ? DigitPrefix::None : DigitPrefix::AfterOne;
-        return;
-    }
-    if (digit == 0) {
-        if (second) s.selectedController = 10;
-    } else if (digit <= 6) {
-        s.selectedController = second ? 10 + digit : digit;
-    } else {
-        s.selectedController = digit;
-    }
-    s.digitPrefix = DigitPrefix::None;
-}
-
 void controllerKey(CommandsState& s, KeyAction action) {
     ControllerSlot& selected = slot(s.selectedController);
     switch (action) {
@@ -315,11 +295,11 @@ void commandKey(CommandsState& s, KeyAction action) {
 
 void keyStep(CommandsState& s) {
     if (!keyWaiting()) return;
-    s.digitPrefix = s.digitPrefix == DigitPrefix::AfterOne ? DigitPrefix::ReadingSecond : DigitPrefix::None;
+    s.digits.keyCame();
     readKey();
     const Key key = lastReadKey();
     if (key.code >= '0' && key.code <= '9') {
-        digitKey(s, key.code - '0');
+        s.selectedController = s.digits.select(key.code - '0', s.selectedController);
         return;
     }
     const char command = lookupKey(commandLetterKeys, key, '\0');

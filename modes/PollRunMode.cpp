@@ -5,6 +5,7 @@
 
 #include "base/LineAddresses.h"
 #include "base/ModeResult.h"
+#include "modes/AddressDigits.h"
 #include "modes/ControllerTable.h"
 #include "modes/ControllerView.h"
 #include "modes/ModeLoop.h"
@@ -59,9 +60,6 @@ constexpr KeyBinding<KeyAction> pollRunKeys[] = {
     {keys::f10, KeyAction::Leave},
 };
 
-// The two-digit quick selection.
-enum class DigitPrefix { None, AfterOne, ReadingSecond };
-
 struct PollRunState {
     int runFlag = 0;
     int selected = 1;
@@ -70,7 +68,7 @@ struct PollRunState {
     int redrawSelected = 1;
     std::array<int, kAddressSlots> forceExtended{};  // index 1..16
     ExitSequence exit;
-    DigitPrefix digitPrefix = DigitPrefix::None;
+    AddressDigits digits;
     int result = modeBackToMenu;
 };
 
@@ -125,24 +123,6 @@ Next askToLeave(PollRunState& s, const char* message) {
     return goPoll;
 }
 
-void selectByDigit(PollRunState& s, int digit) {
-    const bool second = s.digitPrefix == DigitPrefix::ReadingSecond;
-    if (digit == 1) {
-        s.selected = second ? 11 : 1;
-        s.digitPrefix = second ? DigitPrefix::None : DigitPrefix::AfterOne;
-    } else if (digit == 0) {
-        if (second)
-            s.selected = 10;
-        else
-            s.digitPrefix = DigitPrefix::None;
-    } else if (digit <= 6) {
-        s.selected = second ? 10 + digit : digit;
-        s.digitPrefix = DigitPrefix::None;
-    } else {
-        s.selected = digit;
-    }
-}
-
 void markForRefresh(PollRunState& s) {
     s.redrawSelected = 1;
     slotOf(s.selected).refresh = kRefreshExtendedNext;
@@ -162,11 +142,11 @@ void includeAll(PollRunState& s, int included) {
 Next keyStep(PollRunState& s) {
     if (!keyWaiting()) return goPoll;
     readKey();
-    s.digitPrefix = s.digitPrefix == DigitPrefix::AfterOne ? DigitPrefix::ReadingSecond : DigitPrefix::None;
+    s.digits.keyCame();
     switch (lookupKey(pollRunKeys, lastReadKey(), KeyAction::None)) {
         case KeyAction::Commands: return leaveWith(modeCommandsFor(s.selected));
         case KeyAction::Exit: return askToLeave(s, nullptr);
-        case KeyAction::Digit: selectByDigit(s, lastKey - '0'); return goDisplay;
+        case KeyAction::Digit: s.selected = s.digits.select(lastKey - '0', s.selected); return goDisplay;
         case KeyAction::Previous: s.selected = preceding(s.selected); return goDisplay;
         case KeyAction::Next: s.selected = following(s.selected); return goDisplay;
         case KeyAction::First: s.selected = 1; return goDisplay;

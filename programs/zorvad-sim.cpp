@@ -113,10 +113,8 @@ int serve(const sim::SimOptions& options) {
 int main(int systemArgc, char** systemArgv) {
     pc::host::prepareStandardStreams();
     pc::host::ProgramArguments arguments(systemArgc, systemArgv);
-    const int argc = arguments.argc();
-    char** argv = arguments.argv();
     sim::SimOptions options;
-    if (const auto error = sim::parseSimOptions(argc, argv, options)) {
+    if (const auto error = sim::parseSimOptions(arguments.argc(), arguments.argv(), options)) {
         std::fputs(pc::usageErrorText("zorvad-sim", *error).c_str(), stderr);
         return pc::kExitBadUsage;
     }

@@ -52,14 +52,13 @@ Port makePort(pc::host::HostMachine& host, const std::string& device) {
 int main(int systemArgc, char** systemArgv) {
     pc::host::prepareStandardStreams();
     pc::host::ProgramArguments arguments(systemArgc, systemArgv);
-    const int argc = arguments.argc();
-    char** argv = arguments.argv();
     std::string devices[2] = {pc::defaultComDevice(0), pc::defaultComDevice(1)};
     constexpr const char* kEnvironment[2] = {"ZORVAD_COM1", "ZORVAD_COM2"};
     for (int p = 0; p < 2; ++p)
         if (const char* value = pc::host::environmentVariable(kEnvironment[p]); value != nullptr && *value != '\0')
             devices[p] = value;
-    pc::host::HostOptions options = pc::host::parseHostOptions(argc, argv, devices[0], devices[1]);
+    pc::host::HostOptions options = pc::host::parseHostOptions(arguments.argc(), arguments.argv(), devices[0],
+                                                               devices[1]);
     switch (options.action) {
         case pc::host::HostAction::Run: break;
         case pc::host::HostAction::Help: pc::host::writeText(stdout, zorvad::zorvadUsage()); return 0;

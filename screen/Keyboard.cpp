@@ -26,6 +26,22 @@ void discardWaitingKeys() {
         if (dosReadCharacter() == 0) dosReadCharacter();
 }
 
+// Up to `ticks` ticks for a key, read when it comes, or with `click` a left press; the ticks left
+// then, 0 when none came. Keys and presses from before the wait do not count.
+int waitKeyOr(int ticks, bool click) {
+    if (click) readLeftPresses();
+    discardWaitingKeys();
+    for (; ticks > 0; --ticks) {
+        delayTicks(0, 1);
+        if (keyWaiting()) {
+            readKey();
+            return ticks;
+        }
+        if (click && readLeftPresses() != 0) return ticks;
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool keyWaiting() {
@@ -51,31 +67,9 @@ void delayTicks(int frequency, int ticks) {
     stopTone();
 }
 
-int waitKey(int ticks) {
-    discardWaitingKeys();
-    for (; ticks > 0; --ticks) {
-        delayTicks(0, 1);
-        if (keyWaiting()) {
-            readKey();
-            return ticks;
-        }
-    }
-    return 0;
-}
+int waitKey(int ticks) { return waitKeyOr(ticks, false); }
 
-int waitKeyOrClick(int ticks) {
-    readLeftPresses();  // presses made before the wait do not count
-    discardWaitingKeys();
-    for (; ticks > 0; --ticks) {
-        delayTicks(0, 1);
-        if (keyWaiting()) {
-            readKey();
-            return ticks;
-        }
-        if (readLeftPresses() != 0) return ticks;
-    }
-    return 0;
-}
+int waitKeyOrClick(int ticks) { return waitKeyOr(ticks, true); }
 
 void presetLastKey(int code) { lastKey = code; }
 

@@ -52,9 +52,8 @@ void typeCharacter(Field& f, char c) {
     if (f.p < f.last()) ++f.p;
 }
 
-Outcome backspace(Field& f) {
-    if (f.p == 0) return Outcome::Stay;
-    --f.p;
+// Insert mode closes the gap, overwrite mode leaves a blank.
+Outcome deleteAtCursor(Field& f) {
     if (f.insertMode)
         closeGapAt(f, f.p);
     else
@@ -62,12 +61,10 @@ Outcome backspace(Field& f) {
     return Outcome::Stay;
 }
 
-Outcome deleteAtCursor(Field& f) {
-    if (f.insertMode)
-        closeGapAt(f, f.p);
-    else
-        f.at(f.p) = ' ';
-    return Outcome::Stay;
+Outcome backspace(Field& f) {
+    if (f.p == 0) return Outcome::Stay;
+    --f.p;
+    return deleteAtCursor(f);
 }
 
 Outcome toggleInsert(Field& f) {

@@ -20,6 +20,12 @@ def menu_with(port_and_speed):
     return shown
 
 
+def check_saved(ctx, expected):
+    """zorvad.cfg holds `expected` (settings_bytes)."""
+    saved = ctx.read("zorvad.cfg")
+    check(saved == expected, "zorvad.cfg: %r" % saved)
+
+
 def enter_setup(s, header="COM1 9600"):
     s.wait_for(menu_with(header), what="the main menu with %s" % header)
     s.keys("Down", "Down", "Down", "Enter")
@@ -41,10 +47,8 @@ def test_speed_and_price_are_saved_and_read_at_the_next_start(ctx):
         check(not screen.contains("Введена неправильная цена"), "a warning for 12,5")
         s.keys("F9")
         s.wait_for(menu_with("COM1 4800"), what="the header with the new speed")
-        s.keys("F10")
-        check(s.wait_exit() == 0, "exit code")
-    check(ctx.read("zorvad.cfg") == settings_bytes(speed=1, price=1250),
-          "zorvad.cfg: %r" % ctx.read("zorvad.cfg"))
+        s.quit_with_f10()
+    check_saved(ctx, settings_bytes(speed=1, price=1250))
 
     with ctx.session(["--sim"]) as s:
         enter_setup(s, "COM1 4800")
@@ -52,8 +56,7 @@ def test_speed_and_price_are_saved_and_read_at_the_next_start(ctx):
         check(screen.text_at(8, 30, "  4800 "), "speed on the second start: %r" % screen.row(8))
         s.keys("Esc")
         s.wait_for(menu_with("COM1 4800"), what="the menu after Esc")
-        s.keys("F10")
-        check(s.wait_exit() == 0, "exit code of the second run")
+        s.quit_with_f10("exit code of the second run")
     check(ctx.read("zorvad.cfg") == settings_bytes(speed=1, price=1250), "zorvad.cfg after the second run")
 
 
@@ -67,9 +70,8 @@ def test_by_mouse_a_double_press_runs_an_item_and_a_press_on_the_bar_applies(ctx
         check(screen.text_at(17, 30, "[ ]"), "a single press ran item 7: %r" % screen.row(17))
         s.click(3, 2)  # " Опрос " on the menu bar: applied, and the menu selects that item
         s.wait_for(menu_with("COM1 4800"), what="the menu after the press on its bar")
-        s.keys("F10")
-        check(s.wait_exit() == 0, "exit code")
-    check(ctx.read("zorvad.cfg") == settings_bytes(speed=1), "zorvad.cfg: %r" % ctx.read("zorvad.cfg"))
+        s.quit_with_f10()
+    check_saved(ctx, settings_bytes(speed=1))
 
 
 def test_a_rejected_price_is_reported(ctx):
@@ -85,9 +87,8 @@ def test_a_rejected_price_is_reported(ctx):
         s.wait_text("0.00 ", row=14, column=55)
         s.keys("F9")
         s.wait_for(menu_with("COM1 9600"), what="the menu")
-        s.keys("F10")
-        check(s.wait_exit() == 0, "exit code")
-    check(ctx.read("zorvad.cfg") == settings_bytes(price=0), "zorvad.cfg: %r" % ctx.read("zorvad.cfg"))
+        s.quit_with_f10()
+    check_saved(ctx, settings_bytes(price=0))
 
 
 def test_a_new_port_without_its_device_then_enter(ctx):
@@ -99,9 +100,8 @@ def test_a_new_port_without_its_device_then_enter(ctx):
         check_blocked_screen(s, MISSING)
         s.keys("Enter")
         s.wait_for(menu_with("COM2 9600"), what="the menu on COM2 in BIOS mode")
-        s.keys("F10")
-        check(s.wait_exit() == 0, "exit code")
-    check(ctx.read("zorvad.cfg") == settings_bytes(port=1), "zorvad.cfg: %r" % ctx.read("zorvad.cfg"))
+        s.quit_with_f10()
+    check_saved(ctx, settings_bytes(port=1))
 
 
 def test_a_new_port_without_its_device_then_esc(ctx):
@@ -141,9 +141,8 @@ def test_a_new_port_opens_its_device_at_the_new_speed(ctx):
             speed = pty_speed(sim.link)
             if speed is not None:
                 check(speed == termios.B19200, "the pty runs at %r, not 19200 baud" % speed)
-            s.keys("F10")
-            check(s.wait_exit() == 0, "exit code")
-    check(ctx.read("zorvad.cfg") == settings_bytes(port=1, speed=3), "zorvad.cfg: %r" % ctx.read("zorvad.cfg"))
+            s.quit_with_f10()
+    check_saved(ctx, settings_bytes(port=1, speed=3))
 
 
 def test_a_new_port_held_by_another_program(ctx):
@@ -157,8 +156,7 @@ def test_a_new_port_held_by_another_program(ctx):
                 check("busy" in screen.row(24).lower(), "the reason: %r" % screen.row(24))
                 s.keys("Esc")
                 check(s.wait_exit() == 0, "exit code")
-            holder.keys("F10")
-            check(holder.wait_exit() == 0, "the first program's exit code")
+            holder.quit_with_f10("the first program's exit code")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,7 @@ import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from processes import stop  # noqa: E402
 from zorvad_tmux import PATIENCE, check, run_tests, wait_until  # noqa: E402
 
 
@@ -93,9 +94,7 @@ def test_answers_over_a_pty_and_ends_cleanly(ctx):
         check(code == 0, "SIGTERM ends it with 0, not %d" % code)
         check(not os.path.lexists(link), "the link is removed")
     finally:
-        if sim.poll() is None:
-            sim.kill()
-            sim.wait()
+        stop(sim, signal.SIGKILL)  # still running only when a check failed
 
 
 def test_a_flood_is_answered_for_a_second_at_most(ctx):
@@ -151,9 +150,7 @@ def test_every_stop_signal_ends_it_the_orderly_way(ctx):
             check(appeared and code == 0 and not os.path.lexists(link),
                   "%s ends it with 0 and removes the link: %s" % (number.name, code))
         finally:
-            if one.poll() is None:
-                one.kill()
-                one.wait()
+            stop(one, signal.SIGKILL)
 
 
 def test_a_stale_link_is_taken_over(ctx):

@@ -510,6 +510,11 @@ class Session:
         raise Failure("the program did not end within %.1f s (exit code %s, pane title %r); screen:\n%s"
                       % (timeout, self.exit_code(), self.pane_title(), self.capture().dump()))
 
+    def quit_with_f10(self, what="exit code"):
+        """F10 ends the program, which must exit with 0."""
+        self.keys("F10")
+        check(self.wait_exit() == 0, what)
+
 
 # The modes behind the menu come one by one; until one is built, its item returns to the menu at once.
 # Settings file helpers.

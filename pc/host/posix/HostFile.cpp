@@ -52,6 +52,17 @@ std::FILE* refuse(std::string* reason, const char* why) {
     return nullptr;
 }
 
+// The open regular file `fd` as a stream; `fd` is closed when it cannot be one.
+std::FILE* streamOf(int fd, const char* mode, std::string* reason) {
+    std::FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return refuse(reason, std::strerror(error));
+    }
+    return file;
+}
+
 }  // namespace
 
 long readRegularFile(const char* name, std::uint8_t* data, std::size_t size) {
@@ -156,13 +167,7 @@ std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
         ::close(fd);
         return refuse(reason, kNotRegular);
     }
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return refuse(reason, std::strerror(error));
-    }
-    return file;
+    return streamOf(fd, "wb", reason);
 }
 
 std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
@@ -174,13 +179,7 @@ std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
         return refuse(reason, kNotRegular);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return refuse(reason, std::strerror(error));
-    }
-    return file;
+    return streamOf(fd, "rb", reason);
 }
 
 bool moveFileOver(const char* from, const char* to, std::string* reason) {

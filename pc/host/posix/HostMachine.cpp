@@ -25,8 +25,6 @@ namespace {
 
 // Exit code when the program needs a screen and has no terminal to show it on.
 constexpr int kNoTerminalExit = 1;
-// A tone at or below this pitch is no tone.
-constexpr int kLowestToneHz = 18;
 
 std::int64_t monotonicNs() {
     timespec t{};
@@ -163,15 +161,13 @@ void HostMachine::handleSignals() {
             case SIGWINCH:
                 if (screen_) {
                     screen_->updateSize();
-                    renderer_.invalidate();
-                    render();
+                    repaint();
                 }
                 break;
             case SIGCONT:
                 if (screen_) {
                     screen_->resume();
-                    renderer_.invalidate();
-                    render();
+                    repaint();
                 }
                 break;
             default: break;
@@ -189,14 +185,15 @@ void HostMachine::present(bool force) {
         startTerminal();
         force = true;
     }
-    if (!force && now() - lastPresent_ < kPresentInterval) return;
+    if (!force && presenter_.tooSoon(now())) return;
     render();
 }
 
-void HostMachine::render() {
-    lastPresent_ = now();
-    renderer_.render(videoMemory(), hardwareCursor(), screen_->rows(), screen_->columns(), *screen_);
-    gate_.hold(renderer_.noticeShown());
+void HostMachine::render() { presenter_.show(now(), screen_->rows(), screen_->columns(), *screen_); }
+
+void HostMachine::repaint() {
+    presenter_.invalidate();
+    render();
 }
 
 void HostMachine::startTerminal() {
@@ -210,7 +207,7 @@ void HostMachine::startTerminal() {
         terminate(kNoTerminalExit);
     }
     fallbackNote_ = screen_->fallbackNote();
-    renderer_.invalidate();
+    presenter_.invalidate();
 }
 
 void HostMachine::stopTerminal() {
@@ -225,8 +222,7 @@ bool HostMachine::terminalActive() const { return screen_ != nullptr; }
 std::uint64_t HostMachine::terminalBytes() const { return closedBytes_ + (screen_ ? screen_->bytesWritten() : 0); }
 
 void HostMachine::speaker(bool on, int frequency) {
-    if (on && !toneOn_ && frequency > kLowestToneHz && screen_) screen_->bell();
-    toneOn_ = on;
+    if (bell_.rings(on, frequency) && screen_) screen_->bell();
 }
 
 void HostMachine::finish(int, std::string_view standardOutputUtf8) {

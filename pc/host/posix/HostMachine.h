@@ -27,18 +27,15 @@
 
 #include "pc/Machine.h"
 #include "pc/host/InputDecoder.h"
-#include "pc/host/InputGate.h"
 #include "pc/host/InputSink.h"
-#include "pc/host/Renderer.h"
+#include "pc/host/ScreenPresenter.h"
+#include "pc/host/ToneBell.h"
 #include "pc/host/posix/TerminalCharset.h"
 
 namespace pc::host {
 
 class CursesScreen;
 class SignalPipe;
-
-// Presents come at most this often, unless the pump is about to block.
-inline constexpr Nanoseconds kPresentInterval = 15 * kMillisecond;
 
 class HostMachine : public Backend {
 public:
@@ -103,6 +100,8 @@ private:
     void startTerminal();
     void stopTerminal();
     void render();
+    // The terminal's contents are unknown (resized, resumed): all of it is painted again.
+    void repaint();
     void readTerminal(short revents);
     void handleSignals();
     void loseTerminal();
@@ -116,17 +115,15 @@ private:
     TerminalCharset charset_;
     std::string fallbackNote_;  // said on standard error once the program has ended
     PcInputSink sink_;
-    InputGate gate_{sink_};
-    InputDecoder decoder_{gate_};
-    Renderer renderer_;
+    ScreenPresenter presenter_{sink_};
+    InputDecoder decoder_{presenter_.input()};
     std::vector<Watch> watches_;
     std::vector<std::function<void()>> releases_;
     std::vector<std::function<void()>> flushes_;
-    Nanoseconds lastPresent_ = INT64_MIN / 2;
     Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool terminalLost_ = false;
     bool finished_ = false;
-    bool toneOn_ = false;
+    ToneBell bell_;
     std::uint64_t closedBytes_ = 0;
     std::uint64_t wakeUps_ = 0;
     Nanoseconds heldReadAt_ = INT64_MAX;

@@ -37,6 +37,26 @@ std::FILE* refuse(std::string* reason, const std::string& why) {
     return nullptr;
 }
 
+// The handle just opened, as a stream of `flags` and `mode`; the handle is closed when no stream is
+// made of it. A device name (NUL, COM1, CON) opens too, as no file: only a disk file is taken.
+std::FILE* diskFileStream(HANDLE file, int flags, const char* mode, std::string* reason) {
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        CloseHandle(file);
+        return refuse(reason, "не обычный файл");
+    }
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        return refuse(reason, "сбой открытия потока");
+    }
+    std::FILE* stream = _fdopen(fd, mode);
+    if (stream == nullptr) {
+        _close(fd);
+        return refuse(reason, "сбой открытия потока");
+    }
+    return stream;
+}
+
 }  // namespace
 
 long readRegularFile(const char* utf8Name, std::uint8_t* data, std::size_t size) {
@@ -113,43 +133,14 @@ std::FILE* openRegularFileForWriting(const char* utf8Path, std::string* reason) 
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return refuse(reason, host::errorText(GetLastError()));
-    // A device name (NUL, COM1, CON) opens too, as no file.
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return refuse(reason, "не обычный файл");
-    }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(file);
-        return refuse(reason, "сбой открытия потока");
-    }
-    std::FILE* stream = _fdopen(fd, "wb");
-    if (stream == nullptr) {
-        _close(fd);
-        return refuse(reason, "сбой открытия потока");
-    }
-    return stream;
+    return diskFileStream(file, _O_WRONLY, "wb", reason);
 }
 
 std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
     HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return refuse(reason, host::errorText(GetLastError()));
-    if (GetFileType(file) != FILE_TYPE_DISK) {
-        CloseHandle(file);
-        return refuse(reason, "не обычный файл");
-    }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (fd < 0) {
-        CloseHandle(file);
-        return refuse(reason, "сбой открытия потока");
-    }
-    std::FILE* stream = _fdopen(fd, "rb");
-    if (stream == nullptr) {
-        _close(fd);
-        return refuse(reason, "сбой открытия потока");
-    }
-    return stream;
+    return diskFileStream(file, _O_RDONLY, "rb", reason);
 }
 
 bool moveFileOver(const char* from, const char* to, std::string* reason) {

@@ -22,8 +22,6 @@ namespace {
 
 // Exit code when the program needs a screen and has no console to show it on.
 constexpr int kNoTerminalExit = 1;
-// A tone at or below this pitch is no tone.
-constexpr int kLowestToneHz = 18;
 // The timer resolution asked for while the program runs: waits end on the millisecond.
 constexpr UINT kTimerResolutionMs = 1;
 constexpr DWORD kRecordsAtOnce = 128;
@@ -133,18 +131,18 @@ void HostMachine::readConsole() {
             key.controlState = k.dwControlKeyState;
             key.down = k.bKeyDown != FALSE;
             key.repeat = k.wRepeatCount;
-            decodeConsoleKey(key, gate_);
+            decodeConsoleKey(key, presenter_.input());
         } else if (r.EventType == MOUSE_EVENT) {
             const MOUSE_EVENT_RECORD& m = r.Event.MouseEvent;
             mouse_.feed(m.dwMousePosition.X - screen_->windowLeft(), m.dwMousePosition.Y - screen_->windowTop(),
-                        m.dwButtonState, m.dwEventFlags, gate_);
+                        m.dwButtonState, m.dwEventFlags, presenter_.input());
         } else if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) {
             resized = true;
         }
     }
     // The window may also have moved over its buffer: its size is read again after any resize.
     if (resized && screen_->updateSize()) {
-        renderer_.invalidate();
+        presenter_.invalidate();
         render();
     }
 }
@@ -157,17 +155,13 @@ void HostMachine::present(bool force) {
         startConsole();
         force = true;
     }
-    if (!force && now() - lastPresent_ < kPresentInterval) return;
+    if (!force && presenter_.tooSoon(now())) return;
     // A window resized without a record (the console's own layout) is seen here too.
-    if (screen_->updateSize()) renderer_.invalidate();
+    if (screen_->updateSize()) presenter_.invalidate();
     render();
 }
 
-void HostMachine::render() {
-    lastPresent_ = now();
-    renderer_.render(videoMemory(), hardwareCursor(), screen_->rows(), screen_->columns(), *screen_);
-    gate_.hold(renderer_.noticeShown());
-}
+void HostMachine::render() { presenter_.show(now(), screen_->rows(), screen_->columns(), *screen_); }
 
 void HostMachine::startConsole() {
     std::string error;
@@ -176,7 +170,7 @@ void HostMachine::startConsole() {
         writeText(stderr, "zorvad: " + error + "\n");
         terminate(kNoTerminalExit);
     }
-    renderer_.invalidate();
+    presenter_.invalidate();
 }
 
 void HostMachine::stopConsole() {
@@ -188,8 +182,7 @@ void HostMachine::stopConsole() {
 bool HostMachine::terminalActive() const { return screen_ != nullptr; }
 
 void HostMachine::speaker(bool on, int frequency) {
-    if (on && !toneOn_ && frequency > kLowestToneHz && screen_) screen_->bell();
-    toneOn_ = on;
+    if (bell_.rings(on, frequency) && screen_) screen_->bell();
 }
 
 void HostMachine::finish(int, std::string_view standardOutputUtf8) {

@@ -11,16 +11,13 @@
 
 #include "pc/Machine.h"
 #include "pc/host/ConsoleInput.h"
-#include "pc/host/InputGate.h"
 #include "pc/host/InputSink.h"
-#include "pc/host/Renderer.h"
+#include "pc/host/ScreenPresenter.h"
+#include "pc/host/ToneBell.h"
 
 namespace pc::host {
 
 class ConsoleScreen;
-
-// Presents come at most this often, unless the pump is about to block.
-inline constexpr Nanoseconds kPresentInterval = 15 * kMillisecond;
 
 class HostMachine : public Backend {
 public:
@@ -77,15 +74,13 @@ private:
     std::int64_t startTicks_;
     std::unique_ptr<ConsoleScreen> screen_;
     PcInputSink sink_;
-    InputGate gate_{sink_};
+    ScreenPresenter presenter_{sink_};
     ConsoleMouseDecoder mouse_;
-    Renderer renderer_;
     std::vector<Watch> watches_;
     std::vector<std::function<void()>> releases_;
-    Nanoseconds lastPresent_ = INT64_MIN / 2;
     Nanoseconds wakeQuantum_ = kDefaultWakeQuantum;
     bool finished_ = false;
-    bool toneOn_ = false;
+    ToneBell bell_;
     std::uint64_t wakeUps_ = 0;
 };
 

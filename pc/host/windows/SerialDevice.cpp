@@ -188,17 +188,27 @@ void SerialDevice::startRead() {
     }
 }
 
-void SerialDevice::readDone() {
-    if (!port_ || !port_->readPending) return;
+bool SerialDevice::transferEnded(Transfer transfer, std::size_t& bytes) {
+    if (!port_) return false;
+    const bool reading = transfer == Transfer::Read;
+    bool& pending = reading ? port_->readPending : port_->writePending;
+    if (!pending) return false;
     DWORD n = 0;
-    if (!GetOverlappedResult(port_->handle, &port_->reading, &n, FALSE)) {
+    if (!GetOverlappedResult(port_->handle, reading ? &port_->reading : &port_->writing, &n, FALSE)) {
         DWORD error = GetLastError();
-        if (error == ERROR_IO_INCOMPLETE) return;
-        port_->readPending = false;
+        if (error == ERROR_IO_INCOMPLETE) return false;
+        pending = false;
         lose("порт пропал (" + errorText(error) + ")");
-        return;
+        return false;
     }
-    port_->readPending = false;
+    pending = false;
+    bytes = n;
+    return true;
+}
+
+void SerialDevice::readDone() {
+    std::size_t n = 0;
+    if (!transferEnded(Transfer::Read, n)) return;
     Nanoseconds readAt = host_.now();
     const std::size_t take = std::min<std::size_t>(n, received_.room());
     received_.store(port_->readBuffer, take, n - take, readAt);
@@ -235,16 +245,8 @@ void SerialDevice::startWrite() {
 }
 
 void SerialDevice::writeDone() {
-    if (!port_ || !port_->writePending) return;
-    DWORD n = 0;
-    if (!GetOverlappedResult(port_->handle, &port_->writing, &n, FALSE)) {
-        DWORD error = GetLastError();
-        if (error == ERROR_IO_INCOMPLETE) return;
-        port_->writePending = false;
-        lose("порт пропал (" + errorText(error) + ")");
-        return;
-    }
-    port_->writePending = false;
+    std::size_t n = 0;
+    if (!transferEnded(Transfer::Write, n)) return;
     ResetEvent(port_->writing.hEvent);
     startWrite();
 }

@@ -2,6 +2,7 @@
 // and writes on events, reopened when it comes back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,7 @@ public:
 
 private:
     struct Port;
+    enum class Transfer { Read, Write };
     void reopenWhenDue();
     bool open();
     bool applyModes();
@@ -61,6 +63,10 @@ private:
     void readDone();
     void startWrite();
     void writeDone();
+    // Takes the result of the port's pending read or write: true once it has ended, with its bytes
+    // in `bytes`; false when none is pending, while it is under way, and when it failed, which
+    // loses the port.
+    bool transferEnded(Transfer transfer, std::size_t& bytes);
     void lose(const std::string& reason);
     void closePort();
     Nanoseconds characterTime() const { return received_.characterTime(); }
