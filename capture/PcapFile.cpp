@@ -81,6 +81,17 @@ std::string linkTypeName(std::uint32_t linkType) {
     return "";
 }
 
+namespace {
+
+// Why a file of another link type is not a record of the line: "тип канала 1 (ETHERNET), а не 147 ...".
+std::string otherLinkProblem(std::uint32_t link) {
+    const std::string name = linkTypeName(link);
+    return "тип канала " + std::to_string(link) + (name.empty() ? "" : " (" + name + ")") +
+           ", а не 147 (USER0) линии КУ ТРК";
+}
+
+}  // namespace
+
 bool looksLikePcap(ByteInput& input) {
     const std::string_view head = input.peek(4);
     if (head.size() < 4) return false;
@@ -141,9 +152,7 @@ bool PcapReader::start() {
     }
     const std::uint32_t link = u32(rest, 16) & 0x0FFFFFFF;
     if (link != kLinkType) {
-        const std::string name = linkTypeName(link);
-        problem_ = "тип канала " + std::to_string(link) + (name.empty() ? "" : " (" + name + ")") +
-                   ", а не 147 (USER0) линии КУ ТРК";
+        problem_ = otherLinkProblem(link);
         return false;
     }
     return true;
@@ -179,9 +188,7 @@ bool PcapReader::interface(const std::string& body) {
     }
     const std::uint32_t link = u16(body, 0);
     if (link != kLinkType) {
-        const std::string name = linkTypeName(link);
-        problem_ = "тип канала " + std::to_string(link) + (name.empty() ? "" : " (" + name + ")") +
-                   ", а не 147 (USER0) линии КУ ТРК";
+        problem_ = otherLinkProblem(link);
         return false;
     }
     Interface i;

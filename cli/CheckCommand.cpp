@@ -41,19 +41,10 @@ std::string summaryLine(const ControllerCheck& c) {
            c.verdictText() + (c.interrupted ? " (прервано)" : "") + "\n";
 }
 
-std::string localDateTime() {
-    const std::time_t now = static_cast<std::time_t>(pc::calendarSeconds());
-    const std::tm* local = std::localtime(&now);
-    char text[32] = "—";
-    if (local != nullptr) std::strftime(text, sizeof text, "%d.%m.%Y %H:%M", local);
-    return text;
-}
-
-std::string utcTime() {
-    const std::time_t now = static_cast<std::time_t>(pc::calendarSeconds());
-    const std::tm* utc = std::gmtime(&now);
+// A calendar time by `format`; `unknown` where the system could not break the seconds down.
+std::string timeText(const std::tm* time, const char* format, const char* unknown) {
     char text[32] = "";
-    if (utc != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
+    if (time == nullptr || std::strftime(text, sizeof text, format, time) == 0) return unknown;
     return text;
 }
 
@@ -66,8 +57,10 @@ CheckHeader reportHeader(const ClientOptions& options, const char* title) {
     header.operatorName = options.operatorName;
     header.device = options.device;
     header.baud = lineSpeedOrFirst(settings.speedCode).baud;
-    header.dateTime = localDateTime();
-    header.utcTime = utcTime();
+    // One reading of the clock, so that the report's time and the JSON's are the same second.
+    const std::time_t now = static_cast<std::time_t>(pc::calendarSeconds());
+    header.dateTime = timeText(std::localtime(&now), "%d.%m.%Y %H:%M", "—");
+    header.utcTime = timeText(std::gmtime(&now), "%Y-%m-%dT%H:%M:%SZ", "");
     header.version = kProgramVersion;
     return header;
 }

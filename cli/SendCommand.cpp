@@ -6,6 +6,7 @@
 #include "cli/ControllerRow.h"
 #include "cli/Json.h"
 #include "cli/Subcommands.h"
+#include "cli/record/ReplyData.h"
 #include "link/Exchange.h"
 #include "link/ExchangeResult.h"
 #include "modes/CommandResult.h"
@@ -48,13 +49,8 @@ void replyFields(JsonLine& json, const CommandOutcome& outcome) {
         std::string four;
         for (int k = 0; k < 4 && bits >= 0; ++k) four += static_cast<char>('0' + (bits >> k & 1));
         json.raw("circuits", circuitsJson(four));
-    } else if (c == '8') {
-        json.field("params", pc::cp866ToUtf8(replyParams(reply)));
-    } else if (c == 'U') {
-        json.field("model", modelName(reply)).field("modelCode", pc::cp866ToUtf8(replyModelCode(reply)));
-        json.field("version", stripped(replyVersionText(reply)));
-        json.field("dip", replyDipGroups(reply));
     }
+    addReplyData(json, c, reply);
 }
 
 }  // namespace

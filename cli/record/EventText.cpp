@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/ControllerRow.h"
+#include "cli/record/ReplyData.h"
 #include "link/ExchangeLog.h"
 #include "link/ExchangeResult.h"
 #include "modes/CommandResult.h"
@@ -121,13 +122,8 @@ void replyJson(JsonLine& json, const MonitorEvent& e) {
         json.field("circuits", bits < 0 ? std::string()
                                         : std::string{char('0' + (bits & 1)), char('0' + (bits >> 1 & 1)),
                                                       char('0' + (bits >> 2 & 1)), char('0' + (bits >> 3 & 1))});
-    } else if (c == '8') {
-        json.field("params", pc::cp866ToUtf8(replyParams(r)));
-    } else if (c == 'U') {
-        json.field("model", modelName(r)).field("modelCode", pc::cp866ToUtf8(replyModelCode(r)));
-        json.field("version", stripped(replyVersionText(r)));
-        json.field("dip", replyDipGroups(r));
     }
+    addReplyData(json, c, r);
 }
 
 std::string replyText(const MonitorEvent& e) {

@@ -4,23 +4,30 @@
 
 namespace zorvad::cli {
 
-const char* verdictText(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Pass: return "пройден";
-        case Verdict::Fail: return "не пройден";
-        case Verdict::Skip: return "пропущен";
-    }
-    return "";
+namespace {
+
+struct VerdictName {
+    Verdict verdict;
+    const char* key;   // JSON, and the report's style class
+    const char* text;  // as a person reads it
+};
+constexpr VerdictName kVerdictNames[] = {
+    {Verdict::Pass, "pass", "пройден"},
+    {Verdict::Fail, "fail", "не пройден"},
+    {Verdict::Skip, "skip", "пропущен"},
+};
+constexpr VerdictName kNoName = {Verdict::Skip, "", ""};
+
+const VerdictName& verdictName(Verdict verdict) {
+    for (const VerdictName& n : kVerdictNames)
+        if (n.verdict == verdict) return n;
+    return kNoName;
 }
 
-const char* verdictKey(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Pass: return "pass";
-        case Verdict::Fail: return "fail";
-        case Verdict::Skip: return "skip";
-    }
-    return "";
-}
+}  // namespace
+
+const char* verdictText(Verdict verdict) { return verdictName(verdict).text; }
+const char* verdictKey(Verdict verdict) { return verdictName(verdict).key; }
 
 const CheckStep* ControllerCheck::step(const std::string& id) const {
     const auto found = std::find_if(steps.begin(), steps.end(), [&](const CheckStep& s) { return s.id == id; });

@@ -12,7 +12,7 @@ namespace zorvad::cli {
 
 enum class Verdict { Pass, Fail, Skip };
 
-// "пройден", "не пройден", "пропущен"; "pass", "fail", "skip" for the JSON.
+// "пройден", "не пройден", "пропущен"; "pass", "fail", "skip" for the JSON and the report's styles.
 const char* verdictText(Verdict verdict);
 const char* verdictKey(Verdict verdict);
 

@@ -58,15 +58,6 @@ std::string headerBlock(const CheckHeader& header) {
            "</tr></table>";
 }
 
-const char* verdictClass(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Pass: return "pass";
-        case Verdict::Fail: return "fail";
-        case Verdict::Skip: return "skip";
-    }
-    return "";
-}
-
 // A step in two rows: what it found, then the frames that proved it, a request and its reply a line.
 std::string stepRow(std::size_t number, const CheckStep& step) {
     std::string figures;
@@ -82,7 +73,7 @@ std::string stepRow(std::size_t number, const CheckStep& step) {
     }
     const std::string under = evidence.empty() ? "" : " class=\"nb\"";
     std::string html = "<tr><td" + under + ">" + std::to_string(number) + "</td><td" + under + ">" + e(step.name) +
-                       "</td><td class=\"" + verdictClass(step.verdict) + (evidence.empty() ? "" : " nb") + "\">" +
+                       "</td><td class=\"" + verdictKey(step.verdict) + (evidence.empty() ? "" : " nb") + "\">" +
                        verdictText(step.verdict) + "</td><td" + under + ">" + e(step.reason) +
                        (figures.empty() ? "" : " <small>(" + figures + ")</small>") + "</td></tr>";
     if (!evidence.empty()) html += "<tr><td class=\"ev\" colspan=\"4\">" + evidence + "</td></tr>";
