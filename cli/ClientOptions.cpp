@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/BoundedDecimal.h"
 #include "base/LineAddresses.h"
 #include "base/SpeedTable.h"
 #include "cli/monitor/MonitorPairing.h"
@@ -128,14 +129,7 @@ std::optional<std::string> parseParamsText(const std::string& text, std::array<c
 }
 
 std::optional<long> parseCount(const std::string& text, long lowest) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < lowest || value > kLargestCount) return std::nullopt;
-    return value;
+    return parseBoundedDecimal<long>(text, {.digits = 10, .lowest = lowest, .highest = kLargestCount});
 }
 
 // Seconds as a script gives them: "10", "1.5", "0.25" (a point, up to three decimals).
@@ -157,14 +151,7 @@ std::optional<double> parseSeconds(const std::string& text) {
 }
 
 std::optional<int> parseAddress(std::string_view text) {
-    if (text.empty() || text.size() > 2) return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > kControllers) return std::nullopt;
-    return value;
+    return parseBoundedDecimal<int>(text, {.digits = 2, .lowest = 1, .highest = kControllers});
 }
 
 // "12.345" or "12,345" litres, at most three decimals, up to 999.999.
