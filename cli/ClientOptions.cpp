@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/BoundedDecimal.h"
 #include "base/LineAddresses.h"
 #include "base/SpeedTable.h"
 #include "cli/monitor/MonitorPairing.h"
@@ -128,14 +129,7 @@ std::optional<std::string> parseParamsText(const std::string& text, std::array<c
 }
 
 std::optional<long> parseCount(const std::string& text, long lowest) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < lowest || value > kLargestCount) return std::nullopt;
-    return value;
+    return parseBoundedDecimal<long>(text, {.digits = 10, .lowest = lowest, .highest = kLargestCount});
 }
 
 // Seconds as a script gives them: "10", "1.5", "0.25" (a point, up to three decimals).
@@ -157,14 +151,7 @@ std::optional<double> parseSeconds(const std::string& text) {
 }
 
 std::optional<int> parseAddress(std::string_view text) {
-    if (text.empty() || text.size() > 2) return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > kControllers) return std::nullopt;
-    return value;
+    return parseBoundedDecimal<int>(text, {.digits = 2, .lowest = 1, .highest = kControllers});
 }
 
 // "12.345" or "12,345" litres, at most three decimals, up to 999.999.
@@ -230,6 +217,15 @@ Error setFile(std::string_view, const std::string& value, ClientOptions& options
     return std::nullopt;
 }
 
+// A number its parser reads from the value (the price, the dose) into `options.*number`.
+template <std::optional<int> ClientOptions::*number, Error (*parse)(const std::string& text, int& parsed)>
+Error setParsed(std::string_view, const std::string& value, ClientOptions& options) {
+    int parsed = 0;
+    if (auto error = parse(value, parsed)) return error;
+    options.*number = parsed;
+    return std::nullopt;
+}
+
 // A count of at least `lowest` into `options.*count`; `what` names it in the refusal.
 template <typename T, T ClientOptions::*count, long lowest>
 Error setCount(const std::string& value, ClientOptions& options, const std::string& what) {
@@ -262,24 +258,10 @@ Error setBaud(std::string_view, const std::string& value, ClientOptions& options
     return std::nullopt;
 }
 
-Error setPrice(std::string_view, const std::string& value, ClientOptions& options) {
-    int price = 0;
-    if (auto error = parsePriceText(value, price)) return error;
-    options.price = price;
-    return std::nullopt;
-}
-
 // --echo=auto|on|off: whether the line hands back what the client sends (a two-wire converter).
 Error setEcho(std::string_view, const std::string& value, ClientOptions& options) {
     if (value != "auto" && value != "on" && value != "off") return "«" + value + "» не из auto, on, off";
     options.echo = value;
-    return std::nullopt;
-}
-
-Error setDose(std::string_view, const std::string& value, ClientOptions& options) {
-    int dose = 0;
-    if (auto error = parseDoseText(value, dose)) return error;
-    options.dose = dose;
     return std::nullopt;
 }
 
@@ -390,12 +372,13 @@ constexpr ClientOption kOptions[] = {
     {.spec = {.name = "--device", .takesValue = true}, .apply = setDevices},
     {.spec = {.name = "--devices", .takesValue = true}, .apply = setDevices},
     {.spec = {.name = "--baud", .takesValue = true}, .apply = setBaud},
-    {.spec = {.name = "--price", .takesValue = true}, .apply = setPrice},
+    {.spec = {.name = "--price", .takesValue = true}, .apply = setParsed<&ClientOptions::price, parsePriceText>},
     {.spec = {.name = "--json"}, .apply = setFlag<&ClientOptions::json>},
     {.spec = {.name = "--log", .takesValue = true}, .apply = setFile<&ClientOptions::logFile>},
     {.spec = {.name = "--fast"}, .apply = setFlag<&ClientOptions::fast>},
     {.spec = {.name = "--echo", .takesValue = true}, .apply = setEcho},
-    {.spec = {.name = "--dose", .takesValue = true, .belongsTo = OnlySend | OnlyRun | OnlyCheck}, .apply = setDose},
+    {.spec = {.name = "--dose", .takesValue = true, .belongsTo = OnlySend | OnlyRun | OnlyCheck},
+     .apply = setParsed<&ClientOptions::dose, parseDoseText>},
     {.spec = {.name = "--params", .takesValue = true, .belongsTo = OnlySend}, .apply = setParams},
     {.spec = {.name = "--precheck", .belongsTo = OnlySend}, .apply = setPrecheck},
     {.spec = {.name = "--interval-ticks", .takesValue = true, .belongsTo = OnlyWatch}, .apply = setIntervalTicks},

@@ -39,15 +39,11 @@ bool hexDigits(std::string_view value, std::size_t count) {
 
 using KeyParser = bool (*)(std::string_view value, ControllerConfig& config);
 
-bool parseStep(std::string_view value, ControllerConfig& config) {
-    const auto v = parseInteger(value, {1, 100000});
-    if (v) config.stepMl = *v;
-    return v.has_value();
-}
-
-bool parseFlow(std::string_view value, ControllerConfig& config) {
-    const auto v = parseInteger(value, {1, 1000});
-    if (v) config.flowLpm = *v;
+// A whole number from `low` to `high` into `config.*field`.
+template <int ControllerConfig::*field, long long low, long long high>
+bool parseNumber(std::string_view value, ControllerConfig& config) {
+    const auto v = parseInteger(value, {low, high});
+    if (v) config.*field = *v;
     return v.has_value();
 }
 
@@ -85,18 +81,6 @@ bool parseCircuits(std::string_view value, ControllerConfig& config) {
     return true;
 }
 
-bool parseState(std::string_view value, ControllerConfig& config) {
-    const auto v = parseInteger(value, {1, 7});
-    if (v) config.state = *v;
-    return v.has_value();
-}
-
-bool parseTurnaround(std::string_view value, ControllerConfig& config) {
-    const auto v = parseInteger(value, {0, 10000});
-    if (v) config.turnaroundMs = *v;
-    return v.has_value();
-}
-
 bool parseFault(std::string_view value, ControllerConfig& config) {
     const auto fault = faultNamed(value);
     if (fault) config.fault = *fault;
@@ -110,14 +94,14 @@ struct KeyEntry {
 };
 
 constexpr KeyEntry kKeys[] = {
-    {"step", parseStep, "миллилитры 1..100000"},
-    {"flow", parseFlow, "литры в минуту 1..1000"},
+    {"step", parseNumber<&ControllerConfig::stepMl, 1, 100000>, "миллилитры 1..100000"},
+    {"flow", parseNumber<&ControllerConfig::flowLpm, 1, 1000>, "литры в минуту 1..1000"},
     {"version", parseVersion, "Ц.Ц или ЦЦ.Ц"},
     {"params", parseParams, "четыре шестнадцатеричные цифры"},
     {"dip", parseDip, "шесть шестнадцатеричных цифр"},
     {"circuits", parseCircuits, "одна шестнадцатеричная цифра"},
-    {"state", parseState, "состояние 1..7"},
-    {"turnaround", parseTurnaround, "миллисекунды 0..10000"},
+    {"state", parseNumber<&ControllerConfig::state, 1, 7>, "состояние 1..7"},
+    {"turnaround", parseNumber<&ControllerConfig::turnaroundMs, 0, 10000>, "миллисекунды 0..10000"},
     {"fault", parseFault, "silent, late, badcheck, foreign, noise, short, nostart, shortdose или none"},
 };
 

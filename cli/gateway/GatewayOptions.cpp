@@ -1,5 +1,7 @@
 #include "cli/gateway/GatewayOptions.h"
 
+#include "base/BoundedDecimal.h"
+
 namespace zorvad::cli {
 
 namespace {
@@ -8,18 +10,6 @@ constexpr std::size_t kLargestQueue = 1'000'000;
 constexpr int kLargestStatsInterval = 86'400;
 constexpr std::size_t kLargestPrefix = 1024;
 constexpr std::size_t kLargestClientId = 256;
-
-
-std::optional<long> numberOf(const std::string& text, long lowest, long highest) {
-    if (text.empty() || text.size() > 10) return std::nullopt;
-    long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < lowest || value > highest) return std::nullopt;
-    return value;
-}
 
 // A topic level may hold any character but the wildcards and NUL; a hostname is cut at its first dot.
 std::string shortHostname(const std::string& hostname) {
@@ -41,46 +31,99 @@ bool validTopicPrefix(std::string_view prefix) {
     return true;
 }
 
+namespace {
+
+using Error = std::optional<std::string>;
+
+Error setBroker(const std::string& value, GatewayOptions& options) {
+    if (auto error = parseBrokerUrl(value, options.broker)) return error;
+    options.url = value;
+    return std::nullopt;
+}
+
+Error setPrefix(const std::string& value, GatewayOptions& options) {
+    if (!validTopicPrefix(value))
+        return "неправильный префикс тем «" + value + "»: без +, #, пустых уровней и $ в начале";
+    options.prefix = value;
+    return std::nullopt;
+}
+
+Error setLine(const std::string& value, GatewayOptions& options) {
+    if (!validTopicPrefix(value) || value.find('/') != std::string::npos)
+        return "неправильное имя линии «" + value + "»: один уровень темы, без /, +, # и $ в начале";
+    options.line = value;
+    return std::nullopt;
+}
+
+Error setQos(const std::string& value, GatewayOptions& options) {
+    if (value != "0" && value != "1") return "неправильный QoS «" + value + "»: 0 или 1";
+    options.qos = value[0] - '0';
+    return std::nullopt;
+}
+
+Error setClientId(const std::string& value, GatewayOptions& options) {
+    if (value.size() > kLargestClientId) return "слишком длинный идентификатор клиента MQTT";
+    options.clientId = value;
+    return std::nullopt;
+}
+
+// The files of the credentials and of TLS: read when the gateway starts.
+template <std::string GatewayOptions::*file>
+Error setCredentialFile(const std::string& value, GatewayOptions& options) {
+    options.*file = value;
+    return std::nullopt;
+}
+
+Error setStatsInterval(const std::string& value, GatewayOptions& options) {
+    const auto seconds = parseBoundedDecimal<long>(value,
+                                                   {.digits = 10, .lowest = 1, .highest = kLargestStatsInterval});
+    if (!seconds) return "неправильный период статистики «" + value + "»: секунды 1..86400";
+    options.statsIntervalSeconds = static_cast<int>(*seconds);
+    return std::nullopt;
+}
+
+Error setSpool(const std::string& value, GatewayOptions& options) {
+    if (value.empty()) return "нужно имя файла спула";
+    options.spoolFile = value;
+    return std::nullopt;
+}
+
+Error setQueue(const std::string& value, GatewayOptions& options) {
+    const auto limit = parseBoundedDecimal<long>(
+        value, {.digits = 10, .lowest = 1, .highest = static_cast<long>(kLargestQueue)});
+    if (!limit) return "неправильный размер очереди «" + value + "»: 1..1000000";
+    options.queueLimit = static_cast<std::size_t>(*limit);
+    return std::nullopt;
+}
+
+struct GatewayOption {
+    std::string_view name;
+    // What the option does to the options with its value; what is wrong with the value otherwise.
+    Error (*apply)(const std::string& value, GatewayOptions& options);
+};
+
+constexpr GatewayOption kGatewayOptions[] = {
+    {"--mqtt", setBroker},
+    {"--mqtt-prefix", setPrefix},
+    {"--mqtt-line", setLine},
+    {"--mqtt-qos", setQos},
+    {"--mqtt-client-id", setClientId},
+    {"--mqtt-password-file", setCredentialFile<&GatewayOptions::passwordFile>},
+    {"--mqtt-cafile", setCredentialFile<&GatewayOptions::caFile>},
+    {"--mqtt-cert", setCredentialFile<&GatewayOptions::certFile>},
+    {"--mqtt-key", setCredentialFile<&GatewayOptions::keyFile>},
+    {"--mqtt-stats-interval", setStatsInterval},
+    {"--mqtt-spool", setSpool},
+    {"--mqtt-queue", setQueue},
+};
+
+}  // namespace
+
 std::optional<std::string> applyGatewayOption(std::string_view name, const std::string& value,
                                               GatewayOptions& options) {
     if (name != "--mqtt") options.othersGiven = true;
-    if (name == "--mqtt") {
-        if (auto error = parseBrokerUrl(value, options.broker)) return error;
-        options.url = value;
-    } else if (name == "--mqtt-prefix") {
-        if (!validTopicPrefix(value))
-            return "неправильный префикс тем «" + value + "»: без +, #, пустых уровней и $ в начале";
-        options.prefix = value;
-    } else if (name == "--mqtt-line") {
-        if (!validTopicPrefix(value) || value.find('/') != std::string::npos)
-            return "неправильное имя линии «" + value + "»: один уровень темы, без /, +, # и $ в начале";
-        options.line = value;
-    } else if (name == "--mqtt-qos") {
-        if (value != "0" && value != "1") return "неправильный QoS «" + value + "»: 0 или 1";
-        options.qos = value[0] - '0';
-    } else if (name == "--mqtt-client-id") {
-        if (value.size() > kLargestClientId) return "слишком длинный идентификатор клиента MQTT";
-        options.clientId = value;
-    } else if (name == "--mqtt-password-file") {
-        options.passwordFile = value;
-    } else if (name == "--mqtt-cafile") {
-        options.caFile = value;
-    } else if (name == "--mqtt-cert") {
-        options.certFile = value;
-    } else if (name == "--mqtt-key") {
-        options.keyFile = value;
-    } else if (name == "--mqtt-stats-interval") {
-        const auto seconds = numberOf(value, 1, kLargestStatsInterval);
-        if (!seconds) return "неправильный период статистики «" + value + "»: секунды 1..86400";
-        options.statsIntervalSeconds = static_cast<int>(*seconds);
-    } else if (name == "--mqtt-spool") {
-        if (value.empty()) return "нужно имя файла спула";
-        options.spoolFile = value;
-    } else if (name == "--mqtt-queue") {
-        const auto limit = numberOf(value, 1, static_cast<long>(kLargestQueue));
-        if (!limit) return "неправильный размер очереди «" + value + "»: 1..1000000";
-        options.queueLimit = static_cast<std::size_t>(*limit);
-    }
+    for (const GatewayOption& option : kGatewayOptions)
+        if (option.name == name) return option.apply(value, options);
     return std::nullopt;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/BoundedDecimal.h"
+
 namespace zorvad::cli {
 
 namespace {
@@ -15,17 +17,6 @@ bool hostCharacter(char c) {
 
 bool ipv6Character(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == ':' || c == '.';
-}
-
-std::optional<int> portOf(std::string_view text) {
-    if (text.empty() || text.size() > 5) return std::nullopt;
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > kLargestPort) return std::nullopt;
-    return value;
 }
 
 }  // namespace
@@ -78,7 +69,7 @@ std::optional<std::string> parseBrokerUrl(const std::string& url, BrokerAddress&
             if (!hostCharacter(c)) return bad;
     }
     if (!port.empty()) {
-        const auto number = portOf(port);
+        const auto number = parseBoundedDecimal<int>(port, {.digits = 5, .lowest = 1, .highest = kLargestPort});
         if (!number) return "неправильный порт брокера «" + std::string(port) + "»: нужно число 1..65535";
         parsed.port = *number;
     }

@@ -53,6 +53,24 @@ TEST(ControllerSpec, GoodSpecsSetEveryField) {
     }
 }
 
+TEST(ControllerSpec, NumberKeysTakeBothEndsOfTheirRanges) {
+    struct Ends {
+        const char* spec;
+        int stepMl, flowLpm, state, turnaroundMs;
+    };
+    const Ends ends[] = {{"1:plain,step=1,flow=1,state=1,turnaround=0", 1, 1, 1, 0},
+                         {"1:plain,step=100000,flow=1000,state=7,turnaround=10000", 100000, 1000, 7, 10000}};
+    for (const Ends& e : ends) {
+        std::string error;
+        const auto c = sim::parseControllerSpec(e.spec, error);
+        ASSERT_TRUE(c) << e.spec << ": " << error;
+        EXPECT_EQ(c->stepMl, e.stepMl) << e.spec;
+        EXPECT_EQ(c->flowLpm, e.flowLpm) << e.spec;
+        EXPECT_EQ(c->state, e.state) << e.spec;
+        EXPECT_EQ(c->turnaroundMs, e.turnaroundMs) << e.spec;
+    }
+}
+
 TEST(ControllerSpec, BadSpecsAreRefusedWithAReason) {
     const char* bad[] = {
         "",
