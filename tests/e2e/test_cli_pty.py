@@ -90,7 +90,7 @@ def test_scan_send_watch_and_run_over_a_pty(ctx):
         fifo = ctx.path("pipe.log")
         os.mkfifo(fifo)
         out = client("--baud", "19200", "--log", fifo, "send", "1", "version", timeout=10)
-        check(out.returncode == 3 and "not a regular file" in out.stderr.decode() and out.stdout == b"",
+        check(out.returncode == 3 and "не обычный файл" in out.stderr.decode() and out.stdout == b"",
               "--log on a named pipe: exit 3 at once, nothing sent: " + out.stderr.decode())
 
         # watch until Ctrl-C; then run until Ctrl-C, which brings every controller back to no dose.

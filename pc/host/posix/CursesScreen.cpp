@@ -23,6 +23,7 @@
 #include <ncursesw/curses.h>
 
 #include "pc/Cp866.h"
+#include "pc/host/posix/ErrnoText.h"
 #include "pc/host/posix/TerminalCharset.h"
 #include "pc/host/posix/TerminalRescue.h"
 #include "pc/host/posix/TerminalType.h"
@@ -160,13 +161,13 @@ std::unique_ptr<CursesScreen> CursesScreen::open(int inputFd, int outputFd, cons
     state->inputFd = inputFd;
     state->outputFd = outputFd;
     if (tcgetattr(inputFd, &state->saved) != 0) {
-        error = std::string("режимы терминала не читаются: ") + std::strerror(errno);
+        error = std::string("режимы терминала не читаются: ") + errnoText(errno);
         return nullptr;
     }
     if (!state->charset.choose(error)) return nullptr;
     state->memoryFd = memfd_create("zorvad-terminal", MFD_CLOEXEC);
     if (state->memoryFd < 0) {
-        error = std::string("нет файла в памяти для терминала: ") + std::strerror(errno);
+        error = std::string("нет файла в памяти для терминала: ") + errnoText(errno);
         return nullptr;
     }
     state->memoryFile = fdopen(state->memoryFd, "w");

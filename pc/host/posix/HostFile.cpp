@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 
+#include "pc/host/posix/ErrnoText.h"
+
 namespace pc {
 namespace {
 
@@ -45,9 +47,9 @@ bool linkUnnamed(int fd, const std::string& target, std::string& name) {
     return false;
 }
 
-constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kNotRegular = "не обычный файл";
 
-std::FILE* refuse(std::string* reason, const char* why) {
+std::FILE* refuse(std::string* reason, const std::string& why) {
     if (reason != nullptr) *reason = why;
     return nullptr;
 }
@@ -58,7 +60,7 @@ std::FILE* streamOf(int fd, const char* mode, std::string* reason) {
     if (file == nullptr) {
         const int error = errno;
         ::close(fd);
-        return refuse(reason, std::strerror(error));
+        return refuse(reason, host::errnoText(error));
     }
     return file;
 }
@@ -87,7 +89,7 @@ long readRegularFile(const char* name, std::uint8_t* data, std::size_t size) {
 
 bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size, std::string* reason) {
     auto failed = [reason](const char* why = nullptr) {
-        if (reason != nullptr) *reason = why != nullptr ? why : std::strerror(errno);
+        if (reason != nullptr) *reason = why != nullptr ? why : host::errnoText(errno);
         return false;
     };
     std::string target = name;
@@ -121,7 +123,7 @@ bool replaceFile(const char* name, const std::uint8_t* data, std::size_t size, s
         }
         ok = ok && writeAll(fd, data, size);
         ok = ok && ::fsync(fd) == 0;
-        if (!ok && reason != nullptr) *reason = std::strerror(errno);
+        if (!ok && reason != nullptr) *reason = host::errnoText(errno);
         return ok;
     };
 
@@ -162,7 +164,7 @@ std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
     if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) return refuse(reason, kNotRegular);
     // Without waiting all the same, should a pipe be put there meanwhile; the file is looked at again.
     int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return refuse(reason, std::strerror(errno));
+    if (fd < 0) return refuse(reason, host::errnoText(errno));
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
         return refuse(reason, kNotRegular);
@@ -172,7 +174,7 @@ std::FILE* openRegularFileForWriting(const char* path, std::string* reason) {
 
 std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return refuse(reason, std::strerror(errno));
+    if (fd < 0) return refuse(reason, host::errnoText(errno));
     struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd);
@@ -184,7 +186,7 @@ std::FILE* openRegularFileForReading(const char* path, std::string* reason) {
 
 bool moveFileOver(const char* from, const char* to, std::string* reason) {
     if (std::rename(from, to) == 0) return true;
-    if (reason != nullptr) *reason = std::strerror(errno);
+    if (reason != nullptr) *reason = host::errnoText(errno);
     return false;
 }
 
@@ -199,7 +201,7 @@ bool writeToFile(std::FILE* stream, const void* data, std::size_t size, std::str
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (reason != nullptr) *reason = n < 0 ? std::strerror(errno) : "";
+        if (reason != nullptr) *reason = n < 0 ? host::errnoText(errno) : "";
         return false;
     }
     return true;

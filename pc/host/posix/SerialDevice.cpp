@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pc/host/LineFormat.h"
+#include "pc/host/posix/ErrnoText.h"
 #include "pc/host/posix/HostMachine.h"
 #include "pc/host/posix/LineModes.h"
 
@@ -30,15 +31,7 @@ constexpr Nanoseconds kHeldCharacters = 8;
 // At most this many reads empty the system's buffer when what came is thrown away.
 constexpr int kDiscardReads = 64;
 
-std::string reasonFor(int error) {
-    switch (error) {
-        case EACCES:
-        case EPERM: return "Permission denied (add the user to the dialout group)";
-        case EBUSY:
-        case EWOULDBLOCK: return "Device or resource busy (in use by another program)";
-        default: return std::strerror(error);
-    }
-}
+constexpr const char* kWentAway = "устройство пропало";
 
 }  // namespace
 
@@ -96,7 +89,7 @@ void SerialDevice::flush() {
         if (n < 0 && errno == EINTR) continue;
         // A full output queue drops the bytes, as a wire nobody listens on would.
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        lose(n < 0 ? std::strerror(errno) : "the device went away");
+        lose(n < 0 ? errnoText(errno) : kWentAway);
     }
     outgoing_.clear();
 }
@@ -133,7 +126,7 @@ bool SerialDevice::open() {
     const LinkStamp through = linkStampOf(path_);
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        problem_ = reasonFor(errno);
+        problem_ = deviceErrnoText(errno);
         return false;
     }
     auto fail = [&](const std::string& why) {
@@ -142,14 +135,14 @@ bool SerialDevice::open() {
         problem_ = why;
         return false;
     };
-    if (!isatty(fd)) return fail("not a serial device");
+    if (!isatty(fd)) return fail("не последовательное устройство");
     // flock also keeps out a second ZORVAD run as root, which TIOCEXCL lets through.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(reasonFor(errno));
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(deviceErrnoText(errno));
     ioctl(fd, TIOCEXCL);
     fd_ = fd;
     appliedBaud_ = 0;
     appliedLineControl_ = -1;
-    if (!applyModes()) return fail(std::strerror(errno));
+    if (!applyModes()) return fail(errnoText(errno));
     applyModemControl();
     tcflush(fd_, TCIOFLUSH);
     host_.watch(fd_, POLLIN, [this](short revents) { readable(revents); });
@@ -199,7 +192,7 @@ void SerialDevice::readable(short revents) {
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            lose(n == 0 ? "the device went away" : std::strerror(errno));
+            lose(n == 0 ? kWentAway : errnoText(errno));
             break;
         }
         // Bytes read once a hold is over were there when it ended; awaited bytes were in when
@@ -213,7 +206,7 @@ void SerialDevice::readable(short revents) {
         received_.store(bytes.data(), bytes.size(), overrun, readAt);
         if (fd_ >= 0 && anything) holdFor(readAt);
     }
-    if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose("the device went away");
+    if (fd_ >= 0 && (revents & (POLLHUP | POLLERR | POLLNVAL))) lose(kWentAway);
 }
 
 // More of a reply is on its way: read it together, a few characters later. The bytes the

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <functional>
 
+#include "pc/host/posix/ErrnoText.h"
 #include "pc/host/posix/LineModes.h"
 #include "pc/host/posix/WriteAll.h"
 
@@ -37,7 +38,7 @@ constexpr std::int64_t kHangUpRecheckNs = 20'000'000;
 // How long a write may wait for the other side to make room.
 constexpr int kWriteWaitMs = 100;
 
-std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string systemError(const std::string& what) { return what + ": " + errnoText(errno); }
 
 // Raw 8N1, no flow control, no echo, reads that never block.
 bool makeRaw(int fd, int baud, std::string& error) {
@@ -225,8 +226,7 @@ std::unique_ptr<SimPort> SimPort::openDevice(const std::string& device, int baud
     if (!isatty(fd)) return fail(device + ": не последовательное устройство");
     // The lock zorvad and zorvad-cli take: TIOCEXCL alone does not keep out root.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(errno == EWOULDBLOCK ? device + ": " + std::strerror(EBUSY) + " (занято другой программой)"
-                                         : systemError(device));
+        return fail(errno == EWOULDBLOCK ? device + ": " + deviceErrnoText(EBUSY) : systemError(device));
     if (ioctl(fd, TIOCEXCL) != 0) return fail(systemError(device));
     port->handles_->fd = fd;
     if (!makeRaw(fd, baud, error)) {

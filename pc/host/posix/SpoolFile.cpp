@@ -13,10 +13,12 @@
 #include <mutex>
 #include <thread>
 
+#include "pc/host/posix/ErrnoText.h"
+
 namespace pc {
 namespace {
 
-std::string systemReason() { return std::strerror(errno); }
+std::string systemReason() { return host::errnoText(errno); }
 
 bool writeAll(int fd, const char* data, std::size_t size, std::string& reason) {
     while (size > 0) {

@@ -318,7 +318,7 @@ TEST_F(SerialDeviceTest, AListenerThatTakesReadsGetsThemAsReadAndHoldsForTheRest
 TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
     SerialDevice missing(host, "/nonexistent/ttyUSB9");
     EXPECT_FALSE(missing.present());
-    EXPECT_EQ(missing.problem(), "No such file or directory");
+    EXPECT_EQ(missing.problem(), "нет такого устройства");
     EXPECT_EQ(missing.deviceName(), "/nonexistent/ttyUSB9");
     missing.startTransmit(0x55);  // nowhere to go, nothing happens
 
@@ -328,7 +328,7 @@ TEST_F(SerialDeviceTest, DeviceThatCannotBeOpenedIsNotThereAndSaysWhy) {
     std::fclose(f);
     SerialDevice plainFile(host, file.string());
     EXPECT_FALSE(plainFile.present());
-    EXPECT_EQ(plainFile.problem(), "not a serial device");
+    EXPECT_EQ(plainFile.problem(), "не последовательное устройство");
     std::filesystem::remove(file);
 }
 
@@ -339,7 +339,7 @@ TEST_F(SerialDeviceTest, SecondUserOfTheDeviceIsRefusedUntilTheFirstLetsGo) {
     SerialDevice second(host, pty.path(), 0);
     ASSERT_TRUE(first.present());
     EXPECT_FALSE(second.present());
-    EXPECT_EQ(second.problem(), "Device or resource busy (in use by another program)");
+    EXPECT_EQ(second.problem(), "устройство занято другой программой");
 
     // The program's end lets the device go: another program may take it.
     host.finish(0, "");

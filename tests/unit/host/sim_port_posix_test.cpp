@@ -20,8 +20,7 @@ namespace {
 using testing::Pty;
 
 // The program's own words (SerialDevice) and the simulator's, each with the system's reason.
-constexpr const char* kBusy = "Device or resource busy (in use by another program)";
-constexpr const char* kBusyForTheSimulator = "Device or resource busy (занято другой программой)";
+constexpr const char* kBusy = "устройство занято другой программой";
 
 // Another program's hold on a device: the lock, taken on a descriptor of its own.
 class Holder {
@@ -58,7 +57,7 @@ TEST(SimPortDevice, ServesOnlyADeviceNobodyElseHolds) {
         std::unique_ptr<SimPort> port = SimPort::openDevice(pty.path(), 9600, error);
         EXPECT_EQ(port != nullptr, c.served) << error;
         if (!c.served) {
-            EXPECT_EQ(error, pty.path() + ": " + kBusyForTheSimulator);
+            EXPECT_EQ(error, pty.path() + ": " + kBusy);
             continue;
         }
         // Held by the simulator: another program's lock is refused until it lets go.

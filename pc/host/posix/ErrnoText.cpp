@@ -1,0 +1,65 @@
+// The reasons the programs meet on files, serial devices and ptys, as a table.
+#include "pc/host/posix/ErrnoText.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace pc::host {
+namespace {
+
+struct Reason {
+    int error;
+    const char* text;
+};
+
+constexpr Reason kReasons[] = {
+    {ENOENT, "нет такого файла или папки"},
+    {ENOTDIR, "в пути не папка"},
+    {EISDIR, "это папка"},
+    {EACCES, "доступ запрещён"},
+    {EPERM, "операция не разрешена"},
+    {EEXIST, "файл уже есть"},
+    {ENOSPC, "на диске нет места"},
+    {EDQUOT, "превышена квота диска"},
+    {EROFS, "файловая система только для чтения"},
+    {EFBIG, "файл слишком велик"},
+    {ENAMETOOLONG, "слишком длинное имя или путь"},
+    {ELOOP, "слишком много ссылок в пути"},
+    {EMFILE, "открыто слишком много файлов"},
+    {ENFILE, "открыто слишком много файлов"},
+    {ENOMEM, "не хватает памяти"},
+    {EIO, "ошибка ввода-вывода"},
+    {ENXIO, "устройство не подключено"},
+    {ENODEV, "нет такого устройства"},
+    {EBUSY, "устройство занято"},
+    {EAGAIN, "ресурс временно недоступен"},
+    {ENOTTY, "не терминал"},
+    {EINVAL, "неверный параметр"},
+    {EINTR, "прервано сигналом"},
+    {EPIPE, "канал закрыт"},
+    {ETIMEDOUT, "время ожидания истекло"},
+    {ECONNREFUSED, "соединение отвергнуто"},
+    {EADDRINUSE, "адрес уже занят"},
+};
+
+}  // namespace
+
+std::string errnoText(int error) {
+    for (const Reason& r : kReasons)
+        if (r.error == error) return r.text;
+    return "ошибка системы " + std::to_string(error) + " (" + std::strerror(error) + ")";
+}
+
+std::string deviceErrnoText(int error) {
+    switch (error) {
+        case ENOENT: return "нет такого устройства";
+        case EACCES:
+        case EPERM: return "доступ запрещён (пользователь должен быть в группе dialout)";
+        case EBUSY:
+        case EWOULDBLOCK: return "устройство занято другой программой";
+        default: return errnoText(error);
+    }
+}
+
+}  // namespace pc::host
