@@ -5,15 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "pc/host/ReasonTable.h"
+
 namespace pc::host {
 namespace {
 
-struct Reason {
-    int error;
-    const char* text;
-};
-
-constexpr Reason kReasons[] = {
+constexpr Reason<int> kReasons[] = {
     {ENOENT, "нет такого файла или папки"},
     {ENOTDIR, "в пути не папка"},
     {EISDIR, "это папка"},
@@ -46,8 +43,7 @@ constexpr Reason kReasons[] = {
 }  // namespace
 
 std::string errnoText(int error) {
-    for (const Reason& r : kReasons)
-        if (r.error == error) return r.text;
+    if (const char* text = reasonFor<int>(kReasons, error)) return text;
     return "ошибка системы " + std::to_string(error) + " (" + std::strerror(error) + ")";
 }
 

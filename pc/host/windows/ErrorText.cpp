@@ -3,17 +3,12 @@
 
 #include <windows.h>
 
-#include <iterator>
+#include "pc/host/ReasonTable.h"
 
 namespace pc::host {
 namespace {
 
-struct Reason {
-    DWORD error;
-    const char* text;
-};
-
-constexpr Reason kReasons[] = {
+constexpr Reason<DWORD> kReasons[] = {
     {ERROR_FILE_NOT_FOUND, "нет такого файла"},
     {ERROR_PATH_NOT_FOUND, "нет такой папки"},
     {ERROR_INVALID_DRIVE, "нет такого диска"},
@@ -53,8 +48,7 @@ constexpr Reason kReasons[] = {
 }  // namespace
 
 std::string errorText(unsigned long error) {
-    for (const Reason& r : kReasons)
-        if (r.error == error) return r.text;
+    if (const char* text = reasonFor<DWORD>(kReasons, static_cast<DWORD>(error))) return text;
     return "ошибка Windows " + std::to_string(error);
 }
 
