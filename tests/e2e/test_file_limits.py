@@ -50,7 +50,7 @@ def test_the_trace_and_the_pcap_at_a_size_limit(ctx):
         run = client(ctx, option, name, "watch", "1-4", "--polls", "10")
         err = run.stderr.decode("utf-8", "replace")
         check(run.returncode == 3, "%s: exit 3, not %d (%s)" % (option, run.returncode, err))
-        check(name + " не пишется" in err and "File too large" in err, "%s: the reason said: %r" % (option, err))
+        check(name + " не пишется" in err and "файл слишком велик" in err, "%s: the reason said: %r" % (option, err))
         data = ctx.read(name)
         check(0 < len(data) <= LIMIT, "%s: %d bytes" % (option, len(data)))
         if option == "--trace":

@@ -153,7 +153,7 @@ def test_a_new_port_held_by_another_program(ctx):
                 enter_setup(s)
                 s.keys("Enter", "F9")
                 screen = check_blocked_screen(s, sim.link)
-                check("busy" in screen.row(24).lower(), "the reason: %r" % screen.row(24))
+                check("занято другой программой" in screen.row(24), "the reason: %r" % screen.row(24))
                 s.keys("Esc")
                 check(s.wait_exit() == 0, "exit code")
             holder.quit_with_f10("the first program's exit code")
