@@ -78,7 +78,12 @@ std::string number(double value) {
     return text;
 }
 
-std::string cell(const std::string& text, std::size_t width) { return padded(text, width, true); }
+// A figure wider than its column (a delay of a second or more) still keeps a blank before it, so that
+// two never run together.
+std::string cell(const std::string& text, std::size_t width) {
+    const std::string out = padded(text, width, true);
+    return out.starts_with(' ') ? out : " " + out;
+}
 
 }  // namespace
 

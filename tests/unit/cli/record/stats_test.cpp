@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,24 @@ TEST(Stats, RowsOfEachAddressAndOfFramesNamingNone) {
     EXPECT_EQ(rows[2]["badFrames"]["cutShort"].number, 1);
     EXPECT_EQ(json["noiseBytes"].number, 9);
     EXPECT_EQ(json["droppedBytes"].number, 4);
+}
+
+// Figures wider than their columns, as delays of a second are, stay apart.
+TEST(Stats, WideFiguresDoNotRunTogether) {
+    zorvad::cli::Stats stats;
+    stats.event(exchange(7, 999'900 * kUs));
+    stats.event(exchange(7, 1'234'500 * kUs));
+    const std::string table = stats.table();
+    const std::size_t start = table.find("\n  7");
+    ASSERT_NE(start, std::string::npos) << table;
+    std::istringstream row(table.substr(start + 1, table.find('\n', start + 1) - start - 1));
+    std::vector<std::string> fields;
+    for (std::string field; row >> field;) fields.push_back(field);
+    // Address, requests, answered, unanswered, the three bad-frame counts and other commands, then the
+    // delays: min, median, p95, max.
+    const std::vector<std::string> expected = {"7", "2", "2",     "0",     "0",      "0",
+                                               "0", "0", "999.9", "999.9", "1234.5", "1234.5"};
+    EXPECT_EQ(fields, expected) << table;
 }
 
 // The JSON's median and p95 never above its own maximum, as once they were by rounding.
