@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/gateway/InFlight.h"
 #include "cli/gateway/ReconnectPause.h"
 #include "cli/gateway/mqtt/MosquittoSetup.h"
 
@@ -67,8 +68,8 @@ public:
     bool connected() const override { return connected_.load(); }
     long sessions() const override { return sessions_.load(); }
     long unfinished() const override {
-        const long open = handed_.load() - finished_.load();
-        return open > 0 ? open : 0;
+        std::lock_guard<std::mutex> lock(flightMutex_);
+        return static_cast<long>(flight_.open());
     }
     Handover publish(const BrokerMessage& message) override;
     std::vector<std::string> takeNotes() override {
@@ -94,7 +95,12 @@ private:
     static void onConnect(mosquitto*, void* self, int code) {
         auto* link = static_cast<MosquittoLink*>(self);
         if (code == 0) {
-            link->finished_.store(link->handed_.load());
+            {
+                // Before the session is counted: a count read around it never takes the last
+                // session's open messages for finished ones of this.
+                std::lock_guard<std::mutex> lock(link->flightMutex_);
+                link->flight_.newSession();
+            }
             link->connected_.store(true);
             link->sessionStart_ = std::chrono::steady_clock::now();
             link->disconnectReason_ = 0;
@@ -111,9 +117,12 @@ private:
         link->connected_.store(false);
         link->progress_.notify_all();
     }
-    static void onPublish(mosquitto*, void* self, int) {
+    static void onPublish(mosquitto*, void* self, int mid) {
         auto* link = static_cast<MosquittoLink*>(self);
-        ++link->finished_;
+        {
+            std::lock_guard<std::mutex> lock(link->flightMutex_);
+            link->flight_.finished(mid);
+        }
         link->progress_.notify_all();
     }
     static void onLog(mosquitto*, void* self, int level, const char* text) {
@@ -134,8 +143,9 @@ private:
     std::atomic<bool> ending_{false};
     std::atomic<bool> ended_{false};
     std::atomic<long> sessions_{0};
-    std::atomic<long> handed_{0};
-    std::atomic<long> finished_{0};
+    // Taken alone, never around a call into the library, whose thread takes it in the callbacks.
+    mutable std::mutex flightMutex_;
+    InFlight flight_;
     // The thread's own, and the callbacks', which run on it.
     int failures_ = 0;
     int refusal_ = 0;
@@ -167,11 +177,14 @@ bool MosquittoLink::setUp(BrokerSettings& settings, std::string& problem) {
 
 Handover MosquittoLink::publish(const BrokerMessage& message) {
     if (!connected_.load() || ending_.load()) return Handover::NotNow;
-    ++handed_;
-    const int rc = mosquitto_publish(mosq_, nullptr, message.topic.c_str(), static_cast<int>(message.payload.size()),
+    int mid = 0;
+    const int rc = mosquitto_publish(mosq_, &mid, message.topic.c_str(), static_cast<int>(message.payload.size()),
                                      message.payload.data(), qos_, message.retain);
-    if (rc == MOSQ_ERR_SUCCESS) return Handover::Taken;
-    --handed_;
+    if (rc == MOSQ_ERR_SUCCESS) {
+        std::lock_guard<std::mutex> lock(flightMutex_);
+        flight_.handed(mid);
+        return Handover::Taken;
+    }
     return rc == MOSQ_ERR_OVERSIZE_PACKET ? Handover::Refused : Handover::NotNow;
 }
 
