@@ -2,43 +2,60 @@
 // of an earlier session's messages, sent again after a reconnect, never finish this session's.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <initializer_list>
+
 #include "cli/gateway/InFlight.h"
 
 namespace {
 
 using zorvad::cli::InFlight;
 
-TEST(InFlight, AMessageIsOpenUntilItsOwnFinishWhicheverComesFirst) {
+enum class Step { Handed, Finished, NewSession };
+
+struct Move {
+    Step step;
+    int id;
+    std::size_t openAfter;
+};
+
+void play(std::initializer_list<Move> moves) {
     InFlight flight;
-    flight.handed(1);
-    flight.handed(2);
-    EXPECT_EQ(flight.open(), 2u);
-    flight.finished(2);
-    EXPECT_EQ(flight.open(), 1u);
-    // The library's thread may finish a message before the publishing call has returned its id.
-    flight.finished(3);
-    flight.handed(3);
-    EXPECT_EQ(flight.open(), 1u);
-    flight.finished(1);
-    EXPECT_EQ(flight.open(), 0u);
+    int n = 0;
+    for (const Move& m : moves) {
+        if (m.step == Step::Handed) flight.handed(m.id);
+        if (m.step == Step::Finished) flight.finished(m.id);
+        if (m.step == Step::NewSession) flight.newSession();
+        EXPECT_EQ(flight.open(), m.openAfter) << "after move " << n;
+        ++n;
+    }
+}
+
+TEST(InFlight, AMessageIsOpenUntilItsOwnFinishWhicheverComesFirst) {
+    play({{Step::Handed, 1, 1},
+          {Step::Handed, 2, 2},
+          {Step::Finished, 2, 1},
+          // The library's thread may finish a message before the publishing call has returned its id.
+          {Step::Finished, 3, 1},
+          {Step::Handed, 3, 1},
+          {Step::Finished, 1, 0}});
 }
 
 TEST(InFlight, AnEarlierSessionsAcknowledgementsFinishNothingOfTheNewOne) {
-    InFlight flight;
-    for (int id = 1; id <= 3; ++id) flight.handed(id);
-    flight.newSession();
-    EXPECT_EQ(flight.open(), 0u);
-    flight.handed(4);
-    flight.handed(5);
-    // 1..3 go again and are acknowledged now: 4 and 5 stay open.
-    for (int id = 1; id <= 3; ++id) flight.finished(id);
-    EXPECT_EQ(flight.open(), 2u);
-    flight.finished(4);
-    flight.finished(5);
-    EXPECT_EQ(flight.open(), 0u);
-    // Nothing of them is left to be taken for an early finish of a later message.
-    flight.handed(1);
-    EXPECT_EQ(flight.open(), 1u);
+    play({{Step::Handed, 1, 1},
+          {Step::Handed, 2, 2},
+          {Step::Handed, 3, 3},
+          {Step::NewSession, 0, 0},
+          {Step::Handed, 4, 1},
+          {Step::Handed, 5, 2},
+          // 1..3 go again and are acknowledged now: 4 and 5 stay open.
+          {Step::Finished, 1, 2},
+          {Step::Finished, 2, 2},
+          {Step::Finished, 3, 2},
+          {Step::Finished, 4, 1},
+          {Step::Finished, 5, 0},
+          // Nothing of them is left to be taken for an early finish of a later message.
+          {Step::Handed, 1, 1}});
 }
 
 }  // namespace
