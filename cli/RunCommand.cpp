@@ -14,6 +14,7 @@
 #include "cli/report/CheckResult.h"
 #include "cli/report/ReportHtml.h"
 #include "cli/report/RunRecord.h"
+#include "cli/report/StateTimeline.h"
 #include "link/Commands.h"
 #include "link/ExchangeResult.h"
 #include "modes/ControllerTable.h"

@@ -7,6 +7,7 @@
 #include "cli/gateway/mqtt/MosquittoSubscriber.h"
 #endif
 #include "pc/host/ChildLines.h"
+#include "pc/host/HostName.h"
 #include "pc/host/LineMachine.h"
 #include "pc/host/Platform.h"
 #include "pc/host/ProgramArguments.h"

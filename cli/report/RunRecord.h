@@ -24,18 +24,4 @@ struct RunControllerRecord {
     std::vector<StateSpan> spans;
 };
 
-// The states a controller went through, as spans: bounded however long the run.
-class StateTimeline {
-public:
-    // The state (0 no link) a poll found at `seconds`.
-    void seen(double seconds, char state);
-    // The spans up to `seconds`.
-    std::vector<StateSpan> spans(double seconds) const;
-
-private:
-    // Beyond this many spans, neighbours are merged pairwise (the plot has fewer points anyway).
-    static constexpr std::size_t kMostSpans = 4096;
-    std::vector<StateSpan> spans_;
-};
-
 }  // namespace zorvad::cli

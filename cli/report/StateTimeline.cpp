@@ -1,4 +1,4 @@
-#include "cli/report/RunRecord.h"
+#include "cli/report/StateTimeline.h"
 
 namespace zorvad::cli {
 

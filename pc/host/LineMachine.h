@@ -20,7 +20,4 @@ using BuiltInLine = std::function<std::shared_ptr<Line>()>;
 int runOnLineMachine(const std::string& device, Nanoseconds wakeQuantum, const BuiltInLine& builtIn,
                      const std::function<int()>& body);
 
-// The host's name, up to nothing if it has none.
-std::string hostName();
-
 }  // namespace pc::host

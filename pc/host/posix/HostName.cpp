@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "pc/host/LineMachine.h"
+#include "pc/host/HostName.h"
 
 namespace pc::host {
 

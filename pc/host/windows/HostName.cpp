@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "pc/host/LineMachine.h"
+#include "pc/host/HostName.h"
 
 namespace pc::host {
 
